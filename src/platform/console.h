@@ -1,0 +1,53 @@
+// The text console: an 80x25 colour text screen with a cursor and a current
+// attribute, and a keyboard read without echo. Positions are 1-based
+// (column 1-80, row 1-25). None of these operations can fail.
+#pragma once
+#include "src/base/types.h"
+
+// Sets up the console for the run: text mode, the screen as it stands, the
+// current attribute taken from the cell under the cursor (blink cleared).
+void consoleStart();
+
+// From now on Ctrl-C and Ctrl-Break never end the program; they reach
+// readKey as character 3.
+void disableBreakKey();
+
+// c 0-15: foreground c, blink off. c above 15: foreground c mod 16, blink on.
+void setForeground(uint8_t c);
+// Background c mod 8; foreground and blink unchanged.
+void setBackground(uint8_t c);
+// The current attribute (foreground bits 0-3, background 4-6, blink 7).
+uint8_t currentAttribute();
+
+// Every cell a space in the current attribute; cursor to (1,1).
+void clearScreen();
+// Ignored when the position lies outside the screen (0 included).
+void moveCursor(int column, int row);
+int cursorColumn();
+int cursorRow();
+
+// Writing at the cursor in the current attribute: wrap after column 80,
+// scroll at row 25 (the new row in the current attribute); 13 returns to
+// column 1, 10 moves down, 8 moves left (not past column 1), 7 beeps, every
+// other code is drawn (0 as an empty cell).
+void write(TextView text);
+void writeChar(uint8_t c);
+void writeNumber(uint32_t n);
+// write(text), then 13 and 10.
+void writeLine(TextView text);
+void writeLine();
+
+// Waits for a key; no echo. Extended keys come as 0, then the scan code.
+uint8_t readKey();
+
+// Reads keys until Enter, echoing printable ones (at most 126 kept,
+// Backspace erases the last); Enter moves to column 1 of the next row.
+void waitForEnter();
+
+// Screen contents, for the platform renderers and the tests: cell = char |
+// attribute << 8, row-major from (1,1).
+const uint16_t* screenCells();
+
+// Makes the screen as drawn so far visible; the platform calls this before
+// every wait (key read, delay, clock poll) and before the program ends.
+void presentScreen();

@@ -1,0 +1,22 @@
+// What each platform supplies to the portable console in console.cpp: the
+// real screen, the keyboard and the bell. Only platform code includes this.
+#pragma once
+#include "src/base/types.h"
+
+// Called once by consoleStart. Fills the 80x25 cell store with what the
+// screen shows now (or blanks), and gives the cursor (0-based) and the
+// attribute under it. Switches a graphics mode to 80x25 colour text.
+void portConsoleStart(uint16_t* cells, int* column0, int* row0);
+
+// Makes the cells and the cursor (0-based) visible. `changed` is false when
+// only the cursor may have moved.
+void portPresent(const uint16_t* cells, int column0, int row0, bool changed);
+
+// The bell.
+void portBeep();
+
+// Blocking key read without echo: one byte, extended keys as 0 + scan code.
+uint8_t portReadKey();
+
+// Turns off the break key for the rest of the run.
+void portDisableBreak();

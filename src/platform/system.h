@@ -1,0 +1,81 @@
+// System services: clock, delay, random numbers, environment, file search,
+// files and the end of the program. File operations return 0 or the
+// operating system's error number (DOS numbering: 2 file not found, 3 path
+// not found, 5 access denied, 100 read past the end, 101 disk full); the
+// caller decides whether to test it or to stop with runtimeError.
+#pragma once
+#include "src/base/types.h"
+
+// --- clock ------------------------------------------------------------------
+// Date fields of t (year, month, day, dayOfWeek). Cannot fail.
+void readDate(TimeStamp& t);
+// Time fields of t (hour, minute, second, hundredths). Cannot fail.
+void readTime(TimeStamp& t);
+// Waits ms milliseconds; 0 returns at once. Keys typed meanwhile stay queued.
+void delay(uint16_t ms);
+
+// --- random -----------------------------------------------------------------
+// 0 .. n-1 (0 when n is 0). Same seed at every program start.
+uint16_t randomBelow(uint16_t n);
+void resetRandom();
+
+// --- environment and search ---------------------------------------------------
+struct PathText {
+    uint16_t length;
+    char text[1024];  // NUL-terminated as well
+};
+// The value of the variable, looked up under the name in upper case; empty
+// when absent. Cannot fail.
+void environmentValue(const char* name, PathText& value);
+// The bare name first, then each entry of the list (DOS: ';' between
+// entries, '\' added unless the entry ends in '\' or ':'; Linux: ':' and
+// '/'). Only a plain file counts. Empty result when none exists.
+void searchFile(const char* name, const PathText& list, PathText& result);
+// True when a plain, non-hidden, non-system file of that name exists.
+bool fileExists(const char* name);
+
+// --- files of fixed-size records ------------------------------------------------
+struct RecordFile {
+    int handle;
+    uint16_t recordSize;
+};
+uint16_t openRecordFile(RecordFile& f, const char* name, uint16_t recordSize);    // existing, read and write
+uint16_t openRecordFileForReading(RecordFile& f, const char* name, uint16_t recordSize);
+uint16_t createRecordFile(RecordFile& f, const char* name, uint16_t recordSize);  // emptied if it exists
+uint16_t readRecord(RecordFile& f, uint8_t* record);         // 100 when the record is cut short
+uint16_t writeRecord(RecordFile& f, const uint8_t* record);  // 101 when the disk is full
+uint16_t recordAtEnd(RecordFile& f, bool& atEnd);            // position at or past the size
+uint16_t seekRecord(RecordFile& f, uint32_t index);
+uint16_t truncateRecordFile(RecordFile& f);                  // size := current position
+uint16_t closeRecordFile(RecordFile& f);                     // written data reach the device
+
+// --- text files (CR LF, code page 437) ------------------------------------------
+struct TextFile {
+    int handle;
+    uint16_t bufferLength;  // bytes in buffer
+    uint16_t bufferPos;     // next unread byte
+    bool endOfData;         // the OS reported no further bytes
+    uint8_t buffer[128];
+};
+uint16_t openTextFile(TextFile& f, const char* name);     // for reading
+uint16_t createTextFile(TextFile& f, const char* name);   // emptied if it exists
+// An existing file, writing at its end; a character 26 in its last 128
+// bytes cuts the file there and writing starts at it.
+uint16_t openForAppend(TextFile& f, const char* name);
+// At most `capacity` characters into line; the rest of the line is skipped.
+uint16_t readLine(TextFile& f, uint8_t* line, uint16_t capacity, uint16_t& length);
+uint16_t textAtEnd(TextFile& f, bool& atEnd);  // at the end or before a character 26
+uint16_t writeText(TextFile& f, TextView text);
+uint16_t writeTextLine(TextFile& f, TextView text);
+uint16_t closeTextFile(TextFile& f);  // written data reach the device
+
+// --- the end of a run ------------------------------------------------------------
+[[noreturn]] void exitProgram(uint8_t code);
+// The machine restarts from its firmware (host: exit status 250).
+[[noreturn]] void coldRestart();
+// Reports the error number in one line and ends with it as the exit status.
+[[noreturn]] void runtimeError(uint16_t code);
+// runtimeError(code) unless code is 0.
+inline void mustSucceed(uint16_t code) {
+    if (code != 0) runtimeError(code);
+}
