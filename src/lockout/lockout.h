@@ -1,0 +1,29 @@
+// The lockout state file Vestrik.003, the lockout countdown, the lockout
+// that resumes at start, and the denial that ends in a cold restart.
+#pragma once
+#include "src/base/types.h"
+
+struct LockoutState {
+    ShortString<2> lockoutDuration;
+    ShortString<2> pendingLockout;
+};
+
+constexpr uint16_t lockoutRecordSize = 3;
+
+void ReadLockoutState(LockoutState& state);
+void WriteLockoutState(const LockoutState& state);
+
+// Marks the lockout, runs the countdown for the value read back, clears the
+// mark. Returns with light grey on black and the last picture on screen.
+void RunLockout();
+// The lockout screen with the two message lines for rows 22 and 23, and the
+// countdown for `pending`.
+void RunCountdown(const ShortString<2>& pending, TextView line22, TextView line23);
+// At every start: a lockout still marked pending is run again in full.
+void ResumeInterruptedLockout();
+// "» ZUGRIFF VERWEIGERT «", wipes, lockout, restart notice, restart entry,
+// cold restart.
+[[noreturn]] void DenyAccess();
+void ShowRestartNotice();
+
+void clearLockoutState();

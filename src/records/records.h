@@ -1,0 +1,20 @@
+// The audit log Logbuch.log, the attempt journal Vestrik.004 and what
+// happens after a correct password.
+#pragma once
+#include "src/base/types.h"
+
+// The four audit log entries. Each opens, writes and closes the log itself;
+// a failed file operation ends the run with the error.
+void LogProgramStart();
+void LogFailedAttempt();
+void LogAccessGranted();
+void LogForcedRestart();
+
+// One journal line for a failed attempt, with the clock's date and time.
+void AppendJournalEntry();
+
+// Logs the login, reviews the journal as journalReview says, clears the
+// screen and ends the program with exit code 0.
+[[noreturn]] void GrantAccess();
+
+void clearRecordsState();
