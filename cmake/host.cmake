@@ -47,6 +47,12 @@ foreach(t ${E2E_TESTS})
     set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 900)
 endforeach()
 
+# Further host targets of single pieces (test helpers and the like).
+file(GLOB HOST_EXTRA_CMAKE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/host-extra-*.cmake)
+foreach(f ${HOST_EXTRA_CMAKE})
+    include(${f})
+endforeach()
+
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 find_package(benchmark QUIET)
 if(benchmark_FOUND AND BENCH_SOURCES)

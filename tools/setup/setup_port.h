@@ -1,0 +1,42 @@
+// What the configuration tool needs of its platform beyond the system
+// services (files) of src/platform/system.h: its arguments, standard input
+// and output, and replacing files. One implementation per target:
+// port_host.cpp (Linux) and port_dos.cpp (DOS).
+#pragma once
+#include "src/base/types.h"
+#include "src/platform/system.h"
+
+// The command-line arguments after the program name (DOS: the command tail
+// split at blanks). Returns false when there is no argument `index`.
+int setupArgumentCount();
+bool setupArgument(int index, PathText& argument);
+
+// Text for the user on standard output / standard error, code page 437
+// (the host converts to UTF-8).
+void printOut(TextView text);
+void printError(TextView text);
+
+// True when standard input is a keyboard/terminal rather than a file or pipe.
+bool inputIsTerminal();
+
+// One key from the terminal, without echo, as the lock reads it: character
+// code (code page 437), extended keys as 0 then the scan code. Returns false
+// at the end of input.
+bool readSecretKey(uint8_t& key);
+
+// One line of standard input (up to CR or LF, which are not stored), as
+// code page 437 bytes (the host converts UTF-8). At most `capacity` bytes
+// are kept; `tooLong` tells whether more were there. Returns false when the
+// input ended before any byte of the line.
+bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& tooLong);
+
+// Makes `to` the file `from` was, replacing an existing `to`. 0 or the error.
+uint16_t replaceFile(const char* from, const char* to);
+uint16_t deleteFile(const char* name);
+// Host only (--dir): the directory the files are written into. 0 or the error.
+uint16_t changeDirectory(const char* path);
+
+[[noreturn]] void setupExit(uint8_t code);
+
+// The tool's entry, called by the platform's start-up code.
+[[noreturn]] void setupMain();
