@@ -8,16 +8,21 @@ add_library(vestrik_system STATIC ${VESTRIK_SYSTEM_SOURCES})
 # POSIX files, environment and search: shared by the real host platform and
 # the simulated one.
 file(GLOB HOST_FILE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/host/files*.cpp)
+# (Each target is made once its sources are in the tree.)
+if(NOT HOST_FILE_SOURCES)
+    set(HOST_FILE_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/common/console.cpp)
+endif()
 add_library(vestrik_host_files STATIC ${HOST_FILE_SOURCES})
 
 file(GLOB HOST_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/host/*.cpp)
 list(FILTER HOST_PLATFORM_SOURCES EXCLUDE REGEX "/files[^/]*\\.cpp$")
-add_library(vestrik_host_platform STATIC ${HOST_PLATFORM_SOURCES})
+if(HOST_PLATFORM_SOURCES AND EXISTS ${CMAKE_SOURCE_DIR}/src/platform/host/entry/main.cpp)
+    add_library(vestrik_host_platform STATIC ${HOST_PLATFORM_SOURCES})
+    add_executable(vestrik ${CMAKE_SOURCE_DIR}/src/platform/host/entry/main.cpp)
+    target_link_libraries(vestrik vestrik_system vestrik_host_platform vestrik_host_files vestrik_system)
+endif()
 
-add_executable(vestrik ${CMAKE_SOURCE_DIR}/src/platform/host/entry/main.cpp)
-target_link_libraries(vestrik vestrik_system vestrik_host_platform vestrik_host_files vestrik_system)
-
-if(VESTRIK_SETUP_SOURCES AND EXISTS ${CMAKE_SOURCE_DIR}/tools/setup/port_host.cpp)
+if(VESTRIK_SETUP_SOURCES AND TARGET vestrik_host_platform AND EXISTS ${CMAKE_SOURCE_DIR}/tools/setup/port_host.cpp)
     add_executable(vestrik-setup ${VESTRIK_SETUP_SOURCES} ${CMAKE_SOURCE_DIR}/tools/setup/port_host.cpp)
     target_link_libraries(vestrik-setup vestrik_system vestrik_host_platform vestrik_host_files vestrik_system)
 endif()
@@ -28,10 +33,12 @@ add_library(vestrik_sim STATIC ${SIM_SOURCES})
 enable_testing()
 find_package(GTest REQUIRED)
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
-add_executable(vestrik_tests ${UNIT_TEST_SOURCES})
-target_link_libraries(vestrik_tests vestrik_system vestrik_sim vestrik_host_files vestrik_system GTest::gtest_main)
-include(GoogleTest)
-gtest_discover_tests(vestrik_tests DISCOVERY_TIMEOUT 60)
+if(UNIT_TEST_SOURCES)
+    add_executable(vestrik_tests ${UNIT_TEST_SOURCES})
+    target_link_libraries(vestrik_tests vestrik_system vestrik_sim vestrik_host_files vestrik_system GTest::gtest_main)
+    include(GoogleTest)
+    gtest_discover_tests(vestrik_tests DISCOVERY_TIMEOUT 60)
+endif()
 
 # End-to-end tests: each tests/e2e/test_*.py is one CTest test; it gets the
 # build directories and runs the real programs (vestrik in a pseudo-terminal,

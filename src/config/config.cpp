@@ -1,0 +1,97 @@
+// Reading the password file Vestrik.001 and the settings file Vestrik.002.
+#include "src/config/config.h"
+
+#include "src/platform/system.h"
+
+Settings settings;
+PasswordCode storedPassword;
+ShortString<2> settingsTexts[settingsRecordCount];
+
+void clearConfigState() {
+    settings.attemptLimit = 0;
+    settings.journalReview.clear();
+    settings.echoMode.clear();
+    settings.bannerColor = 0;
+    settings.promptColor = 0;
+    storedPassword.clear();
+    for (auto& t : settingsTexts) t.clear();
+}
+
+// A record is a length byte followed by room for `capacity` characters. A
+// length above the room is cut to the room: the characters beyond it are
+// not in the record.
+void decodeShortStringRecord(const uint8_t* record, uint16_t capacity, uint8_t* text, uint8_t& length) {
+    uint16_t n = record[0];
+    if (n > capacity) n = capacity;
+    for (uint16_t i = 0; i < n; ++i) text[i] = record[1 + i];
+    length = static_cast<uint8_t>(n);
+}
+
+void encodeShortStringRecord(TextView text, uint16_t capacity, uint8_t* record) {
+    uint16_t n = text.length > capacity ? capacity : text.length;
+    record[0] = static_cast<uint8_t>(n);
+    for (uint16_t i = 0; i < capacity; ++i) record[1 + i] = i < n ? text.data[i] : 0;
+}
+
+void readPasswordFile() {
+    RecordFile file;
+    uint8_t record[passwordRecordSize];
+    mustSucceed(openRecordFile(file, "Vestrik.001", passwordRecordSize));
+    for (;;) {
+        bool atEnd;
+        mustSucceed(recordAtEnd(file, atEnd));
+        if (atEnd) break;
+        mustSucceed(readRecord(file, record));
+        decodeShortStringRecord(record, 255, storedPassword.text, storedPassword.length);
+    }
+    mustSucceed(closeRecordFile(file));
+}
+
+void readSettingsFile() {
+    RecordFile file;
+    uint8_t record[settingsRecordSize];
+    mustSucceed(openRecordFile(file, "Vestrik.002", settingsRecordSize));
+    for (;;) {
+        bool atEnd;
+        mustSucceed(recordAtEnd(file, atEnd));
+        if (atEnd) break;
+        // A group of six is read whole; the end is tested only between groups.
+        for (auto& text : settingsTexts) {
+            mustSucceed(readRecord(file, record));
+            // A length byte above 2 matches no recognised text; every field
+            // then takes the value it gets for an unknown text, which is also
+            // what an empty text gives.
+            if (record[0] > 2) {
+                text.clear();
+            } else {
+                decodeShortStringRecord(record, 2, text.text, text.length);
+            }
+        }
+    }
+    mustSucceed(closeRecordFile(file));
+}
+
+namespace {
+bool isText(const ShortString<2>& t, TextView expected) { return sameText(t.view(), expected); }
+
+// "1" ... "15" → 1 ... 15; anything else leaves the colour as it is.
+void decodeColour(const ShortString<2>& t, uint8_t& colour) {
+    static const char* const names[] = {"1", "2", "3", "4", "5", "6", "7", "8",
+                                        "9", "10", "11", "12", "13", "14", "15"};
+    for (uint8_t c = 1; c <= 15; ++c) {
+        const char* n = names[c - 1];
+        TextView v{reinterpret_cast<const uint8_t*>(n), static_cast<uint16_t>(n[1] ? 2 : 1)};
+        if (isText(t, v)) colour = c;
+    }
+}
+}  // namespace
+
+void decodeSettings() {
+    if (isText(settingsTexts[0], TEXT("1"))) settings.attemptLimit = 1;
+    else if (isText(settingsTexts[0], TEXT("2"))) settings.attemptLimit = 2;
+    else settings.attemptLimit = 3;
+    settings.journalReview = settingsTexts[1];
+    settings.echoMode = settingsTexts[2];
+    decodeColour(settingsTexts[3], settings.bannerColor);
+    decodeColour(settingsTexts[4], settings.promptColor);
+}

@@ -1,0 +1,53 @@
+// The start screen behind the password prompt: the shaded banner with the
+// double-lined frame for the attempt rows, and the title line.
+#include "src/config/config.h"
+#include "src/platform/console.h"
+#include "src/screen/screen.h"
+
+namespace {
+constexpr uint8_t shade = 0xB1;
+constexpr int frameLeft = 21;
+constexpr int frameRight = 60;
+constexpr int frameTop = 11;
+constexpr int frameBottom = 15;
+
+// Columns 21-60 of a frame row.
+void writeFrameRow(int row) {
+    uint8_t left, fill, right;
+    if (row == frameTop) { left = 0xC9; fill = 0xCD; right = 0xBB; }
+    else if (row == frameBottom) { left = 0xC8; fill = 0xCD; right = 0xBC; }
+    else { left = 0xBA; fill = 0; right = 0xBA; }
+    writeChar(left);
+    for (int c = frameLeft + 1; c < frameRight; ++c) writeChar(fill);
+    writeChar(right);
+}
+}  // namespace
+
+void DrawBanner() {
+    setForeground(settings.bannerColor);
+    setBackground(0);
+    for (int row = 2; row <= 23; ++row) {
+        moveCursor(1, row);
+        writeChar(' ');
+        bool framed = row >= frameTop && row <= frameBottom;
+        for (int column = 2; column <= 79;) {
+            if (framed && column == frameLeft) {
+                writeFrameRow(row);
+                column = frameRight + 1;
+            } else {
+                writeChar(shade);
+                ++column;
+            }
+        }
+    }
+}
+
+void DrawTitleLine() {
+    setForeground(settings.promptColor);
+    setBackground(settings.bannerColor);
+    moveCursor(2, 1);
+    for (int i = 0; i < 27; ++i) writeChar(' ');
+    write(TEXT("Vestrik 3.40"));
+    while (cursorColumn() < 80) writeChar(' ');
+    setBackground(0);
+}
