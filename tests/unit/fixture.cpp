@@ -1,0 +1,69 @@
+#include "tests/unit/fixture.h"
+
+#include "src/base/types.h"
+
+namespace fixture {
+
+std::string cp437(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        uint8_t b = static_cast<uint8_t>(utf8[i]);
+        uint32_t cp;
+        if (b < 0x80) { cp = b; i += 1; }
+        else if ((b & 0xE0) == 0xC0) { cp = ((b & 0x1Fu) << 6) | (utf8[i + 1] & 0x3F); i += 2; }
+        else { cp = ((b & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3F); i += 3; }
+        int c = ::cp437::fromCodePoint(cp);
+        out.push_back(static_cast<char>(c < 0 ? '?' : c));
+    }
+    return out;
+}
+
+namespace {
+void putUtf8(std::string& s, uint16_t cp) {
+    if (cp < 0x80) s.push_back(static_cast<char>(cp));
+    else if (cp < 0x800) {
+        s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string utf8Row(const uint8_t* row) {
+    std::string s;
+    for (int c = 0; c < 80; ++c) putUtf8(s, row[c] == 0 ? 0x00B7 : ::cp437::glyphOf(row[c]));
+    return s;
+}
+
+std::string hexRow(const uint8_t* row) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (int c = 0; c < 80; ++c) {
+        s.push_back(digits[row[c] >> 4]);
+        s.push_back(digits[row[c] & 15]);
+    }
+    return s;
+}
+}  // namespace
+
+std::string screenDiff(const Screen& expected, const Screen& actual) {
+    std::string out;
+    for (int r = 0; r < 25; ++r) {
+        bool chars = std::memcmp(expected.ch[r], actual.ch[r], 80) != 0;
+        bool attrs = std::memcmp(expected.attr[r], actual.attr[r], 80) != 0;
+        if (!chars && !attrs) continue;
+        out += "row " + std::to_string(r + 1) + (chars ? " characters" : "") + (attrs ? " attributes" : "") + "\n";
+        out += "  expected |" + utf8Row(expected.ch[r]) + "|\n";
+        out += "  actual   |" + utf8Row(actual.ch[r]) + "|\n";
+        if (attrs) {
+            out += "  expected attributes " + hexRow(expected.attr[r]) + "\n";
+            out += "  actual attributes   " + hexRow(actual.attr[r]) + "\n";
+        }
+    }
+    if (!out.empty()) out = "(character 0 shown as ·)\n" + out;
+    return out;
+}
+
+}  // namespace fixture
