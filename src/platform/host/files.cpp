@@ -1,0 +1,484 @@
+// POSIX files, environment and file search: the part of the system services
+// that the real Linux program and the simulated machine share.
+//
+// Every file operation returns 0 or a DOS error number:
+//   2 file not found, 3 path not found, 4 too many open files,
+//   5 access denied, 6 invalid handle, 100 read past the end,
+//   101 disk full, 29 write fault, 30 read fault.
+//
+// Names are DOS names: a bare name is looked up in the current directory,
+// and when no entry of exactly that spelling exists, an entry that differs
+// only in ASCII letter case is used instead (a "VESTRIK.001" written by a DOS
+// tool is the file "Vestrik.001"). A name with a '/' is a path; only its last
+// component is matched that way. A new file takes the spelling of an
+// existing one that matches, so two files never differ only in case.
+//
+// Every file that was written is flushed to the device (fsync) before it is
+// closed, and a failure of that flush is reported by the close.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "src/platform/system.h"
+
+namespace {
+
+constexpr uint16_t fileNotFound = 2;
+constexpr uint16_t pathNotFound = 3;
+constexpr uint16_t tooManyOpenFiles = 4;
+constexpr uint16_t accessDenied = 5;
+constexpr uint16_t invalidHandle = 6;
+constexpr uint16_t writeFault = 29;
+constexpr uint16_t readFault = 30;
+constexpr uint16_t readPastEnd = 100;
+constexpr uint16_t diskFull = 101;
+
+constexpr uint8_t endOfFileMark = 26;  // Ctrl-Z
+constexpr int closedHandle = -1;
+
+// The DOS number of an errno; `otherwise` for everything without its own.
+uint16_t dosError(int err, uint16_t otherwise) {
+    switch (err) {
+    case ENOENT: return fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return pathNotFound;
+    case EMFILE:
+    case ENFILE: return tooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return accessDenied;
+    case EBADF: return invalidHandle;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return diskFull;
+    default: return otherwise;
+    }
+}
+
+// --- the handles this module has opened ---------------------------------------
+// A handle that is not in this table (never opened, already closed, or a
+// zeroed record) is refused with 6 instead of reaching some other descriptor.
+struct OpenFile {
+    bool writable;  // opened for writing
+    bool written;   // changed since it was opened: flush before the close
+};
+
+std::unordered_map<int, OpenFile>& openFiles() {
+    static std::unordered_map<int, OpenFile> table;
+    return table;
+}
+
+OpenFile* lookUp(int handle) {
+    auto it = openFiles().find(handle);
+    return it == openFiles().end() ? nullptr : &it->second;
+}
+
+// --- names -------------------------------------------------------------------------
+
+char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameNameIgnoringCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (foldCase(*a) != foldCase(*b)) return false;
+    return *a == *b;
+}
+
+bool entryExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The name to use for `name`: the name itself when an entry of exactly that
+// spelling exists (or when nothing matches), otherwise the first entry, in
+// byte order, of its directory whose name differs only in letter case.
+std::string resolveName(const char* name) {
+    std::string path(name);
+    if (path.empty() || entryExists(path)) return path;
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.empty()) return path;
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) return path;
+    std::string best;
+    bool found = false;
+    while (struct dirent* entry = readdir(dir)) {
+        if (!sameNameIgnoringCase(entry->d_name, last.c_str())) continue;
+        if (!found || strcmp(entry->d_name, best.c_str()) < 0) best = entry->d_name;
+        found = true;
+    }
+    closedir(dir);
+    return found ? prefix + best : path;
+}
+
+// After ENOENT: 3 when the directory part of the name is missing (or is not
+// a directory), else 2.
+uint16_t missingError(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return fileNotFound;
+    std::string directory = path.substr(0, slash);
+    struct stat st;
+    if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return pathNotFound;
+    return fileNotFound;
+}
+
+bool isPlainFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void flushDirectoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? std::string(".")
+                            : slash == 0                ? std::string("/")
+                                                        : path.substr(0, slash);
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// --- opening and closing -------------------------------------------------------------
+
+enum class Mode { Read, ReadWrite, Create };
+
+// Opens `name` (resolved) and registers the descriptor. A directory, a pipe
+// or a socket is refused with 5; a FIFO never blocks the open.
+uint16_t openFile(const char* name, Mode mode, int& handle) {
+    handle = closedHandle;
+    if (name == nullptr) return fileNotFound;
+    std::string path = resolveName(name);
+    if (path.empty()) return fileNotFound;
+    bool existedBefore = mode == Mode::Create && entryExists(path);
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    switch (mode) {
+    case Mode::Read: flags |= O_RDONLY; break;
+    case Mode::ReadWrite: flags |= O_RDWR; break;
+    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    }
+    int fd;
+    do fd = open(path.c_str(), flags, 0644);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        int err = errno;
+        if (err == ENOENT) return missingError(path);
+        return dosError(err, accessDenied);
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        close(fd);
+        return accessDenied;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    if (mode == Mode::Create && !existedBefore) flushDirectoryOf(path);
+    openFiles()[fd] = OpenFile{mode != Mode::Read, mode == Mode::Create};
+    handle = fd;
+    return 0;
+}
+
+// Flushes a written file, closes it and forgets the handle.
+uint16_t closeFile(int& handle) {
+    OpenFile* file = lookUp(handle);
+    if (file == nullptr) return invalidHandle;
+    uint16_t result = 0;
+    if (file->written && fsync(handle) != 0 && errno != EINVAL && errno != EROFS)
+        result = dosError(errno, writeFault);
+    openFiles().erase(handle);
+    if (close(handle) != 0 && errno != EINTR && result == 0) result = dosError(errno, writeFault);
+    handle = closedHandle;
+    return result;
+}
+
+// --- reading and writing -------------------------------------------------------------
+
+// Reads up to `count` bytes; `got` tells how many arrived (fewer only at the
+// end of the data).
+uint16_t readBytes(int fd, uint8_t* data, size_t count, size_t& got) {
+    got = 0;
+    while (got < count) {
+        ssize_t n = read(fd, data + got, count - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return dosError(errno, readFault);
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+uint16_t writeBytes(int handle, const uint8_t* data, size_t count) {
+    OpenFile* file = lookUp(handle);
+    if (file == nullptr) return invalidHandle;
+    if (!file->writable) return accessDenied;
+    if (count == 0) return 0;
+    file->written = true;
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = write(handle, data + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return dosError(errno, writeFault);
+        }
+        if (n == 0) return diskFull;  // nothing more fits
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+uint16_t positionAndSize(int handle, off_t& position, off_t& size) {
+    if (lookUp(handle) == nullptr) return invalidHandle;
+    position = lseek(handle, 0, SEEK_CUR);
+    if (position < 0) return dosError(errno, readFault);
+    struct stat st;
+    if (fstat(handle, &st) != 0) return dosError(errno, readFault);
+    size = st.st_size;
+    return 0;
+}
+
+void startText(TextFile& f) {
+    f.bufferLength = 0;
+    f.bufferPos = 0;
+    f.endOfData = false;
+}
+
+// Makes sure a byte is in the buffer unless the data have ended.
+uint16_t fillText(TextFile& f) {
+    if (f.bufferPos < f.bufferLength || f.endOfData) return 0;
+    if (lookUp(f.handle) == nullptr) return invalidHandle;
+    f.bufferPos = 0;
+    f.bufferLength = 0;
+    for (;;) {
+        ssize_t n = read(f.handle, f.buffer, sizeof f.buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return dosError(errno, readFault);
+        }
+        if (n == 0) f.endOfData = true;
+        f.bufferLength = static_cast<uint16_t>(n);
+        return 0;
+    }
+}
+
+}  // namespace
+
+// --- environment and search --------------------------------------------------------------
+
+void environmentValue(const char* name, PathText& value) {
+    value.length = 0;
+    value.text[0] = 0;
+    if (name == nullptr) return;
+    std::string upper(name);
+    for (char& c : upper) c = foldCase(c);
+    const char* found = getenv(upper.c_str());
+    if (found == nullptr) return;
+    size_t n = strlen(found);
+    if (n > sizeof value.text - 1) n = sizeof value.text - 1;
+    memcpy(value.text, found, n);
+    value.text[n] = 0;
+    value.length = static_cast<uint16_t>(n);
+}
+
+void searchFile(const char* name, const PathText& list, PathText& result) {
+    result.length = 0;
+    result.text[0] = 0;
+    if (name == nullptr || *name == 0) return;
+    auto offer = [&](const std::string& candidate) {
+        if (candidate.size() > sizeof result.text - 1) return false;
+        if (!isPlainFile(resolveName(candidate.c_str()))) return false;
+        memcpy(result.text, candidate.data(), candidate.size());
+        result.text[candidate.size()] = 0;
+        result.length = static_cast<uint16_t>(candidate.size());
+        return true;
+    };
+    if (offer(name)) return;
+    size_t listLength = strnlen(list.text, list.length < sizeof list.text ? list.length : sizeof list.text);
+    std::string entries(list.text, listLength);
+    size_t start = 0;
+    while (start <= entries.size()) {
+        size_t end = entries.find(':', start);
+        if (end == std::string::npos) end = entries.size();
+        std::string directory = entries.substr(start, end - start);
+        if (!directory.empty()) {
+            if (directory.back() != '/') directory += '/';
+            if (offer(directory + name)) return;
+        }
+        start = end + 1;
+    }
+}
+
+bool fileExists(const char* name) {
+    if (name == nullptr || *name == 0) return false;
+    return isPlainFile(resolveName(name));
+}
+
+// --- files of fixed-size records ---------------------------------------------------------
+
+uint16_t openRecordFile(RecordFile& f, const char* name, uint16_t recordSize) {
+    f.recordSize = recordSize;
+    return openFile(name, Mode::ReadWrite, f.handle);
+}
+
+uint16_t openRecordFileForReading(RecordFile& f, const char* name, uint16_t recordSize) {
+    f.recordSize = recordSize;
+    return openFile(name, Mode::Read, f.handle);
+}
+
+uint16_t createRecordFile(RecordFile& f, const char* name, uint16_t recordSize) {
+    f.recordSize = recordSize;
+    return openFile(name, Mode::Create, f.handle);
+}
+
+uint16_t readRecord(RecordFile& f, uint8_t* record) {
+    if (lookUp(f.handle) == nullptr) return invalidHandle;
+    size_t got;
+    uint16_t result = readBytes(f.handle, record, f.recordSize, got);
+    if (result != 0) return result;
+    return got == f.recordSize ? 0 : readPastEnd;
+}
+
+uint16_t writeRecord(RecordFile& f, const uint8_t* record) {
+    return writeBytes(f.handle, record, f.recordSize);
+}
+
+uint16_t recordAtEnd(RecordFile& f, bool& atEnd) {
+    off_t position, size;
+    uint16_t result = positionAndSize(f.handle, position, size);
+    if (result != 0) return result;
+    atEnd = position >= size;
+    return 0;
+}
+
+uint16_t seekRecord(RecordFile& f, uint32_t index) {
+    if (lookUp(f.handle) == nullptr) return invalidHandle;
+    off_t position = static_cast<off_t>(index) * f.recordSize;
+    if (lseek(f.handle, position, SEEK_SET) < 0) return dosError(errno, readFault);
+    return 0;
+}
+
+uint16_t truncateRecordFile(RecordFile& f) {
+    OpenFile* file = lookUp(f.handle);
+    if (file == nullptr) return invalidHandle;
+    if (!file->writable) return accessDenied;
+    off_t position = lseek(f.handle, 0, SEEK_CUR);
+    if (position < 0) return dosError(errno, writeFault);
+    file->written = true;
+    int r;
+    do r = ftruncate(f.handle, position);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) return dosError(errno, writeFault);
+    return 0;
+}
+
+uint16_t closeRecordFile(RecordFile& f) { return closeFile(f.handle); }
+
+// --- text files -------------------------------------------------------------------------
+
+uint16_t openTextFile(TextFile& f, const char* name) {
+    startText(f);
+    return openFile(name, Mode::Read, f.handle);
+}
+
+uint16_t createTextFile(TextFile& f, const char* name) {
+    startText(f);
+    return openFile(name, Mode::Create, f.handle);
+}
+
+uint16_t openForAppend(TextFile& f, const char* name) {
+    startText(f);
+    uint16_t result = openFile(name, Mode::ReadWrite, f.handle);
+    if (result != 0) return result;
+    off_t position, size;
+    result = positionAndSize(f.handle, position, size);
+    if (result == 0) {
+        // The end of the text is the first character 26 of the last 128
+        // bytes, if there is one; what follows it is cut off.
+        off_t tailStart = size > 128 ? size - 128 : 0;
+        uint8_t tail[128];
+        size_t got = 0;
+        if (lseek(f.handle, tailStart, SEEK_SET) < 0) result = dosError(errno, readFault);
+        else result = readBytes(f.handle, tail, static_cast<size_t>(size - tailStart), got);
+        off_t end = size;
+        for (size_t i = 0; result == 0 && i < got; ++i) {
+            if (tail[i] == endOfFileMark) {
+                end = tailStart + static_cast<off_t>(i);
+                break;
+            }
+        }
+        if (result == 0 && end < size) {
+            lookUp(f.handle)->written = true;
+            int r;
+            do r = ftruncate(f.handle, end);
+            while (r != 0 && errno == EINTR);
+            if (r != 0) result = dosError(errno, writeFault);
+        }
+        if (result == 0 && lseek(f.handle, end, SEEK_SET) < 0) result = dosError(errno, writeFault);
+    }
+    if (result != 0) {
+        int handle = f.handle;
+        closeFile(handle);
+        f.handle = closedHandle;
+    }
+    return result;
+}
+
+// A line ends at CR LF, at a lone LF or at a lone CR; the line end is not
+// part of the line. A character 26 ends the data: the line stops before it
+// and it is never consumed, so every further line is empty and textAtEnd is
+// true. The last line may lack a line end. Reading at the end gives an
+// empty line and no error.
+uint16_t readLine(TextFile& f, uint8_t* line, uint16_t capacity, uint16_t& length) {
+    length = 0;
+    if (lookUp(f.handle) == nullptr) return invalidHandle;
+    for (;;) {
+        uint16_t result = fillText(f);
+        if (result != 0) return result;
+        if (f.bufferPos >= f.bufferLength) return 0;  // end of the data
+        uint8_t c = f.buffer[f.bufferPos];
+        if (c == endOfFileMark) return 0;
+        ++f.bufferPos;
+        if (c == '\n') return 0;
+        if (c == '\r') {
+            result = fillText(f);
+            if (result != 0) return result;
+            if (f.bufferPos < f.bufferLength && f.buffer[f.bufferPos] == '\n') ++f.bufferPos;
+            return 0;
+        }
+        if (length < capacity) line[length++] = c;
+    }
+}
+
+uint16_t textAtEnd(TextFile& f, bool& atEnd) {
+    if (lookUp(f.handle) == nullptr) return invalidHandle;
+    uint16_t result = fillText(f);
+    if (result != 0) return result;
+    atEnd = f.bufferPos >= f.bufferLength || f.buffer[f.bufferPos] == endOfFileMark;
+    return 0;
+}
+
+uint16_t writeText(TextFile& f, TextView text) { return writeBytes(f.handle, text.data, text.length); }
+
+uint16_t writeTextLine(TextFile& f, TextView text) {
+    uint16_t result = writeBytes(f.handle, text.data, text.length);
+    if (result != 0) return result;
+    static const uint8_t lineEnd[2] = {'\r', '\n'};
+    return writeBytes(f.handle, lineEnd, 2);
+}
+
+uint16_t closeTextFile(TextFile& f) {
+    startText(f);
+    return closeFile(f.handle);
+}
