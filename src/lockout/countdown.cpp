@@ -1,0 +1,180 @@
+// The lockout screen and its countdown, the lockout after a refused access,
+// and the lockout that resumes at start when the machine was switched off
+// during one.
+#include "src/lockout/lockout_file.h"
+#include "src/platform/console.h"
+#include "src/platform/system.h"
+
+namespace {
+
+constexpr uint8_t white = 15;
+constexpr uint8_t red = 4;
+constexpr uint8_t black = 0;
+constexpr uint8_t lightGrey = 7;
+
+constexpr uint8_t boxTopLeft = cp437::Literal("╔").bytes[0];
+constexpr uint8_t boxTopRight = cp437::Literal("╗").bytes[0];
+constexpr uint8_t boxBottomLeft = cp437::Literal("╚").bytes[0];
+constexpr uint8_t boxBottomRight = cp437::Literal("╝").bytes[0];
+constexpr uint8_t boxHorizontal = cp437::Literal("═").bytes[0];
+constexpr uint8_t boxVertical = cp437::Literal("║").bytes[0];
+
+constexpr int boxColumn = 27;
+constexpr int boxInside = 25;  // columns 28 to 52
+constexpr int boxTimeColumn = 29;
+constexpr int boxTimeRow = 11;
+
+// The longest lockout; also what a pending value without a minute count
+// gives.
+constexpr uint16_t longestLockoutMinutes = 99;
+
+void writeRepeated(uint8_t c, int count) {
+    for (int i = 0; i < count; ++i) writeChar(c);
+}
+
+void drawBoxRow(int row, uint8_t left, uint8_t fill, uint8_t right) {
+    moveCursor(boxColumn, row);
+    writeChar(left);
+    writeRepeated(fill, boxInside);
+    writeChar(right);
+}
+
+// Title, message lines and the empty time box; the background of the title
+// and the lines is the one the caller left (black).
+void drawLockoutScreen(TextView line22, TextView line23) {
+    setForeground(white);
+    moveCursor(1, 2);
+    writeRepeated(' ', 28);
+    write(TEXT("Vestrik 3.40"));
+    moveCursor(1, 22);
+    write(line22);
+    moveCursor(1, 23);
+    write(line23);
+
+    setForeground(white);
+    setBackground(red);
+    drawBoxRow(10, boxTopLeft, boxHorizontal, boxTopRight);
+    drawBoxRow(11, boxVertical, ' ', boxVertical);
+    drawBoxRow(12, boxBottomLeft, boxHorizontal, boxBottomRight);
+}
+
+bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// "01" to "99" give their number. Any other value that gets this far (a
+// single digit, letters, "0 ", the "??" of a broken record) names no
+// minute count; it gives the longest lockout, so that a value the
+// configuration tool never writes cannot shorten a lockout.
+uint16_t lockoutMinutes(const ShortString<2>& pending) {
+    if (pending.length == 2 && isDigit(pending.text[0]) && isDigit(pending.text[1])) {
+        uint16_t n = static_cast<uint16_t>((pending.text[0] - '0') * 10 + (pending.text[1] - '0'));
+        if (n >= 1) return n;
+    }
+    return longestLockoutMinutes;
+}
+
+void writeSecondsText(uint16_t secondsLeft) {
+    writeChar(static_cast<uint8_t>('0' + secondsLeft / 10));
+    writeChar(static_cast<uint8_t>('0' + secondsLeft % 10));
+}
+
+uint16_t clockSecond() {
+    TimeStamp now;
+    readTime(now);
+    return now.second;
+}
+
+// Busy poll until the clock's second differs from the step second (any
+// difference: 59 to 0 and the change of day end a step too).
+void waitForNextSecond(uint16_t stepSecond) {
+    while (clockSecond() == stepSecond) {
+    }
+}
+
+}  // namespace
+
+void RunCountdown(const ShortString<2>& pending, TextView line22, TextView line23) {
+    if (sameText(pending.view(), noLockoutPending())) return;
+    drawLockoutScreen(line22, line23);
+    if (sameText(pending.view(), TEXT("  ")) || pending.length == 0) return;
+
+    uint16_t minutesLeft = static_cast<uint16_t>(lockoutMinutes(pending) - 1);
+
+    // The first minute, in the box.
+    for (int secondsLeft = 59; secondsLeft >= 0; --secondsLeft) {
+        uint16_t stepSecond = clockSecond();
+        setForeground(white);
+        setBackground(red);
+        moveCursor(boxTimeColumn, boxTimeRow);
+        write(TEXT("Verbleibende Zeit "));
+        writeNumber(minutesLeft);
+        writeChar(':');
+        writeSecondsText(static_cast<uint16_t>(secondsLeft));
+        waitForNextSecond(stepSecond);
+    }
+
+    // The later minutes, each second on a cleared screen at a random place.
+    while (minutesLeft > 0) {
+        --minutesLeft;
+        setForeground(white);
+        setBackground(black);
+        for (int secondsLeft = 59; secondsLeft >= 0; --secondsLeft) {
+            uint16_t stepSecond = clockSecond();
+            clearScreen();
+            int column = randomBelow(75);
+            int row = randomBelow(25);
+            moveCursor(column, row);  // 0 is ignored: the text then starts at (1,1)
+            writeNumber(minutesLeft);
+            writeChar(':');
+            writeSecondsText(static_cast<uint16_t>(secondsLeft));
+            waitForNextSecond(stepSecond);
+        }
+    }
+}
+
+void RunLockout() {
+    LockoutState state;
+    assumeLockoutState(state);
+    ReadLockoutState(state);
+
+    // Marked before the countdown starts; no write while it runs, so a
+    // power-off meanwhile leaves the whole time pending.
+    state.pendingLockout = state.lockoutDuration;
+    WriteLockoutState(state);
+    ReadLockoutState(state);
+
+    clearScreen();
+    RunCountdown(state.pendingLockout,
+                 TEXT("       Der Computer wird nach Ablauf der Zeit selbstständig neu gestartet."),
+                 TEXT("       Eine erneute Paßworteingabe ist erst nach Ablauf der Zeit möglich."));
+
+    state.pendingLockout.assign(noLockoutPending());
+    WriteLockoutState(state);
+    setForeground(lightGrey);
+    setBackground(black);
+}
+
+void ResumeInterruptedLockout() {
+    LockoutState state;
+    assumeLockoutState(state);
+    // A file that cannot be opened keeps the assumed lockout pending. A file
+    // without a record holds no mark: nothing is pending, and the write
+    // below gives it the assumed lockout time.
+    if (readLockoutFile(state) == LockoutReading::Empty) state.pendingLockout.assign(noLockoutPending());
+
+    if (!sameText(state.pendingLockout.view(), noLockoutPending())) {
+        clearScreen();
+        RunCountdown(state.pendingLockout,
+                     TEXT("   Der Computer wurde ausgeschaltet bevor die angegebene Zeit abgelaufen war."),
+                     TEXT(" Eine erneute Paßworteingabe ist erst nach Ablauf der angegebenen Zeit möglich."));
+    }
+
+    state.pendingLockout.assign(noLockoutPending());
+    WriteLockoutState(state);
+    setForeground(lightGrey);
+    setBackground(black);
+    clearScreen();
+}
+
+// The lockout keeps no program-wide variables: each procedure holds its own
+// LockoutState for the time it runs.
+void clearLockoutState() {}

@@ -1,0 +1,99 @@
+// The lockout state file Vestrik.003: two 3-byte records, the configured
+// lockout time and the pending lockout, each a length byte (0 to 2) and two
+// characters. Example: five minutes, nothing pending = 02 30 35 02 30 30.
+#include "src/lockout/lockout_file.h"
+
+#include "src/platform/console.h"
+#include "src/platform/system.h"
+
+namespace {
+
+const char* const lockoutFileName = "Vestrik.003";
+constexpr uint16_t pairSize = 2 * lockoutRecordSize;
+constexpr uint16_t fileNotFound = 2;
+
+// A record's text. A length byte above 2 gives no two-character text; such
+// a record is read as "??", which is no minute count, so it keeps the
+// machine locked (the countdown gives it the longest lockout) instead of
+// being cut down to a value that might read "00".
+void decodeRecord(const uint8_t* record, ShortString<2>& value) {
+    if (record[0] > 2) {
+        value.assign(TEXT("??"));
+        return;
+    }
+    value.assign(TextView{record + 1, record[0]});
+}
+
+// The length byte, the characters, and zero in the bytes past the length.
+void encodeRecord(const ShortString<2>& value, uint8_t* record) {
+    record[0] = value.length;
+    for (uint8_t i = 0; i < 2; ++i) record[1 + i] = i < value.length ? value.text[i] : 0;
+}
+
+// The message is written in light grey on black, since the wipe before a
+// lockout leaves black on black; the colours are then given back, so that
+// the steps that follow draw as they would have.
+void reportCreationFailure() {
+    uint8_t previous = currentAttribute();
+    setForeground(7);
+    setBackground(0);
+    writeLine(TEXT("Fehler beim Erzeugen der Datei."));
+    waitForEnter();
+    setForeground(static_cast<uint8_t>((previous & 0x0F) | ((previous & 0x80) ? 128 : 0)));
+    setBackground(static_cast<uint8_t>((previous >> 4) & 0x07));
+}
+
+}  // namespace
+
+TextView assumedLockoutDuration() { return TEXT("99"); }
+
+TextView noLockoutPending() { return TEXT("00"); }
+
+void assumeLockoutState(LockoutState& state) {
+    state.lockoutDuration.assign(assumedLockoutDuration());
+    state.pendingLockout.assign(assumedLockoutDuration());
+}
+
+LockoutReading readLockoutFile(LockoutState& state) {
+    RecordFile file;
+    if (openRecordFileForReading(file, lockoutFileName, lockoutRecordSize) != 0) return LockoutReading::Unopened;
+    LockoutReading reading = LockoutReading::Empty;
+    uint8_t record[lockoutRecordSize];
+    for (;;) {
+        bool atEnd = false;
+        mustSucceed(recordAtEnd(file, atEnd));
+        if (atEnd) break;
+        // A pair cut short fails here with 100.
+        mustSucceed(readRecord(file, record));
+        decodeRecord(record, state.lockoutDuration);
+        mustSucceed(readRecord(file, record));
+        decodeRecord(record, state.pendingLockout);
+        reading = LockoutReading::Read;
+    }
+    mustSucceed(closeRecordFile(file));
+    return reading;
+}
+
+void ReadLockoutState(LockoutState& state) { readLockoutFile(state); }
+
+// The pair is written over the old one in a single 6-byte write, and only
+// then is a longer file cut to 6 bytes: at every moment the file holds
+// either the old state or the new one, never a torn or empty pair. Only a
+// missing file is created.
+void WriteLockoutState(const LockoutState& state) {
+    uint8_t pair[pairSize];
+    encodeRecord(state.lockoutDuration, pair);
+    encodeRecord(state.pendingLockout, pair + lockoutRecordSize);
+
+    RecordFile file;
+    uint16_t result = openRecordFile(file, lockoutFileName, pairSize);
+    if (result == fileNotFound) result = createRecordFile(file, lockoutFileName, pairSize);
+    if (result != 0) {
+        reportCreationFailure();
+        return;
+    }
+    mustSucceed(seekRecord(file, 0));
+    mustSucceed(writeRecord(file, pair));
+    mustSucceed(truncateRecordFile(file));
+    mustSucceed(closeRecordFile(file));
+}
