@@ -1,0 +1,121 @@
+// Whole runs of the lock on the simulated machine: from the start to the
+// granted end or the cold restart.
+#include "src/entry/entry.h"
+#include "src/platform/console.h"
+#include "tests/unit/fixture.h"
+
+using fixture::readFile;
+using fixture::record;
+using fixture::writeFile;
+
+namespace {
+
+std::string codeOf(const std::string& keys) {
+    PasswordCode p;
+    p.clear();
+    for (char c : keys) appendKeyCode(p, static_cast<uint8_t>(c));
+    return std::string(reinterpret_cast<const char*>(p.text), p.length);
+}
+
+class MainFlowTest : public fixture::SimTest {
+protected:
+    void install(const std::string& password, std::initializer_list<std::string> settingTexts,
+                 const std::string& lockout) {
+        writeFile("Vestrik.001", record(codeOf(password), 255));
+        std::string s;
+        for (auto& t : settingTexts) s += record(t, 2, ' ');
+        writeFile("Vestrik.002", s);
+        writeFile("Vestrik.003", lockout);
+    }
+    static std::string lockoutFile(const char* duration, const char* pending) {
+        return record(duration, 2, ' ') + record(pending, 2, ' ');
+    }
+    static int count(const std::string& haystack, const std::string& needle) {
+        int n = 0;
+        for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_F(MainFlowTest, TheRightPasswordAtAttemptOneEndsWithExitCode0AndAClearedScreen) {
+    install("geheim", {"3", "3", "1", "1", "14", "0"}, lockoutFile("05", "00"));
+    sim::pushKeys("geheim\r");
+    sim::ProgramEnded ended = sim::runProgram();
+    EXPECT_EQ(ended.ending, sim::Ending::Exit);
+    EXPECT_EQ(ended.code, 0);
+    EXPECT_SCREEN(fixture::ExpectedScreen(0x07), fixture::captureScreen());
+    std::string log = readFile("Logbuch.log");
+    EXPECT_EQ(count(log, "Programmstart"), 1);
+    EXPECT_EQ(count(log, fixture::cp437("Richtiges Paßwort")), 1);
+    EXPECT_EQ(count(log, fixture::cp437("Falsches Paßwort")), 0);
+    EXPECT_FALSE(fixture::exists("Vestrik.004"));
+    // Every start writes the lockout file back with nothing pending.
+    EXPECT_EQ(readFile("Vestrik.003"), lockoutFile("05", "00"));
+}
+
+TEST_F(MainFlowTest, TheRightPasswordAtAttemptThreeStillGrantsAccess) {
+    install("geheim", {"3", "3", "1", "1", "14", "0"}, lockoutFile("05", "00"));
+    sim::pushKeys("x\ry\rgeheim\r");
+    sim::ProgramEnded ended = sim::runProgram();
+    EXPECT_EQ(ended.code, 0);
+    std::string log = readFile("Logbuch.log");
+    EXPECT_EQ(count(log, fixture::cp437("Falsches Paßwort")), 2);
+    EXPECT_LT(log.rfind(fixture::cp437("Falsches Paßwort")), log.find(fixture::cp437("Richtiges Paßwort")));
+    std::string journal = readFile("Vestrik.004");
+    EXPECT_EQ(count(journal, "\r\n"), 2);  // review "3": kept
+}
+
+TEST_F(MainFlowTest, CtrlCAtThePromptIsAnOrdinaryKey) {
+    install("\x03" "a", {"3", "3", "1", "1", "14", "0"}, lockoutFile("05", "00"));
+    sim::pushKeys("\x03" "a\r");
+    EXPECT_EQ(sim::runProgram().code, 0);
+}
+
+TEST_F(MainFlowTest, TheLastPermittedFailureLeadsToTheColdRestart) {
+    install("geheim", {"1", "3", "1", "1", "14", "0"}, lockoutFile("00", "00"));
+    sim::pushKeys("falsch\r");
+    sim::ProgramEnded ended = sim::runProgram();
+    EXPECT_EQ(ended.ending, sim::Ending::ColdRestart);
+    std::string log = readFile("Logbuch.log");
+    size_t failed = log.find(fixture::cp437("Falsches Paßwort: "));
+    size_t restart = log.find("Computer wurde neu gestartet");
+    ASSERT_NE(failed, std::string::npos);
+    ASSERT_NE(restart, std::string::npos);
+    // Nothing but the entry's own line ends lies between them.
+    EXPECT_EQ(log.substr(failed + 18, restart - failed - 18), "\r\n\r\n" + std::string(26, ' '));
+    EXPECT_EQ(readFile("Vestrik.003"), lockoutFile("00", "00"));
+    EXPECT_EQ(count(readFile("Vestrik.004"), "\r\n"), 1);
+}
+
+TEST_F(MainFlowTest, AnInterruptedLockoutRunsFirstAndKeysTypedMeanwhileReachAttemptOne) {
+    install("ok", {"3", "3", "1", "1", "14", "0"}, lockoutFile("05", "01"));
+    sim::pushKeys("ok\r");
+    bool promptSeen = false;
+    bool keyDuringLockout = false;
+    sim::setObserver([&](sim::Event e, uint32_t) {
+        if (e == sim::Event::KeyRead) {
+            // The first key is read at the prompt, after the lockout's minute.
+            promptSeen = sim::elapsedMs() >= 59000;
+            keyDuringLockout |= !promptSeen;
+        }
+    });
+    sim::ProgramEnded ended = sim::runProgram();
+    EXPECT_EQ(ended.code, 0);
+    EXPECT_TRUE(promptSeen);
+    EXPECT_FALSE(keyDuringLockout);
+    EXPECT_EQ(readFile("Vestrik.003"), lockoutFile("05", "00"));
+}
+
+TEST_F(MainFlowTest, ARunTimeErrorAfterTheStartLeavesOnlyTheStartEntry) {
+    install("ok", {"3", "3", "1", "1", "14", "0"}, lockoutFile("05", "00"));
+    writeFile("Vestrik.002", std::string(21, '\x01'));  // 7 records
+    sim::ProgramEnded ended = sim::runProgram();
+    EXPECT_EQ(ended.ending, sim::Ending::Exit);
+    EXPECT_EQ(ended.code, 100);
+    std::string log = readFile("Logbuch.log");
+    EXPECT_EQ(count(log, "Programmstart"), 1);
+    EXPECT_EQ(count(log, fixture::cp437("Paßwort")), 0);
+    EXPECT_NE(sim::screenText().find("Laufzeitfehler 100"), std::string::npos);
+}
+
+}  // namespace
