@@ -1,5 +1,8 @@
 #include "tests/unit/fixture.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "src/base/types.h"
 
 namespace fixture {
@@ -64,6 +67,34 @@ std::string screenDiff(const Screen& expected, const Screen& actual) {
     }
     if (!out.empty()) out = "(character 0 shown as ·)\n" + out;
     return out;
+}
+
+namespace {
+std::vector<std::string> immutableFiles;
+}
+
+bool makeUnwritable(const std::string& name) {
+    std::string full = std::filesystem::absolute(name).string();
+    if (geteuid() != 0) {
+        if (::chmod(full.c_str(), 0444) != 0) return false;
+    } else {
+        std::string cmd = "chattr +i '" + full + "' 2>/dev/null";
+        if (std::system(cmd.c_str()) != 0) return false;
+        immutableFiles.push_back(full);
+    }
+    // It only counts when a write really is refused.
+    FILE* f = std::fopen(full.c_str(), "ab");
+    if (f == nullptr) return true;
+    std::fclose(f);
+    return false;
+}
+
+void undoUnwritable() {
+    for (const std::string& f : immutableFiles) {
+        std::string cmd = "chattr -i '" + f + "' 2>/dev/null";
+        (void)!std::system(cmd.c_str());
+    }
+    immutableFiles.clear();
 }
 
 }  // namespace fixture

@@ -103,11 +103,22 @@ struct ExpectedScreen {
 // Empty when equal; otherwise the differing rows, readable.
 std::string screenDiff(const Screen& expected, const Screen& actual);
 
-#define EXPECT_SCREEN(expected, actual)                                  \
-    do {                                                                 \
-        std::string diff_ = ::fixture::screenDiff((expected), (actual)); \
-        EXPECT_TRUE(diff_.empty()) << diff_;                             \
-    } while (0)
+inline ::testing::AssertionResult screensEqual(const char*, const char*, const Screen& expected,
+                                               const Screen& actual) {
+    std::string diff = screenDiff(expected, actual);
+    if (diff.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << diff;
+}
+
+// Whole-screen comparison; further context can be streamed with <<.
+#define EXPECT_SCREEN(expected, actual) \
+    EXPECT_PRED_FORMAT2(::fixture::screensEqual, static_cast<const ::fixture::Screen&>(expected), actual)
+
+// Makes an existing file unwritable, even for root (as root chmod does not
+// stop writes, so the immutable flag is set). False when this file system
+// offers neither way; SimTest's teardown undoes it.
+bool makeUnwritable(const std::string& name);
+void undoUnwritable();
 
 // Each test in a scratch directory on a reset simulated machine.
 class SimTest : public ::testing::Test {
@@ -125,6 +136,7 @@ protected:
         clearProgramState();
     }
     void TearDown() override {
+        undoUnwritable();
         (void)!chdir(previous.c_str());
         std::error_code ec;
         std::filesystem::remove_all(scratch, ec);
