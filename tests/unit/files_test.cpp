@@ -1,0 +1,645 @@
+// The POSIX files, environment and file search of the host platform: error
+// numbers, DOS-style names, records, text lines, the character-26 rule of
+// appending, and the search along a directory list.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src/platform/system.h"
+
+namespace {
+
+std::string slurp(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void put(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<std::string> entriesOf(const std::string& directory) {
+    std::vector<std::string> names;
+    DIR* d = opendir(directory.c_str());
+    if (d == nullptr) return names;
+    while (dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+PathText pathText(const std::string& s) {
+    PathText p{};
+    size_t n = std::min(s.size(), sizeof p.text - 1);
+    memcpy(p.text, s.data(), n);
+    p.text[n] = 0;
+    p.length = static_cast<uint16_t>(n);
+    return p;
+}
+
+// Every test runs in a scratch directory of its own, which is the current
+// directory while it runs.
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        previous_ = here;
+        char pattern[] = "/tmp/vestrik-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        scratch_ = pattern;
+        ASSERT_EQ(chdir(scratch_.c_str()), 0);
+    }
+    void TearDown() override {
+        for (const std::string& f : immutable_) system(("chattr -i '" + f + "' 2>/dev/null").c_str());
+        if (!previous_.empty()) chdir(previous_.c_str());
+        if (!scratch_.empty()) system(("rm -rf '" + scratch_ + "'").c_str());
+    }
+    // Makes `name` unwritable even for root; false when this system cannot.
+    bool makeReadOnly(const std::string& name) {
+        std::string full = scratch_ + "/" + name;
+        if (geteuid() != 0) return chmod(name.c_str(), 0444) == 0;
+        if (system(("chattr +i '" + full + "' 2>/dev/null").c_str()) != 0) return false;
+        immutable_.push_back(full);
+        return true;
+    }
+    std::string scratch_;
+    std::string previous_;
+    std::vector<std::string> immutable_;
+};
+
+// --- error numbers ------------------------------------------------------------------
+
+enum class Op { OpenRw, OpenRead, CreateRecord, OpenText, CreateText, Append };
+
+const char* opName(Op op) {
+    switch (op) {
+    case Op::OpenRw: return "openRecordFile";
+    case Op::OpenRead: return "openRecordFileForReading";
+    case Op::CreateRecord: return "createRecordFile";
+    case Op::OpenText: return "openTextFile";
+    case Op::CreateText: return "createTextFile";
+    case Op::Append: return "openForAppend";
+    }
+    return "?";
+}
+
+// Runs the opening, closes what opened, and gives the opening's result.
+uint16_t runOpen(Op op, const char* name) {
+    RecordFile r{};
+    TextFile t{};
+    uint16_t result = 0;
+    bool record = false;
+    switch (op) {
+    case Op::OpenRw: result = openRecordFile(r, name, 3); record = true; break;
+    case Op::OpenRead: result = openRecordFileForReading(r, name, 3); record = true; break;
+    case Op::CreateRecord: result = createRecordFile(r, name, 3); record = true; break;
+    case Op::OpenText: result = openTextFile(t, name); break;
+    case Op::CreateText: result = createTextFile(t, name); break;
+    case Op::Append: result = openForAppend(t, name); break;
+    }
+    if (result == 0) {
+        uint16_t closed = record ? closeRecordFile(r) : closeTextFile(t);
+        EXPECT_EQ(closed, 0) << opName(op) << " " << name;
+    }
+    return result;
+}
+
+TEST_F(FilesTest, OpeningsGiveDosErrorNumbers) {
+    ASSERT_EQ(mkdir("Vestrik.002", 0755), 0);
+    put("plain", "abc");
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    struct Case {
+        Op op;
+        const char* name;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        // missing file
+        {Op::OpenRw, "Vestrik.001", 2},
+        {Op::OpenRead, "Vestrik.001", 2},
+        {Op::OpenText, "Vestrik.004", 2},
+        {Op::Append, "Logbuch.log", 2},
+        {Op::OpenRw, "", 2},
+        // missing directory, or a file where a directory should be
+        {Op::OpenRw, "nodir/Vestrik.001", 3},
+        {Op::OpenRead, "nodir/Vestrik.001", 3},
+        {Op::CreateRecord, "nodir/Vestrik.003", 3},
+        {Op::CreateText, "nodir/Vestrik.004", 3},
+        {Op::Append, "nodir/Logbuch.log", 3},
+        {Op::OpenText, "plain/x", 3},
+        {Op::CreateText, "plain/x", 3},
+        // a directory of that name
+        {Op::OpenRw, "Vestrik.002", 5},
+        {Op::OpenRead, "Vestrik.002", 5},
+        {Op::CreateRecord, "Vestrik.002", 5},
+        {Op::OpenText, "Vestrik.002", 5},
+        {Op::CreateText, "Vestrik.002", 5},
+        {Op::Append, "Vestrik.002", 5},
+        {Op::OpenRead, "vestrik.002", 5},  // found by its name in another case
+        // a FIFO is no file and must not block the open
+        {Op::OpenText, "pipe", 5},
+        {Op::OpenRw, "pipe", 5},
+        // a plain file opens every way
+        {Op::OpenRw, "plain", 0},
+        {Op::OpenRead, "plain", 0},
+        {Op::OpenText, "plain", 0},
+        {Op::Append, "plain", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runOpen(c.op, c.name), c.expected) << opName(c.op) << "(\"" << c.name << "\")";
+    EXPECT_EQ(slurp("plain"), "abc");
+}
+
+TEST_F(FilesTest, ReadOnlyFileOpensOnlyForReading) {
+    put("Vestrik.001", "\x03" "123");
+    if (!makeReadOnly("Vestrik.001"))
+        GTEST_SKIP() << "cannot make a file unwritable for root here (chattr +i failed)";
+    EXPECT_EQ(runOpen(Op::OpenRw, "Vestrik.001"), 5);
+    EXPECT_EQ(runOpen(Op::CreateRecord, "Vestrik.001"), 5);
+    EXPECT_EQ(runOpen(Op::CreateText, "Vestrik.001"), 5);
+    EXPECT_EQ(runOpen(Op::Append, "Vestrik.001"), 5);
+    EXPECT_EQ(runOpen(Op::OpenRead, "Vestrik.001"), 0);
+    EXPECT_EQ(runOpen(Op::OpenText, "VESTRIK.001"), 0);
+    EXPECT_EQ(slurp("Vestrik.001"), "\x03" "123");
+}
+
+TEST_F(FilesTest, WritingThroughAReadingHandleIsRefused) {
+    put("Vestrik.003", "\x02" "05\x02" "00");
+    RecordFile f{};
+    ASSERT_EQ(openRecordFileForReading(f, "Vestrik.003", 3), 0);
+    const uint8_t record[3] = {2, '9', '9'};
+    EXPECT_EQ(writeRecord(f, record), 5);
+    EXPECT_EQ(truncateRecordFile(f), 5);
+    EXPECT_EQ(closeRecordFile(f), 0);
+    TextFile t{};
+    ASSERT_EQ(openTextFile(t, "Vestrik.003"), 0);
+    EXPECT_EQ(writeText(t, TEXT("x")), 5);
+    EXPECT_EQ(closeTextFile(t), 0);
+    EXPECT_EQ(slurp("Vestrik.003"), std::string("\x02" "05\x02" "00", 6));
+}
+
+TEST_F(FilesTest, HandlesThatAreNotOpenGiveSix) {
+    put("Vestrik.003", "\x02" "05\x02" "00");
+    uint8_t record[3];
+    bool atEnd;
+    uint16_t length;
+
+    RecordFile r{};  // zeroed, never opened: its handle must not reach descriptor 0
+    EXPECT_EQ(readRecord(r, record), 6);
+    EXPECT_EQ(closeRecordFile(r), 6);
+
+    ASSERT_EQ(openRecordFile(r, "Vestrik.003", 3), 0);
+    ASSERT_EQ(closeRecordFile(r), 0);
+    EXPECT_EQ(closeRecordFile(r), 6);
+    EXPECT_EQ(readRecord(r, record), 6);
+    EXPECT_EQ(writeRecord(r, record), 6);
+    EXPECT_EQ(recordAtEnd(r, atEnd), 6);
+    EXPECT_EQ(seekRecord(r, 0), 6);
+    EXPECT_EQ(truncateRecordFile(r), 6);
+
+    TextFile t{};
+    EXPECT_EQ(writeText(t, TEXT("x")), 6);
+    EXPECT_EQ(writeTextLine(t, TEXT("")), 6);
+    EXPECT_EQ(readLine(t, record, 3, length), 6);
+    EXPECT_EQ(textAtEnd(t, atEnd), 6);
+    EXPECT_EQ(closeTextFile(t), 6);
+
+    // A failed open leaves a handle that is refused too.
+    ASSERT_EQ(openTextFile(t, "missing"), 2);
+    EXPECT_EQ(textAtEnd(t, atEnd), 6);
+    EXPECT_EQ(closeTextFile(t), 6);
+}
+
+TEST_F(FilesTest, FullDiskGives101) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(symlink("/dev/full", "Logbuch.log"), 0);
+    ASSERT_EQ(symlink("/dev/full", "Vestrik.003"), 0);
+
+    TextFile t{};
+    ASSERT_EQ(openForAppend(t, "logbuch.log"), 0);
+    EXPECT_EQ(writeText(t, TEXT("    ")), 101);
+    EXPECT_EQ(writeTextLine(t, TEXT("")), 101);
+    EXPECT_EQ(closeTextFile(t), 0);  // the device takes no flush; nothing is pending
+
+    RecordFile r{};
+    ASSERT_EQ(createRecordFile(r, "Vestrik.003", 3), 0);
+    const uint8_t record[3] = {2, '0', '5'};
+    EXPECT_EQ(writeRecord(r, record), 101);
+    EXPECT_EQ(closeRecordFile(r), 0);
+}
+
+// --- names ---------------------------------------------------------------------------
+
+TEST_F(FilesTest, NamesMatchWhateverCaseTheFileHas) {
+    put("VESTRIK.001", "\x02" "42");
+    RecordFile f{};
+    ASSERT_EQ(openRecordFile(f, "Vestrik.001", 3), 0);
+    uint8_t record[3];
+    ASSERT_EQ(readRecord(f, record), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 3), "\x02" "42");
+    EXPECT_EQ(closeRecordFile(f), 0);
+    EXPECT_TRUE(fileExists("Vestrik.001"));
+    EXPECT_TRUE(fileExists("vestrik.001"));
+    EXPECT_FALSE(fileExists("Vestrik.01"));
+
+    // Creating and appending reuse the existing spelling.
+    ASSERT_EQ(createRecordFile(f, "vestrik.001", 3), 0);
+    const uint8_t other[3] = {2, '7', '7'};
+    ASSERT_EQ(writeRecord(f, other), 0);
+    ASSERT_EQ(closeRecordFile(f), 0);
+    TextFile t{};
+    ASSERT_EQ(openForAppend(t, "Vestrik.001"), 0);
+    ASSERT_EQ(writeText(t, TEXT("x")), 0);
+    ASSERT_EQ(closeTextFile(t), 0);
+    EXPECT_EQ(entriesOf("."), std::vector<std::string>{"VESTRIK.001"});
+    EXPECT_EQ(slurp("VESTRIK.001"), "\x02" "77x");
+
+    // A new file takes the name as given.
+    ASSERT_EQ(createTextFile(t, "Logbuch.log"), 0);
+    ASSERT_EQ(closeTextFile(t), 0);
+    EXPECT_EQ(entriesOf("."), (std::vector<std::string>{"Logbuch.log", "VESTRIK.001"}));
+}
+
+TEST_F(FilesTest, ExactSpellingWinsOverAnotherCase) {
+    put("Vestrik.004", "exact\r\n");
+    put("VESTRIK.004", "upper\r\n");
+    TextFile t{};
+    uint8_t line[16];
+    uint16_t length;
+    ASSERT_EQ(openTextFile(t, "Vestrik.004"), 0);
+    ASSERT_EQ(readLine(t, line, 16, length), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(line), length), "exact");
+    ASSERT_EQ(closeTextFile(t), 0);
+    ASSERT_EQ(openTextFile(t, "VESTRIK.004"), 0);
+    ASSERT_EQ(readLine(t, line, 16, length), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(line), length), "upper");
+    ASSERT_EQ(closeTextFile(t), 0);
+}
+
+TEST_F(FilesTest, OnlyTheLastComponentOfAPathIsMatchedInAnyCase) {
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    put("sub/VESTRIK.002", "\x01" "1");
+    RecordFile f{};
+    ASSERT_EQ(openRecordFileForReading(f, "sub/Vestrik.002", 2), 0);
+    ASSERT_EQ(closeRecordFile(f), 0);
+    EXPECT_TRUE(fileExists("sub/vestrik.002"));
+    EXPECT_EQ(openRecordFileForReading(f, "SUB/Vestrik.002", 2), 3);
+    EXPECT_FALSE(fileExists("SUB/Vestrik.002"));
+}
+
+TEST_F(FilesTest, FileExistsOnlyForPlainFiles) {
+    put("Logbuch.log", "");
+    ASSERT_EQ(mkdir("Vestrik.004", 0755), 0);
+    ASSERT_EQ(symlink("Logbuch.log", "link.log"), 0);
+    ASSERT_EQ(symlink("nowhere", "dangling.log"), 0);
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    EXPECT_TRUE(fileExists("Logbuch.log"));
+    EXPECT_TRUE(fileExists("LOGBUCH.LOG"));
+    EXPECT_TRUE(fileExists("link.log"));
+    EXPECT_FALSE(fileExists("Vestrik.004"));
+    EXPECT_FALSE(fileExists("dangling.log"));
+    EXPECT_FALSE(fileExists("pipe"));
+    EXPECT_FALSE(fileExists("missing"));
+    EXPECT_FALSE(fileExists(""));
+}
+
+// --- records ---------------------------------------------------------------------------
+
+std::vector<std::string> readAllRecords(const char* name, uint16_t size, uint16_t& failure) {
+    std::vector<std::string> records;
+    RecordFile f{};
+    failure = openRecordFileForReading(f, name, size);
+    if (failure != 0) return records;
+    uint8_t record[16];
+    for (;;) {
+        bool atEnd = false;
+        failure = recordAtEnd(f, atEnd);
+        if (failure != 0 || atEnd) break;
+        failure = readRecord(f, record);
+        if (failure != 0) break;
+        records.emplace_back(reinterpret_cast<char*>(record), size);
+    }
+    EXPECT_EQ(closeRecordFile(f), 0);
+    return records;
+}
+
+TEST_F(FilesTest, RecordsAreReadWholeOrFailWith100) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> records;
+        uint16_t failure;
+    };
+    const std::string lockout("\x02" "05\x02" "00", 6);
+    const Case cases[] = {
+        {"", {}, 0},
+        {lockout, {"\x02" "05", std::string("\x02" "00", 3)}, 0},
+        {lockout + lockout, {"\x02" "05", "\x02" "00", "\x02" "05", "\x02" "00"}, 0},
+        {lockout.substr(0, 4), {"\x02" "05"}, 100},
+        {lockout + "\x02" "05\x02", {"\x02" "05", "\x02" "00", "\x02" "05"}, 100},
+        {std::string("\x02", 1), {}, 100},
+    };
+    for (const Case& c : cases) {
+        put("Vestrik.003", c.bytes);
+        uint16_t failure = 0;
+        EXPECT_EQ(readAllRecords("Vestrik.003", 3, failure), c.records) << c.bytes.size() << " bytes";
+        EXPECT_EQ(failure, c.failure) << c.bytes.size() << " bytes";
+    }
+}
+
+TEST_F(FilesTest, CreateEmptiesAndWritesExactRecords) {
+    put("Vestrik.003", std::string(20, 'z'));
+    RecordFile f{};
+    ASSERT_EQ(createRecordFile(f, "Vestrik.003", 3), 0);
+    bool atEnd = false;
+    ASSERT_EQ(recordAtEnd(f, atEnd), 0);
+    EXPECT_TRUE(atEnd);
+    const uint8_t duration[3] = {2, '0', '5'};
+    const uint8_t pending[3] = {2, '0', '0'};
+    ASSERT_EQ(writeRecord(f, duration), 0);
+    ASSERT_EQ(writeRecord(f, pending), 0);
+    ASSERT_EQ(closeRecordFile(f), 0);
+    EXPECT_EQ(slurp("Vestrik.003"), std::string("\x02\x30\x35\x02\x30\x30", 6));
+    struct stat st;
+    ASSERT_EQ(stat("Vestrik.003", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(FilesTest, SeekAndTruncateWorkInWholeRecords) {
+    put("Vestrik.003", "aaabbbcccddd");
+    RecordFile f{};
+    ASSERT_EQ(openRecordFile(f, "Vestrik.003", 3), 0);
+    bool atEnd = true;
+    ASSERT_EQ(seekRecord(f, 3), 0);
+    ASSERT_EQ(recordAtEnd(f, atEnd), 0);
+    EXPECT_FALSE(atEnd);
+    ASSERT_EQ(seekRecord(f, 4), 0);
+    ASSERT_EQ(recordAtEnd(f, atEnd), 0);
+    EXPECT_TRUE(atEnd);
+    uint8_t record[3];
+    EXPECT_EQ(readRecord(f, record), 100);
+
+    ASSERT_EQ(seekRecord(f, 1), 0);
+    ASSERT_EQ(readRecord(f, record), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 3), "bbb");
+    const uint8_t x[3] = {'x', 'x', 'x'};
+    ASSERT_EQ(writeRecord(f, x), 0);  // overwrites the third record
+    ASSERT_EQ(truncateRecordFile(f), 0);
+    ASSERT_EQ(recordAtEnd(f, atEnd), 0);
+    EXPECT_TRUE(atEnd);
+    ASSERT_EQ(seekRecord(f, 0), 0);
+    ASSERT_EQ(truncateRecordFile(f), 0);
+    ASSERT_EQ(writeRecord(f, x), 0);
+    ASSERT_EQ(closeRecordFile(f), 0);
+    EXPECT_EQ(slurp("Vestrik.003"), "xxx");
+
+    put("Vestrik.003", "aaabbbcccddd");
+    ASSERT_EQ(openRecordFile(f, "Vestrik.003", 3), 0);
+    ASSERT_EQ(seekRecord(f, 2), 0);
+    ASSERT_EQ(truncateRecordFile(f), 0);
+    ASSERT_EQ(closeRecordFile(f), 0);
+    EXPECT_EQ(slurp("Vestrik.003"), "aaabbb");
+}
+
+// --- text files ---------------------------------------------------------------------------
+
+// The lines a reader gets while textAtEnd is false, each at most `capacity`
+// characters.
+std::vector<std::string> readAllLines(const std::string& bytes, uint16_t capacity) {
+    put("Vestrik.004", bytes);
+    std::vector<std::string> lines;
+    TextFile f{};
+    EXPECT_EQ(openTextFile(f, "Vestrik.004"), 0);
+    std::vector<uint8_t> line(capacity + 8, 0xEE);
+    for (int guard = 0; guard < 1000; ++guard) {
+        bool atEnd = false;
+        EXPECT_EQ(textAtEnd(f, atEnd), 0);
+        if (atEnd) break;
+        uint16_t length = 0xFFFF;
+        EXPECT_EQ(readLine(f, line.data(), capacity, length), 0);
+        EXPECT_LE(length, capacity);
+        EXPECT_EQ(line[capacity], 0xEE) << "wrote past the capacity";
+        lines.emplace_back(reinterpret_cast<char*>(line.data()), std::min(length, capacity));
+    }
+    EXPECT_EQ(closeTextFile(f), 0);
+    return lines;
+}
+
+TEST_F(FilesTest, LinesAreReadUpToTheirEnd) {
+    const std::string long300(300, 'L');
+    const std::string long127(127, 'k');  // its CR is the last byte of the first buffer
+    struct Case {
+        std::string bytes;
+        uint16_t capacity;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", 70, {}},
+        {"abc\r\n", 70, {"abc"}},
+        {"abc\r\ndef\r\n", 70, {"abc", "def"}},
+        {"abc\r\ndef", 70, {"abc", "def"}},          // last line without a line end
+        {"\r\n\r\nx\r\n", 70, {"", "", "x"}},          // empty lines
+        {"a\nb\r\nc\n", 70, {"a", "b", "c"}},          // a lone LF ends a line
+        {"a\rb\r\n", 70, {"a", "b"}},                  // so does a lone CR
+        {"abcdef\r\nxy\r\n", 3, {"abc", "xy"}},        // the rest of a longer line is skipped
+        {"abc\r\n", 3, {"abc"}},
+        {"abcd", 3, {"abc"}},
+        {long300 + "\r\nnext\r\n", 70, {std::string(70, 'L'), "next"}},
+        {long127 + "\r\nnext\r\n", 200, {long127, "next"}},
+        {long127 + "\rnext", 200, {long127, "next"}},
+        {std::string("ab\r\n\x1a" "junk\r\n"), 70, {"ab"}},  // the data end before a 26
+        {std::string("ab\x1a" "cd\r\n"), 70, {"ab"}},
+        {std::string("\x1a" "ab\r\n"), 70, {}},
+        {std::string("\xe1\x84\x94\r\n", 5), 70, {"\xe1\x84\x94"}},  // code page 437 bytes pass unchanged
+        {std::string("a\0b\r\n", 5), 70, {std::string("a\0b", 3)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readAllLines(c.bytes, c.capacity), c.lines)
+            << "bytes: " << testing::PrintToString(c.bytes) << " capacity " << c.capacity;
+}
+
+TEST_F(FilesTest, ReadingAtTheEndGivesEmptyLines) {
+    put("Vestrik.004", std::string("ab\x1a", 3));
+    TextFile f{};
+    ASSERT_EQ(openTextFile(f, "Vestrik.004"), 0);
+    uint8_t line[8];
+    uint16_t length = 99;
+    ASSERT_EQ(readLine(f, line, 8, length), 0);
+    EXPECT_EQ(length, 2);
+    for (int i = 0; i < 3; ++i) {
+        bool atEnd = false;
+        ASSERT_EQ(textAtEnd(f, atEnd), 0);
+        EXPECT_TRUE(atEnd);
+        ASSERT_EQ(readLine(f, line, 8, length), 0);
+        EXPECT_EQ(length, 0);
+    }
+    EXPECT_EQ(closeTextFile(f), 0);
+}
+
+TEST_F(FilesTest, WrittenLinesEndInCrLf) {
+    TextFile f{};
+    ASSERT_EQ(createTextFile(f, "Vestrik.004"), 0);
+    ASSERT_EQ(writeText(f, TEXT(" Montag der 4.3.1996 um  8:05 Uhr")), 0);
+    ASSERT_EQ(writeTextLine(f, TEXT("     ")), 0);
+    ASSERT_EQ(writeTextLine(f, TEXT("Paßwort")), 0);
+    ASSERT_EQ(writeText(f, TEXT("")), 0);
+    ASSERT_EQ(closeTextFile(f), 0);
+    EXPECT_EQ(slurp("Vestrik.004"), " Montag der 4.3.1996 um  8:05 Uhr     \r\nPa\xe1wort\r\n");
+
+    // Creating again empties it.
+    ASSERT_EQ(createTextFile(f, "Vestrik.004"), 0);
+    ASSERT_EQ(closeTextFile(f), 0);
+    EXPECT_EQ(slurp("Vestrik.004"), "");
+}
+
+TEST_F(FilesTest, AppendingStartsAtTheFirst26OfTheLast128Bytes) {
+    const std::string filler(200, '.');
+    auto with26At = [&](std::initializer_list<size_t> positions) {
+        std::string s = filler;
+        for (size_t p : positions) s[p] = '\x1a';
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;  // after appending "XY"
+    };
+    const Case cases[] = {
+        {"empty", "", "XY"},
+        {"no 26", "abc\r\n", "abc\r\nXY"},
+        {"26 at the end", "abc\r\n\x1a", "abc\r\nXY"},
+        {"26 alone", "\x1a", "XY"},
+        {"first of several 26", "ab\x1a" "cd\x1a" "ef", "abXY"},
+        {"26 in a short file's middle", "ab\x1a" "cdef", "abXY"},
+        {"26 before the last 128 bytes", with26At({50}), with26At({50}) + "XY"},
+        {"26 at the first of the last 128 bytes", with26At({72}), filler.substr(0, 72) + "XY"},
+        {"26 just before the last 128 bytes", with26At({71}), with26At({71}) + "XY"},
+        {"only the one in the last 128 bytes counts", with26At({50, 150, 180}),
+         with26At({50}).substr(0, 150) + "XY"},
+        {"file of exactly 128 bytes", std::string(1, '\x1a') + std::string(127, 'a'), "XY"},
+    };
+    for (const Case& c : cases) {
+        put("Logbuch.log", c.before);
+        TextFile f{};
+        ASSERT_EQ(openForAppend(f, "Logbuch.log"), 0) << c.what;
+        ASSERT_EQ(writeText(f, TEXT("XY")), 0) << c.what;
+        ASSERT_EQ(closeTextFile(f), 0) << c.what;
+        EXPECT_EQ(slurp("Logbuch.log"), c.after) << c.what;
+    }
+}
+
+TEST_F(FilesTest, AppendingWithoutWritingStillCutsAt26) {
+    put("Vestrik.004", std::string("line\r\n\x1a\x1a", 8));
+    TextFile f{};
+    ASSERT_EQ(openForAppend(f, "VESTRIK.004"), 0);
+    ASSERT_EQ(closeTextFile(f), 0);
+    EXPECT_EQ(slurp("Vestrik.004"), "line\r\n");
+}
+
+// --- environment and search ------------------------------------------------------------
+
+TEST_F(FilesTest, EnvironmentIsLookedUpInUpperCase) {
+    ASSERT_EQ(setenv("VESTRIK_FILES_TEST", "/a:/b", 1), 0);
+    PathText value;
+    memset(&value, 'x', sizeof value);
+    environmentValue("vestrik_files_test", value);
+    EXPECT_EQ(value.length, 5);
+    EXPECT_STREQ(value.text, "/a:/b");
+
+    ASSERT_EQ(setenv("vestrik_files_lower", "lower", 1), 0);
+    environmentValue("vestrik_files_lower", value);
+    EXPECT_EQ(value.length, 0) << "only the upper-case name counts";
+    EXPECT_STREQ(value.text, "");
+
+    ASSERT_EQ(unsetenv("VESTRIK_FILES_TEST"), 0);
+    memset(&value, 'x', sizeof value);
+    environmentValue("VESTRIK_FILES_TEST", value);
+    EXPECT_EQ(value.length, 0);
+    EXPECT_STREQ(value.text, "");
+
+    ASSERT_EQ(setenv("VESTRIK_FILES_TEST", std::string(2000, 'p').c_str(), 1), 0);
+    environmentValue("Vestrik_Files_Test", value);
+    EXPECT_EQ(value.length, sizeof value.text - 1);
+    EXPECT_EQ(value.text[sizeof value.text - 1], 0);
+    EXPECT_EQ(std::string(value.text), std::string(sizeof value.text - 1, 'p'));
+    unsetenv("VESTRIK_FILES_TEST");
+    unsetenv("vestrik_files_lower");
+}
+
+std::string search(const char* name, const std::string& list) {
+    PathText result;
+    memset(&result, 'x', sizeof result);
+    searchFile(name, pathText(list), result);
+    EXPECT_EQ(strlen(result.text), result.length);
+    return std::string(result.text, result.length);
+}
+
+TEST_F(FilesTest, SearchTriesTheBareNameThenEachListEntry) {
+    for (const char* d : {"one", "two", "three"}) ASSERT_EQ(mkdir(d, 0755), 0);
+    const std::string one = scratch_ + "/one";
+    const std::string two = scratch_ + "/two";
+    const std::string three = scratch_ + "/three";
+    put("Vestrik.001", "");
+    put("one/Vestrik.001", "");
+    put("two/Vestrik.002", "");
+    put("three/Vestrik.002", "");
+    put("three/VESTRIK.003", "");
+    ASSERT_EQ(mkdir("Vestrik.003", 0755), 0);  // a directory of that name does not count
+    ASSERT_EQ(mkdir("two/Vestrik.003", 0755), 0);
+
+    struct Case {
+        const char* name;
+        std::string list;
+        std::string found;
+    };
+    const Case cases[] = {
+        {"Vestrik.001", one, "Vestrik.001"},           // the current directory comes first
+        {"VESTRIK.001", "", "VESTRIK.001"},            // the path as tried
+        {"Vestrik.002", "", ""},                       // no list: only the current directory
+        {"Vestrik.002", one + ":" + two + ":" + three, two + "/Vestrik.002"},
+        {"Vestrik.002", three + ":" + two, three + "/Vestrik.002"},
+        {"Vestrik.002", two + "/", two + "/Vestrik.002"},  // no second '/'
+        {"Vestrik.002", "::" + one + "::" + two + ":", two + "/Vestrik.002"},  // empty entries skipped
+        {"Vestrik.002", "one:two", "two/Vestrik.002"},     // relative entries
+        {"Vestrik.003", two + ":" + three, three + "/Vestrik.003"},
+        {"Vestrik.003", two, ""},
+        {"Vestrik.004", one + ":" + two + ":" + three, ""},
+        {"Vestrik.002", "/nonexistent:" + scratch_ + "/Vestrik.001:" + two, two + "/Vestrik.002"},
+        {"", one, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(search(c.name, c.list), c.found) << c.name << " along \"" << c.list << "\"";
+}
+
+TEST_F(FilesTest, SearchReadsTheListOnlyUpToItsLength) {
+    ASSERT_EQ(mkdir("two", 0755), 0);
+    put("two/Vestrik.002", "");
+    const std::string two = scratch_ + "/two";
+
+    PathText list = pathText(two + ":/elsewhere");
+    list.length = static_cast<uint16_t>(two.size() - 1);  // ".../tw": the rest is not part of the list
+    PathText result;
+    searchFile("Vestrik.002", list, result);
+    EXPECT_EQ(result.length, 0);
+
+    list.length = static_cast<uint16_t>(two.size());
+    searchFile("Vestrik.002", list, result);
+    EXPECT_EQ(std::string(result.text, result.length), two + "/Vestrik.002");
+}
+
+}  // namespace
