@@ -1,0 +1,128 @@
+// The audit log Logbuch.log: one framed block per run, opened by the
+// program start, closed by the correct password or the forced restart, with
+// the failed attempts in between. The log is only ever appended to.
+//
+// Every entry begins by completing the line the previous one may have left
+// open: a failed attempt ends on its label "Falsches Paßwort: " without a
+// line end.
+#include "src/platform/system.h"
+#include "src/records/record_texts.h"
+#include "src/records/records.h"
+
+using records::Line;
+using records::spaces;
+
+namespace {
+
+const char logName[] = "Logbuch.log";
+
+constexpr uint8_t horizontal = 0xC4;  // ─
+
+// Created empty when missing, then opened for appending. Any failure ends
+// the run with the error.
+void openLog(TextFile& log) {
+    if (!fileExists(logName)) {
+        mustSucceed(createTextFile(log, logName));
+        mustSucceed(closeTextFile(log));
+    }
+    mustSucceed(openForAppend(log, logName));
+}
+
+void put(TextFile& log, TextView text) { mustSucceed(writeText(log, text)); }
+void putLine(TextFile& log, TextView text) { mustSucceed(writeTextLine(log, text)); }
+void putLine(TextFile& log) { putLine(log, spaces(0)); }
+void closeLog(TextFile& log) { mustSucceed(closeTextFile(log)); }
+
+// 24 spaces, "<weekday> der <d>.<m>.<yyyy> um <h>:<mm> Uhr", from logTime.
+void putTimeStampLine(TextFile& log) {
+    const TimeStamp& t = records::logTime;
+    Line line{};
+    line.append(spaces(24));
+    line.append(weekdayName(t.dayOfWeek));
+    line.append(TEXT(" der "));
+    records::appendDate(line, t);
+    line.append(TEXT(" um "));
+    records::appendNumber(line, t.hour);
+    line.appendChar(':');
+    records::appendTwoDigits(line, t.minute);
+    line.append(TEXT(" Uhr"));
+    putLine(log, line.view());
+}
+
+// Corners in columns 5 and 74, the title in the top one.
+void putTopFrameLine(TextFile& log) {
+    Line line{};
+    line.append(spaces(4));
+    line.append(TEXT("┌"));
+    records::appendRepeated(line, horizontal, 27);
+    line.append(TEXT(" Programmstart "));
+    records::appendRepeated(line, horizontal, 26);
+    line.append(TEXT("┐ "));
+    putLine(log, line.view());
+}
+
+void putBottomFrameLine(TextFile& log, uint8_t trailingSpaces) {
+    Line line{};
+    line.append(spaces(4));
+    line.append(TEXT("└"));
+    records::appendRepeated(line, horizontal, 68);
+    line.append(TEXT("┘"));
+    line.append(spaces(trailingSpaces));
+    putLine(log, line.view());
+}
+
+void putIndented(TextFile& log, uint8_t indent, TextView text, uint8_t trailingSpaces) {
+    Line line{};
+    line.append(spaces(indent));
+    line.append(text);
+    line.append(spaces(trailingSpaces));
+    putLine(log, line.view());
+}
+
+}  // namespace
+
+void LogProgramStart() {
+    records::readClock(records::logTime);
+    TextFile log;
+    openLog(log);
+    putLine(log);
+    putTopFrameLine(log);
+    putTimeStampLine(log);
+    closeLog(log);
+}
+
+void LogFailedAttempt() {
+    TextFile log;
+    openLog(log);
+    putLine(log, spaces(65));
+    // The label line stays open; the next entry's first line completes it.
+    Line label{};
+    label.append(spaces(31));
+    label.append(TEXT("Falsches Paßwort: "));
+    put(log, label.view());
+    closeLog(log);
+}
+
+void LogAccessGranted() {
+    records::readClock(records::logTime);
+    TextFile log;
+    openLog(log);
+    putLine(log);
+    putLine(log, spaces(69));
+    putIndented(log, 31, TEXT("Richtiges Paßwort"), 2);
+    putTimeStampLine(log);
+    putBottomFrameLine(log, 1);
+    closeLog(log);
+}
+
+void LogForcedRestart() {
+    records::readClock(records::logTime);
+    TextFile log;
+    openLog(log);
+    putLine(log);
+    putLine(log);
+    putIndented(log, 26, TEXT("Computer wurde neu gestartet"), 1);
+    putTimeStampLine(log);
+    putBottomFrameLine(log, 2);
+    closeLog(log);
+}

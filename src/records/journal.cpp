@@ -1,0 +1,37 @@
+// The attempt journal Vestrik.004: one line per failed attempt with the
+// date and time of the failure, oldest first, until the review empties it.
+#include "src/platform/system.h"
+#include "src/records/record_texts.h"
+#include "src/records/records.h"
+
+namespace records {
+const char journalName[] = "Vestrik.004";
+}
+
+void AppendJournalEntry() {
+    TimeStamp& t = records::timeStamp;
+    records::readClock(t);
+
+    // " <weekday> der <d>.<m>.<yyyy> um <hh>:<mm> Uhr     ", the hour padded
+    // to two characters with a space.
+    records::Line entry{};
+    entry.appendChar(' ');
+    entry.append(weekdayName(t.dayOfWeek));
+    entry.append(TEXT(" der "));
+    records::appendDate(entry, t);
+    entry.append(TEXT(" um "));
+    records::appendPaddedHour(entry, t.hour);
+    entry.appendChar(':');
+    records::appendTwoDigits(entry, t.minute);
+    entry.append(TEXT(" Uhr"));
+    entry.append(records::spaces(5));
+
+    TextFile journal;
+    if (!fileExists(records::journalName)) {
+        mustSucceed(createTextFile(journal, records::journalName));
+        mustSucceed(closeTextFile(journal));
+    }
+    mustSucceed(openForAppend(journal, records::journalName));
+    mustSucceed(writeTextLine(journal, entry.view()));
+    mustSucceed(closeTextFile(journal));
+}

@@ -1,0 +1,70 @@
+// The shared state of the records and the pieces of their texts.
+#include "src/records/record_texts.h"
+
+#include "src/platform/system.h"
+#include "src/records/records.h"
+
+namespace records {
+
+TimeStamp timeStamp;
+TimeStamp logTime;
+ShortString<70> lineBuffer;
+
+namespace {
+struct Blanks {
+    uint8_t text[80];
+};
+constexpr Blanks makeBlanks() {
+    Blanks b{};
+    for (uint8_t& c : b.text) c = ' ';
+    return b;
+}
+constexpr Blanks blanks = makeBlanks();
+}  // namespace
+
+TextView spaces(uint8_t n) { return TextView{blanks.text, static_cast<uint16_t>(n > 80 ? 80 : n)}; }
+
+void readClock(TimeStamp& t) {
+    readDate(t);
+    readTime(t);
+}
+
+void appendNumber(Line& line, uint16_t n) {
+    uint8_t digits[5];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<uint8_t>('0' + n % 10);
+        n = static_cast<uint16_t>(n / 10);
+    } while (n != 0);
+    while (count > 0) line.appendChar(digits[--count]);
+}
+
+void appendTwoDigits(Line& line, uint16_t n) {
+    line.appendChar(static_cast<uint8_t>('0' + n / 10 % 10));
+    line.appendChar(static_cast<uint8_t>('0' + n % 10));
+}
+
+void appendPaddedHour(Line& line, uint16_t n) {
+    if (n < 10) line.appendChar(' ');
+    appendNumber(line, n);
+}
+
+void appendRepeated(Line& line, uint8_t c, uint8_t count) {
+    for (uint8_t i = 0; i < count; ++i) line.appendChar(c);
+}
+
+void appendDate(Line& line, const TimeStamp& t) {
+    appendNumber(line, t.day);
+    line.appendChar('.');
+    appendNumber(line, t.month);
+    line.appendChar('.');
+    appendNumber(line, t.year);
+}
+
+}  // namespace records
+
+void clearRecordsState() {
+    records::timeStamp = TimeStamp{};
+    records::logTime = TimeStamp{};
+    records::lineBuffer.clear();
+}

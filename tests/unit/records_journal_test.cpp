@@ -1,0 +1,85 @@
+// The attempt journal Vestrik.004, byte for byte.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "src/platform/sim/sim.h"
+#include "src/records/records.h"
+#include "tests/unit/fixture.h"
+
+namespace {
+
+using fixture::readFile;
+
+const char journalName[] = "Vestrik.004";
+
+class Journal : public fixture::SimTest {};
+
+// One entry per clock reading: the hour padded to two characters, the
+// minute with a leading zero, day and month without, five spaces, CR LF.
+TEST_F(Journal, EntryForEachClockReading) {
+    struct Case {
+        int year, month, day, hour, minute, second;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {1996, 3, 4, 8, 5, 0, " Montag der 4.3.1996 um  8:05 Uhr     \r\n"},
+        {1996, 6, 5, 0, 30, 59, " Mittwoch der 5.6.1996 um  0:30 Uhr     \r\n"},
+        {1996, 11, 12, 23, 59, 59, " Dienstag der 12.11.1996 um 23:59 Uhr     \r\n"},
+        {2000, 1, 1, 12, 7, 0, " Samstag der 1.1.2000 um 12:07 Uhr     \r\n"},
+        {2026, 12, 31, 10, 0, 0, " Donnerstag der 31.12.2026 um 10:00 Uhr     \r\n"},
+        {1996, 6, 2, 9, 9, 0, " Sonntag der 2.6.1996 um  9:09 Uhr     \r\n"},
+        {1996, 6, 7, 19, 1, 0, " Freitag der 7.6.1996 um 19:01 Uhr     \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        std::remove(journalName);
+        sim::setClock(c.year, c.month, c.day, c.hour, c.minute, c.second);
+        AppendJournalEntry();
+        EXPECT_EQ(readFile(journalName), c.entry);
+    }
+}
+
+TEST_F(Journal, EntriesFollowEachOtherInOrder) {
+    const std::string earlier = " Montag der 4.3.1996 um  8:05 Uhr     \r\n";
+    fixture::writeFile(journalName, earlier);
+    sim::setClock(1996, 3, 4, 8, 6, 0);
+    AppendJournalEntry();
+    sim::setClock(1996, 3, 4, 8, 7, 0);
+    AppendJournalEntry();
+    EXPECT_EQ(readFile(journalName), earlier +
+                                         " Montag der 4.3.1996 um  8:06 Uhr     \r\n"
+                                         " Montag der 4.3.1996 um  8:07 Uhr     \r\n");
+}
+
+// A character 26 among the last 128 bytes cuts the journal there and the
+// entry starts at it.
+TEST_F(Journal, ContinuesFromAnEndOfFileMark) {
+    const std::string earlier = " Montag der 4.3.1996 um  8:05 Uhr     \r\n";
+    fixture::writeFile(journalName, earlier + "\x1A\x1A" + "left over\r\n");
+    sim::setClock(1996, 3, 4, 8, 6, 0);
+    AppendJournalEntry();
+    EXPECT_EQ(readFile(journalName), earlier + " Montag der 4.3.1996 um  8:06 Uhr     \r\n");
+}
+
+TEST_F(Journal, UnwritableJournalStopsWithTheErrorAndKeepsTheFile) {
+    const std::string earlier = " Montag der 4.3.1996 um  8:05 Uhr     \r\n";
+    fixture::writeFile(journalName, earlier);
+    if (!fixture::makeUnwritable(journalName)) GTEST_SKIP() << "no way to make a file unwritable here";
+    sim::ProgramEnded ended{sim::Ending::Exit, -1};
+    EXPECT_FALSE(sim::runUntilEnd(AppendJournalEntry, ended));
+    EXPECT_EQ(ended.ending, sim::Ending::Exit);
+    EXPECT_EQ(ended.code, 5);
+    EXPECT_EQ(readFile(journalName), earlier);
+}
+
+TEST_F(Journal, JournalThatIsADirectoryStopsWithAccessDenied) {
+    ASSERT_TRUE(std::filesystem::create_directory(journalName));
+    sim::ProgramEnded ended{sim::Ending::Exit, -1};
+    EXPECT_FALSE(sim::runUntilEnd(AppendJournalEntry, ended));
+    EXPECT_EQ(ended.ending, sim::Ending::Exit);
+    EXPECT_EQ(ended.code, 5);
+    EXPECT_TRUE(std::filesystem::is_empty(journalName));
+}
+
+}  // namespace
