@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,6 +225,39 @@ TEST_F(FilesTest, HandlesThatAreNotOpenGiveSix) {
     ASSERT_EQ(openTextFile(t, "missing"), 2);
     EXPECT_EQ(textAtEnd(t, atEnd), 6);
     EXPECT_EQ(closeTextFile(t), 6);
+}
+
+TEST_F(FilesTest, RunningOutOfHandlesGives4AndClosingGivesThemBack) {
+    put("Vestrik.001", "\x01" "1");
+    ASSERT_EQ(mkdir("Vestrik.002", 0755), 0);
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<RecordFile> open;
+    uint16_t failure = 0;
+    for (int i = 0; i < 100 && failure == 0; ++i) {
+        RecordFile f{};
+        failure = openRecordFileForReading(f, "Vestrik.001", 2);
+        if (failure == 0) open.push_back(f);
+    }
+    for (RecordFile& f : open) EXPECT_EQ(closeRecordFile(f), 0);
+    // Opening and closing many times after that leaks nothing.
+    uint16_t later = 0;
+    for (int i = 0; i < 200 && later == 0; ++i) {
+        RecordFile f{};
+        TextFile t{};
+        later = openRecordFileForReading(f, "Vestrik.001", 2);
+        if (later == 0) later = closeRecordFile(f);
+        if (later == 0) later = openForAppend(t, "Vestrik.001");
+        if (later == 0) later = closeTextFile(t);
+        if (later == 0 && openTextFile(t, "Vestrik.002") != 5) later = 99;  // refused opens leak nothing either
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(failure, 4);
+    EXPECT_FALSE(open.empty());
+    EXPECT_EQ(later, 0);
 }
 
 TEST_F(FilesTest, FullDiskGives101) {
