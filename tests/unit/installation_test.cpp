@@ -70,8 +70,10 @@ TEST_F(InstallationTest, AMissingFileEndsTheRunWithItsMessageAndExitCode0) {
         std::string row = sim::rowBytes(5);
         EXPECT_EQ(row.substr(0, 4), "C:\\>") << c.what;
         std::string m = message(c.expectedMessage);
-        EXPECT_EQ(row.substr(4, 76), m.substr(0, 76)) << c.what;
-        EXPECT_EQ(sim::rowBytes(6).substr(0, m.size() - 76), m.substr(76)) << c.what;
+        ASSERT_EQ(m.size(), 67u);
+        EXPECT_EQ(row.substr(4), m + std::string(80 - 4 - 67, ' ')) << c.what;
+        EXPECT_EQ(cursorColumn(), 4 + 67 + 1) << c.what;
+        EXPECT_EQ(cursorRow(), 5) << c.what;
         EXPECT_FALSE(fixture::exists("Logbuch.log")) << c.what;  // nothing logged
     }
 }

@@ -129,7 +129,7 @@ TEST_F(PromptTest, AnExtendedKeyIsTwoKeys) {
     enterPassword(12);
     EXPECT_EQ(keyCount, 2);
     EXPECT_EQ(entered(), codeOf(std::string("\x00\x48", 2)));
-    EXPECT_EQ(sim::rowBytes(12).substr(33, 3), std::string("**") + '\0');
+    EXPECT_EQ(sim::rowBytes(12).substr(33, 3), "** ");
 }
 
 TEST_F(PromptTest, EchoOfControlCharactersActsLikeConsoleOutput) {
