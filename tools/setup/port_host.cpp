@@ -1,0 +1,323 @@
+// The configuration tool on Linux: arguments, standard input and output in
+// UTF-8 (code page 437 inside), the password keys read from the terminal
+// raw and without echo and decoded like the lock's keyboard, and renaming
+// files. The terminal is given back as it was on every way out: the end of
+// the tool and the signals that end it.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "src/platform/host/keydecode.h"
+#include "tools/setup/setup_port.h"
+
+namespace {
+
+int argumentTotal;
+char** arguments;
+
+// --- the terminal ----------------------------------------------------------------
+
+struct termios savedTerminal;
+volatile sig_atomic_t terminalIsRaw = 0;
+
+void restoreTerminal() {
+    if (!terminalIsRaw) return;
+    // Keys typed but not read (a password typed ahead) are dropped, so that
+    // they never reach the shell.
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    terminalIsRaw = 0;
+}
+
+void onSignal(int signalNumber) {
+    restoreTerminal();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+void watchSignals() {
+    const int endings[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS};
+    for (int s : endings) {
+        struct sigaction action;
+        memset(&action, 0, sizeof action);
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(s, &action, nullptr);
+    }
+}
+
+// Raw input as the lock reads its keyboard: no echo, no line editing, no
+// signal keys (Ctrl-C is the key 3), Enter as CR. Output processing stays
+// on, so that a line end still returns the cursor.
+bool makeTerminalRaw() {
+    if (terminalIsRaw) return true;
+    if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return false;
+    struct termios raw = savedTerminal;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    terminalIsRaw = 1;
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) {
+        terminalIsRaw = 0;
+        return false;
+    }
+    return true;
+}
+
+// One byte of standard input; false at its end or on an error.
+bool readByte(uint8_t& byte) {
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, &byte, 1);
+        if (n == 1) return true;
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+// True when a byte arrives within `ms` milliseconds.
+bool byteWithin(int ms) {
+    struct pollfd p;
+    p.fd = STDIN_FILENO;
+    p.events = POLLIN;
+    p.revents = 0;
+    int n;
+    do n = poll(&p, 1, ms);
+    while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
+KeyDecoder decoder;
+bool decoderStarted = false;
+uint8_t pendingKeys[maxDecodedKeyBytes];
+int pendingCount = 0;
+int pendingNext = 0;
+
+// --- output ---------------------------------------------------------------------------
+
+void writeAll(int fd, const uint8_t* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+// Code page 437 to UTF-8; a line end is LF alone (the CR of CR LF goes).
+void printConverted(int fd, TextView text) {
+    uint8_t buffer[512];
+    size_t used = 0;
+    for (uint16_t i = 0; i < text.length; ++i) {
+        uint8_t c = text.data[i];
+        if (used + 3 > sizeof buffer) {
+            writeAll(fd, buffer, used);
+            used = 0;
+        }
+        if (c == 13) continue;
+        if (c == 10 || c == 9) {
+            buffer[used++] = c;
+            continue;
+        }
+        uint16_t cp = cp437::glyphOf(c);
+        if (cp < 0x80) {
+            buffer[used++] = static_cast<uint8_t>(cp);
+        } else if (cp < 0x800) {
+            buffer[used++] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+            buffer[used++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        } else {
+            buffer[used++] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+            buffer[used++] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+            buffer[used++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        }
+    }
+    writeAll(fd, buffer, used);
+}
+
+// --- names ----------------------------------------------------------------------------
+
+uint16_t dosErrorOf(int err) {
+    switch (err) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG: return 3;
+    case ENOSPC:
+    case EDQUOT: return 101;
+    default: return 5;
+    }
+}
+
+bool sameIgnoringCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
+        char y = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+// The files are DOS names: when no entry of exactly this spelling exists in
+// the current directory, one that differs only in letter case is meant (a
+// "VESTRIK.001" written on DOS is replaced, not joined by a second file).
+void resolveName(const char* name, char* resolved, size_t capacity) {
+    strncpy(resolved, name, capacity - 1);
+    resolved[capacity - 1] = 0;
+    struct stat st;
+    if (strchr(name, '/') != nullptr || lstat(name, &st) == 0) return;
+    DIR* dir = opendir(".");
+    if (dir == nullptr) return;
+    bool found = false;
+    while (struct dirent* entry = readdir(dir)) {
+        if (!sameIgnoringCase(entry->d_name, name)) continue;
+        if (!found || strcmp(entry->d_name, resolved) < 0) {
+            strncpy(resolved, entry->d_name, capacity - 1);
+            resolved[capacity - 1] = 0;
+        }
+        found = true;
+    }
+    closedir(dir);
+}
+
+void flushCurrentDirectory() {
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+// --- setup_port.h ------------------------------------------------------------------------
+
+int setupArgumentCount() { return argumentTotal > 0 ? argumentTotal - 1 : 0; }
+
+bool setupArgument(int index, PathText& argument) {
+    if (index < 0 || index >= setupArgumentCount()) return false;
+    const char* a = arguments[index + 1];
+    size_t n = strlen(a);
+    if (n >= sizeof argument.text) n = sizeof argument.text - 1;
+    memcpy(argument.text, a, n);
+    argument.text[n] = 0;
+    argument.length = static_cast<uint16_t>(n);
+    return true;
+}
+
+void printOut(TextView text) { printConverted(STDOUT_FILENO, text); }
+void printError(TextView text) { printConverted(STDERR_FILENO, text); }
+
+bool inputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+bool readSecretKey(uint8_t& key) {
+    if (pendingNext < pendingCount) {
+        key = pendingKeys[pendingNext++];
+        return true;
+    }
+    if (!makeTerminalRaw()) return false;
+    if (!decoderStarted) {
+        startKeyDecoder(decoder, false);
+        decoderStarted = true;
+    }
+    pendingCount = 0;
+    pendingNext = 0;
+    while (pendingCount == 0) {
+        // A sequence begun (Esc, a UTF-8 lead byte) waits only briefly for
+        // its next byte; a lone Esc is the Esc key.
+        if (keyDecoderWaiting(decoder) && !byteWithin(50)) {
+            pendingCount = decodeKeyTimeout(decoder, pendingKeys);
+            continue;
+        }
+        uint8_t byte;
+        if (!readByte(byte)) {
+            pendingCount = decodeKeyTimeout(decoder, pendingKeys);
+            if (pendingCount == 0) return false;
+            break;
+        }
+        pendingCount = decodeKeyByte(decoder, byte, pendingKeys);
+    }
+    key = pendingKeys[pendingNext++];
+    return true;
+}
+
+bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& tooLong) {
+    restoreTerminal();
+    length = 0;
+    tooLong = false;
+    bool anything = false;
+    uint8_t byte;
+    while (readByte(byte)) {
+        anything = true;
+        if (byte == '\n' || byte == '\r') return true;
+        uint32_t cp = byte;
+        if (byte >= 0x80) {
+            // A UTF-8 sequence of 2 or 3 bytes (code page 437 has nothing beyond).
+            int more = (byte & 0xE0) == 0xC0 ? 1 : (byte & 0xF0) == 0xE0 ? 2 : -1;
+            cp = more == 1 ? (byte & 0x1Fu) : (byte & 0x0Fu);
+            for (int i = 0; i < more; ++i) {
+                uint8_t next;
+                if (!readByte(next) || (next & 0xC0) != 0x80) {
+                    more = -1;
+                    break;
+                }
+                cp = (cp << 6) | (next & 0x3Fu);
+            }
+            int c = more < 0 ? -1 : cp437::fromCodePoint(cp);
+            if (c < 0) {
+                // Not a key of the PC keyboard: the line cannot be a password.
+                memset(line, 0, capacity);
+                length = 0;
+                static const char text[] =
+                    "Die Eingabe enth\xc3\xa4lt ein Zeichen, das es in Code Page 437 nicht gibt "
+                    "(oder kein g\xc3\xbcltiges UTF-8). Nichts geschrieben.\n";
+                writeAll(STDERR_FILENO, reinterpret_cast<const uint8_t*>(text), sizeof text - 1);
+                setupExit(2);
+            }
+            cp = static_cast<uint32_t>(c);
+        }
+        if (length < capacity) line[length++] = static_cast<uint8_t>(cp);
+        else tooLong = true;
+    }
+    return anything;
+}
+
+uint16_t replaceFile(const char* from, const char* to) {
+    char source[1024], target[1024];
+    resolveName(from, source, sizeof source);
+    resolveName(to, target, sizeof target);
+    if (rename(source, target) != 0) return dosErrorOf(errno);
+    flushCurrentDirectory();
+    return 0;
+}
+
+uint16_t deleteFile(const char* name) {
+    char resolved[1024];
+    resolveName(name, resolved, sizeof resolved);
+    if (unlink(resolved) != 0) return dosErrorOf(errno);
+    return 0;
+}
+
+uint16_t changeDirectory(const char* path) {
+    if (chdir(path) != 0) return dosErrorOf(errno);
+    return 0;
+}
+
+void setupExit(uint8_t code) {
+    restoreTerminal();
+    exit(code);
+}
+
+int main(int argc, char** argv) {
+    argumentTotal = argc;
+    arguments = argv;
+    watchSignals();
+    atexit(restoreTerminal);
+    setupMain();
+}

@@ -1,0 +1,650 @@
+// The configuration tool: writes the password file Vestrik.001, the
+// settings file Vestrik.002 and the lockout state file Vestrik.003 into the
+// current directory, or shows what an installation holds.
+//
+// Choices it makes:
+// - The password is asked twice without echo; --password-stdin reads it as
+//   one line instead; --keep-password keeps the encoded password of the
+//   installation. Without one of the two options a terminal is required.
+// - A setting that is not given keeps the value of the installation (its
+//   record text as the lock reads it); without a readable installation it
+//   takes the default.
+// - A pending lockout in Vestrik.003 stays pending: rewriting the files
+//   never shortens a lockout. The sixth settings record is written empty.
+// - The three files are first written whole under Vestrik.n01/n02/n03 and
+//   the old ones copied to Vestrik.o01/o02/o03; only then are the new ones
+//   put in place, and a failure on the way puts the old ones back.
+// - Exit status 0 done, 1 a file could not be read or written, 2 a wrong
+//   command line or a password that was refused; nothing is written then.
+#include "src/entry/entry.h"
+#include "tools/setup/setup_core.h"
+#include "tools/setup/setup_port.h"
+
+namespace {
+
+constexpr uint8_t exitDone = 0;
+constexpr uint8_t exitFileError = 1;
+constexpr uint8_t exitRefused = 2;
+
+constexpr int fileCount = 3;
+const char* const fileNames[fileCount] = {"Vestrik.001", "Vestrik.002", "Vestrik.003"};
+const char* const newNames[fileCount] = {"Vestrik.n01", "Vestrik.n02", "Vestrik.n03"};
+const char* const oldNames[fileCount] = {"Vestrik.o01", "Vestrik.o02", "Vestrik.o03"};
+
+SetupOptions options;
+Message message;
+PathText argument;
+
+// Secrets: the typed keys, the line read, the codes, the record bytes.
+uint8_t typedKeys[2][maxPasswordKeys + 1];
+uint8_t inputLine[256];
+PasswordCode newPassword;
+PasswordCode repeatedPassword;
+PasswordCode existingPassword;
+uint8_t recordBytes[passwordRecordSize];
+
+// The installation as it was: 0 when a file was read to its end, else the
+// error (2 or 3: there is no such file).
+uint16_t passwordError;
+uint16_t settingsError;
+uint16_t lockoutError;
+ShortString<2> existingSettings[settingsRecordCount];
+ShortString<2> existingDuration;
+ShortString<2> existingPending;
+
+InstallationTexts texts;
+
+void wipeSecrets() {
+    wipe(typedKeys, sizeof typedKeys);
+    wipe(inputLine, sizeof inputLine);
+    wipe(&newPassword, sizeof newPassword);
+    wipe(&repeatedPassword, sizeof repeatedPassword);
+    wipe(&existingPassword, sizeof existingPassword);
+    wipe(recordBytes, sizeof recordBytes);
+}
+
+[[noreturn]] void finish(uint8_t code) {
+    wipeSecrets();
+    setupExit(code);
+}
+
+void say(TextView text) {
+    printOut(text);
+    printOut(TEXT("\r\n"));
+}
+
+// The message on standard output, as one line.
+void sayMessage() {
+    say(message.view());
+    message.clear();
+}
+
+// The message on standard error, as one line.
+void complain() {
+    printError(message.view());
+    printError(TEXT("\r\n"));
+    message.clear();
+}
+
+[[noreturn]] void refuse() {
+    complain();
+    printError(TEXT("Nichts geschrieben. Hilfe: --help\r\n"));
+    finish(exitRefused);
+}
+
+bool missing(uint16_t error) { return error == 2 || error == 3; }
+
+void addFileError(const char* name, uint16_t error) {
+    message.add(name);
+    message.add(TEXT(": Fehler "));
+    message.addNumber(error);
+    if (missing(error)) message.add(TEXT(" (nicht gefunden)"));
+    else if (error == 5) message.add(TEXT(" (Zugriff verweigert)"));
+    else if (error == 100) message.add(TEXT(" (Datei zu kurz)"));
+    else if (error == 101) message.add(TEXT(" (Datenträger voll)"));
+}
+
+// --- the help ------------------------------------------------------------------
+
+void printHelp() {
+    say(TEXT("Vestrik-Einrichtung: schreibt Paßwort und Einstellungen der Sperre"));
+    say(TEXT("(Vestrik.001, Vestrik.002, Vestrik.003) ins aktuelle Verzeichnis."));
+    say(TEXT(""));
+    say(TEXT("Aufruf: vestrik-setup [Angaben]          (DOS: VSETUP [Angaben])"));
+    say(TEXT(""));
+    say(TEXT("Paßwort: ohne Angabe wird es zweimal verdeckt abgefragt."));
+    say(TEXT("  --password-stdin       als eine Zeile von der Standardeingabe lesen"));
+    say(TEXT("                         (DOS: VSETUP --password-stdin < DATEI)"));
+    say(TEXT("  --keep-password        das Paßwort der Installation behalten"));
+    say(TEXT("Einstellungen: ohne Angabe bleibt der Wert der Installation, bei einer"));
+    say(TEXT("neuen Installation gilt die Voreinstellung [in Klammern]."));
+    say(TEXT("  --attempts 1|2|3       Versuche bis zur Sperre [3]"));
+    say(TEXT("  --review always|entries|never"));
+    say(TEXT("                         Fehlversuche nach dem richtigen Paßwort zeigen:"));
+    say(TEXT("                         immer, nur wenn es welche gibt, nie [always]"));
+    say(TEXT("  --echo none|asterisk|character"));
+    say(TEXT("                         beim Tippen nichts, * je Taste oder das Zeichen"));
+    say(TEXT("                         zeigen [asterisk]"));
+    say(TEXT("  --banner-color 1..15   Farbe des Banners und, ohne Aufhellung, des"));
+    say(TEXT("                         Titelgrunds (9 hellblau gibt 1 blau) [9]"));
+    say(TEXT("  --prompt-color 1..15   Farbe von Eingabe und Titeltext [14]"));
+    say(TEXT("  --lockout 0..99        Sperrzeit in Minuten nach zu vielen Fehlversuchen,"));
+    say(TEXT("                         0 = keine [5]"));
+    say(TEXT("Sonstiges:"));
+    say(TEXT("  --dir VERZEICHNIS      dort statt im aktuellen Verzeichnis arbeiten"));
+    say(TEXT("  --show                 die Einstellungen der Installation zeigen"));
+    say(TEXT("  --help, /?             diese Hilfe"));
+    say(TEXT(""));
+    say(TEXT("Farben: 1 blau, 2 grün, 3 türkis, 4 rot, 5 violett, 6 braun, 7 hellgrau,"));
+    say(TEXT("8 dunkelgrau, 9 hellblau, 10 hellgrün, 11 helltürkis, 12 hellrot,"));
+    say(TEXT("13 hellviolett, 14 gelb, 15 weiß."));
+    say(TEXT(""));
+    say(TEXT("Das Paßwort hat höchstens 21 Tasten; eine Funktions- oder Cursortaste"));
+    say(TEXT("zählt als zwei. Die Sperre beendet die Eingabe mit der 21. Taste von"));
+    say(TEXT("selbst: ein Paßwort aus 21 Tasten wird dort ohne Enter getippt. Enter"));
+    say(TEXT("beendet die Eingabe, die Rücktaste beginnt sie neu; beide und das"));
+    say(TEXT("Zeichen 31 können nicht im Paßwort stehen. Strg+C ist eine Taste des"));
+    say(TEXT("Paßworts wie jede andere; abbrechen lässt sich die Abfrage, indem man"));
+    say(TEXT("die Wiederholung anders eingibt. Ein leeres Paßwort öffnet mit Enter"));
+    say(TEXT("allein."));
+    say(TEXT("Eine anhängige Sperre bleibt beim Neuschreiben bestehen."));
+    say(TEXT(""));
+    say(TEXT("Ende: 0 erledigt, 1 Dateifehler, 2 falsche Angabe oder Paßwort abgelehnt."));
+}
+
+// --- reading an installation ----------------------------------------------------
+
+uint16_t finishReading(RecordFile& file, uint16_t error) {
+    uint16_t closed = closeRecordFile(file);
+    wipe(recordBytes, sizeof recordBytes);
+    return error != 0 ? error : closed;
+}
+
+// The stored password as the lock reads it: the last 256-byte record.
+uint16_t readExistingPassword() {
+    RecordFile file;
+    existingPassword.clear();
+    uint16_t error = openRecordFileForReading(file, fileNames[0], passwordRecordSize);
+    if (error != 0) return error;
+    for (;;) {
+        bool atEnd;
+        if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
+        if ((error = readRecord(file, recordBytes)) != 0) break;
+        decodeShortStringRecord(recordBytes, passwordRecordSize - 1, existingPassword.text, existingPassword.length);
+    }
+    return finishReading(file, error);
+}
+
+// The six setting texts as the lock reads them: the last group of six.
+uint16_t readExistingSettings() {
+    RecordFile file;
+    for (auto& t : existingSettings) t.clear();
+    uint16_t error = openRecordFileForReading(file, fileNames[1], settingsRecordSize);
+    if (error != 0) return error;
+    for (;;) {
+        bool atEnd;
+        if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
+        for (auto& t : existingSettings) {
+            if ((error = readRecord(file, recordBytes)) != 0) break;
+            readShortRecord(recordBytes, t);
+        }
+        if (error != 0) break;
+    }
+    return finishReading(file, error);
+}
+
+// The lockout time and the pending mark: the last pair of records.
+uint16_t readExistingLockout() {
+    RecordFile file;
+    existingDuration.clear();
+    existingPending.clear();
+    uint16_t error = openRecordFileForReading(file, fileNames[2], lockoutRecordBytes);
+    if (error != 0) return error;
+    for (;;) {
+        bool atEnd;
+        if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
+        if ((error = readRecord(file, recordBytes)) != 0) break;
+        readShortRecord(recordBytes, existingDuration);
+        if ((error = readRecord(file, recordBytes)) != 0) break;
+        readShortRecord(recordBytes, existingPending);
+    }
+    return finishReading(file, error);
+}
+
+void readInstallation() {
+    passwordError = readExistingPassword();
+    settingsError = readExistingSettings();
+    lockoutError = readExistingLockout();
+}
+
+// --- showing an installation -------------------------------------------------------
+
+void addLabel(TextView label) {
+    message.add(label);
+    for (uint16_t n = label.length; n < 30; ++n) message.addChar(' ');
+}
+
+// What the option would give for the lock's reading of a record, and the
+// record's own text when the tool would not have written it so.
+void addSettingSource(Setting setting, uint8_t value, bool optionCanGiveIt, const ShortString<2>& raw) {
+    ShortString<2> canonical;
+    settingText(setting, value, canonical);
+    bool asWritten = optionCanGiveIt && sameText(canonical.view(), raw.view());
+    message.add(" (");
+    if (!asWritten) {
+        message.add(TEXT("Eintrag "));
+        message.addQuoted(raw.view());
+        message.add(optionCanGiveIt ? TEXT(", wie ") : TEXT(", nicht erkannt"));
+    }
+    if (optionCanGiveIt) {
+        message.add(optionName(setting));
+        message.addChar(' ');
+        addOptionValue(message, setting, value);
+    }
+    message.add(")");
+}
+
+void showPassword() {
+    addLabel(TEXT("Paßwort:"));
+    if (passwordError != 0) {
+        message.add(missing(passwordError) ? TEXT("fehlt") : TEXT("unlesbar"));
+    } else if (existingPassword.length == 0) {
+        message.add(TEXT("leer (Enter allein öffnet die Sperre)"));
+    } else if (!passwordCodeReachable(existingPassword)) {
+        message.add(TEXT("beschädigt (keine Eingabe passt dazu)"));
+    } else {
+        message.add(TEXT("gesetzt"));
+    }
+    wipe(&existingPassword, sizeof existingPassword);
+    sayMessage();
+}
+
+void showSettings() {
+    if (settingsError != 0) {
+        addLabel(TEXT("Einstellungen:"));
+        message.add(missing(settingsError) ? TEXT("fehlen") : TEXT("unlesbar"));
+        sayMessage();
+        return;
+    }
+    Settings decoded;
+    decodeAsLock(existingSettings, decoded);
+
+    uint8_t v = decodedValue(settingAttempts, decoded);
+    addLabel(TEXT("Versuche bis zur Sperre:"));
+    message.addNumber(v);
+    addSettingSource(settingAttempts, v, true, existingSettings[0]);
+    sayMessage();
+
+    v = decodedValue(settingReview, decoded);
+    addLabel(TEXT("Fehlversuche zeigen:"));
+    message.add(v == 3 ? TEXT("nie") : v == 2 ? TEXT("nur wenn es welche gibt") : TEXT("immer"));
+    addSettingSource(settingReview, v, true, existingSettings[1]);
+    sayMessage();
+
+    v = decodedValue(settingEcho, decoded);
+    addLabel(TEXT("Anzeige beim Tippen:"));
+    message.add(v == 2 ? TEXT("das Zeichen") : v == 1 ? TEXT("ein Stern je Taste") : TEXT("nichts"));
+    addSettingSource(settingEcho, v, true, existingSettings[2]);
+    sayMessage();
+
+    for (int c = 0; c < 2; ++c) {
+        Setting s = c == 0 ? settingBannerColor : settingPromptColor;
+        v = decodedValue(s, decoded);
+        addLabel(s == settingBannerColor ? TEXT("Bannerfarbe:") : TEXT("Farbe von Eingabe und Titel:"));
+        message.addNumber(v);
+        message.addChar(' ');
+        message.add(colourName(v));
+        addSettingSource(s, v, v != 0, existingSettings[s]);
+        sayMessage();
+    }
+}
+
+void addLockoutText(const ShortString<2>& text) {
+    int minutes = lockoutMinutes(text);
+    if (minutes == 0) {
+        message.add(TEXT("keine"));
+    } else if (minutes > 0) {
+        message.addNumber(static_cast<uint32_t>(minutes));
+        message.add(minutes == 1 ? TEXT(" Minute") : TEXT(" Minuten"));
+    } else {
+        message.add(TEXT("keine Zeit (Eintrag "));
+        message.addQuoted(text.view());
+        message.add(")");
+    }
+}
+
+void showLockout() {
+    addLabel(TEXT("Sperrzeit:"));
+    if (lockoutError != 0) {
+        message.add(missing(lockoutError) ? TEXT("fehlt") : TEXT("unlesbar"));
+        sayMessage();
+        return;
+    }
+    addLockoutText(existingDuration);
+    int minutes = lockoutMinutes(existingDuration);
+    if (minutes >= 0) {
+        message.add(" (--lockout ");
+        message.addNumber(static_cast<uint32_t>(minutes));
+        message.add(")");
+    }
+    sayMessage();
+    addLabel(TEXT("Anhängige Sperre:"));
+    if (sameText(existingPending.view(), TEXT("00"))) {
+        message.add(TEXT("keine"));
+    } else {
+        addLockoutText(existingPending);
+        message.add(TEXT(", läuft beim nächsten Start"));
+    }
+    sayMessage();
+}
+
+// Shows what the lock would make of the installation. True when all three
+// files were read whole.
+bool showInstallation() {
+    readInstallation();
+    showPassword();
+    showSettings();
+    showLockout();
+    for (int i = 0; i < fileCount; ++i) {
+        uint16_t error = i == 0 ? passwordError : i == 1 ? settingsError : lockoutError;
+        if (error == 0) continue;
+        addFileError(fileNames[i], error);
+        complain();
+    }
+    return passwordError == 0 && settingsError == 0 && lockoutError == 0;
+}
+
+// --- the password --------------------------------------------------------------------
+
+// One entry at the terminal: keys until Enter; Backspace begins it again.
+// Returns the number of keys typed (the first 22 are kept).
+uint16_t readEntry(TextView prompt, uint8_t* keys) {
+    printOut(prompt);
+    uint16_t count = 0;
+    for (;;) {
+        uint8_t key;
+        if (!readSecretKey(key)) {
+            printOut(TEXT("\r\n"));
+            message.add(TEXT("Die Eingabe endete vor Enter."));
+            refuse();
+        }
+        if (key == 13) break;
+        if (key == 8) {
+            count = 0;
+            wipe(keys, maxPasswordKeys + 1);
+            printOut(TEXT("\r\n"));
+            say(TEXT("Rücktaste: die Eingabe beginnt von vorn."));
+            printOut(prompt);
+            continue;
+        }
+        if (count <= maxPasswordKeys) keys[count] = key;
+        if (count < 0xFFFF) ++count;
+    }
+    printOut(TEXT("\r\n"));
+    return count;
+}
+
+// The keys of one entry checked and encoded; a refused entry ends the tool.
+void acceptKeys(const uint8_t* keys, uint16_t count, PasswordCode& code) {
+    uint16_t kept = count > maxPasswordKeys + 1 ? maxPasswordKeys + 1 : count;
+    uint16_t where;
+    KeyCheck check = checkPasswordKeys(keys, kept, where);
+    if (check != KeyCheck::ok) {
+        explainKeyCheck(check, where, message);
+        refuse();
+    }
+    encodePassword(keys, count, code);
+}
+
+uint16_t promptForPassword() {
+    say(TEXT("Enter beendet die Eingabe, die Rücktaste beginnt sie neu; höchstens 21 Tasten."));
+    uint16_t count = readEntry(TEXT("Paßwort: "), typedKeys[0]);
+    acceptKeys(typedKeys[0], count, newPassword);
+    uint16_t repeated = readEntry(TEXT("Paßwort wiederholen: "), typedKeys[1]);
+    acceptKeys(typedKeys[1], repeated, repeatedPassword);
+    // The lock compares codes, so the two entries must give the same code.
+    if (!samePasswordCode(newPassword, repeatedPassword)) {
+        message.add(TEXT("Die beiden Eingaben stimmen nicht überein."));
+        refuse();
+    }
+    wipe(typedKeys, sizeof typedKeys);
+    wipe(&repeatedPassword, sizeof repeatedPassword);
+    return count;
+}
+
+uint16_t passwordFromInput() {
+    uint16_t length = 0;
+    bool tooLong = false;
+    if (!readInputLine(inputLine, sizeof inputLine, length, tooLong)) {
+        message.add(TEXT("Kein Paßwort auf der Standardeingabe (eine Zeile erwartet)."));
+        refuse();
+    }
+    acceptKeys(inputLine, length, newPassword);
+    wipe(inputLine, sizeof inputLine);
+    return length;
+}
+
+// --- writing ---------------------------------------------------------------------------
+
+uint16_t writeRecords(const char* name, uint16_t recordSize, const uint8_t* bytes, uint16_t count) {
+    RecordFile file;
+    uint16_t error = createRecordFile(file, name, recordSize);
+    if (error != 0) return error;
+    for (uint16_t i = 0; i < count && error == 0; ++i) error = writeRecord(file, bytes + i * recordSize);
+    uint16_t closed = closeRecordFile(file);
+    return error != 0 ? error : closed;
+}
+
+uint16_t writeNewFile(int i) {
+    uint16_t error;
+    if (i == 0) {
+        passwordFileBytes(newPassword, recordBytes);
+        error = writeRecords(newNames[0], passwordRecordSize, recordBytes, 1);
+    } else if (i == 1) {
+        settingsFileBytes(texts, recordBytes);
+        error = writeRecords(newNames[1], settingsRecordSize, recordBytes, settingsRecordCount);
+    } else {
+        lockoutFileBytes(texts, recordBytes);
+        error = writeRecords(newNames[2], lockoutRecordBytes, recordBytes, 2);
+    }
+    wipe(recordBytes, sizeof recordBytes);
+    return error;
+}
+
+// Copies `from` to `to` byte for byte; `existed` false (and nothing done)
+// when there is no `from`.
+uint16_t copyFile(const char* from, const char* to, bool& existed) {
+    RecordFile in, out;
+    existed = false;
+    uint16_t error = openRecordFileForReading(in, from, 1);
+    if (missing(error)) return 0;
+    if (error != 0) return error;
+    existed = true;
+    error = createRecordFile(out, to, 1);
+    if (error != 0) {
+        closeRecordFile(in);
+        return error;
+    }
+    for (;;) {
+        bool atEnd;
+        uint8_t byte;
+        if ((error = recordAtEnd(in, atEnd)) != 0 || atEnd) break;
+        if ((error = readRecord(in, &byte)) != 0) break;
+        if ((error = writeRecord(out, &byte)) != 0) break;
+    }
+    uint16_t closedIn = closeRecordFile(in);
+    uint16_t closedOut = closeRecordFile(out);
+    if (error == 0) error = closedIn;
+    if (error == 0) error = closedOut;
+    return error;
+}
+
+bool hadOld[fileCount];
+bool keepBackup[fileCount];
+
+void removeWorkFiles() {
+    for (int i = 0; i < fileCount; ++i) {
+        deleteFile(newNames[i]);
+        if (!keepBackup[i]) deleteFile(oldNames[i]);
+    }
+}
+
+// Puts back the old files of the first `replaced` names.
+void restoreOld(int replaced) {
+    for (int j = 0; j < replaced; ++j) {
+        uint16_t error = hadOld[j] ? replaceFile(oldNames[j], fileNames[j]) : deleteFile(fileNames[j]);
+        if (error == 0) continue;
+        keepBackup[j] = hadOld[j];
+        message.add(TEXT("Achtung: "));
+        message.add(fileNames[j]);
+        message.add(TEXT(" ist nicht wiederhergestellt"));
+        if (hadOld[j]) {
+            message.add(TEXT("; die alte Fassung liegt in "));
+            message.add(oldNames[j]);
+        }
+        message.add(".");
+        complain();
+    }
+}
+
+[[noreturn]] void writeFailed(const char* name, uint16_t error) {
+    addFileError(name, error);
+    complain();
+    removeWorkFiles();
+    printError(TEXT("Nichts geändert: die bisherigen Dateien gelten weiter.\r\n"));
+    finish(exitFileError);
+}
+
+void writeInstallation() {
+    for (int i = 0; i < fileCount; ++i) {
+        hadOld[i] = false;
+        keepBackup[i] = false;
+    }
+    for (int i = 0; i < fileCount; ++i) {
+        uint16_t error = writeNewFile(i);
+        if (error != 0) writeFailed(newNames[i], error);
+    }
+    for (int i = 0; i < fileCount; ++i) {
+        uint16_t error = copyFile(fileNames[i], oldNames[i], hadOld[i]);
+        if (error != 0) writeFailed(fileNames[i], error);
+    }
+    for (int i = 0; i < fileCount; ++i) {
+        uint16_t error = replaceFile(newNames[i], fileNames[i]);
+        if (error != 0) {
+            restoreOld(i);
+            writeFailed(fileNames[i], error);
+        }
+    }
+    for (int i = 0; i < fileCount; ++i) deleteFile(oldNames[i]);
+}
+
+// --- what goes into the files ------------------------------------------------------------
+
+void composeTexts() {
+    for (int s = 0; s < settingLockout; ++s) {
+        if (options.given[s] || settingsError != 0)
+            settingText(static_cast<Setting>(s), options.value[s], texts.settings[s]);
+        else
+            texts.settings[s] = existingSettings[s];
+    }
+    texts.settings[settingsRecordCount - 1].clear();
+    if (options.given[settingLockout] || lockoutError != 0) {
+        settingText(settingLockout, options.value[settingLockout], texts.lockoutDuration);
+    } else {
+        texts.lockoutDuration = existingDuration;
+    }
+    if (lockoutError == 0) {
+        texts.pendingLockout = existingPending;
+    } else {
+        texts.pendingLockout.clear();
+        texts.pendingLockout.append(TEXT("00"));
+    }
+}
+
+void warn(TextView text) {
+    printError(TEXT("Hinweis: "));
+    printError(text);
+    printError(TEXT("\r\n"));
+}
+
+void warnings(uint16_t keys) {
+    if (options.keepPassword) {
+        if (newPassword.length != 0 && !passwordCodeReachable(newPassword))
+            warn(TEXT("das behaltene Paßwort ist beschädigt; keine Eingabe passt dazu."));
+    } else if (keys == maxPasswordKeys) {
+        warn(TEXT("21 Tasten: an der Sperre endet die Eingabe mit der 21. Taste von selbst, ohne Enter."));
+    }
+    if (newPassword.length == 0) warn(TEXT("leeres Paßwort: an der Sperre öffnet Enter allein."));
+
+    Settings decoded;
+    decodeAsLock(texts.settings, decoded);
+    if (decoded.bannerColor == 0) warn(TEXT("Bannerfarbe 0: das Banner ist schwarz auf schwarz unsichtbar."));
+    if (decoded.promptColor == 0)
+        warn(TEXT("Eingabefarbe 0: Paßwort-Zeile und Titel sind schwarz und unsichtbar."));
+    else if (decoded.promptColor == decoded.bannerColor % 8)
+        warn(TEXT("Titeltext und Titelgrund haben dieselbe Farbe; der Titel ist unsichtbar."));
+    if (!sameText(texts.pendingLockout.view(), TEXT("00")))
+        warn(TEXT("eine Sperre ist anhängig; sie läuft beim nächsten Start ab."));
+}
+
+}  // namespace
+
+void setupMain() {
+    beginOptions(options);
+    message.clear();
+    int count = setupArgumentCount();
+    for (int i = 0; i < count; ++i) {
+        if (!setupArgument(i, argument)) break;
+        TextView a{reinterpret_cast<const uint8_t*>(argument.text), argument.length};
+        if (!takeArgument(options, a, message)) refuse();
+    }
+    if (!endOptions(options, message)) refuse();
+
+    if (options.help) {
+        printHelp();
+        finish(exitDone);
+    }
+    if (options.hasDirectory) {
+        uint16_t error = changeDirectory(options.directory.text);
+        if (error != 0) {
+            message.add(TEXT("Verzeichnis "));
+            message.addQuoted(TextView{reinterpret_cast<const uint8_t*>(options.directory.text),
+                                       options.directory.length});
+            message.add(TEXT(": Fehler "));
+            message.addNumber(error);
+            complain();
+            finish(exitFileError);
+        }
+    }
+    if (options.show) finish(showInstallation() ? exitDone : exitFileError);
+
+    if (!options.passwordStdin && !options.keepPassword && !inputIsTerminal()) {
+        message.add(TEXT("Die Standardeingabe ist kein Terminal: --password-stdin oder "
+                         "--keep-password angeben."));
+        refuse();
+    }
+
+    readInstallation();
+    if (options.keepPassword && passwordError != 0) {
+        addFileError(fileNames[0], passwordError);
+        message.add(TEXT(": --keep-password geht nicht."));
+        complain();
+        printError(TEXT("Nichts geschrieben.\r\n"));
+        finish(exitFileError);
+    }
+    composeTexts();
+
+    uint16_t keys = 0;
+    if (options.keepPassword) newPassword = existingPassword;
+    else if (options.passwordStdin) keys = passwordFromInput();
+    else keys = promptForPassword();
+    wipe(&existingPassword, sizeof existingPassword);
+
+    warnings(keys);
+    writeInstallation();
+    wipeSecrets();
+
+    say(TEXT("Geschrieben: Vestrik.001, Vestrik.002, Vestrik.003."));
+    showInstallation();
+    finish(exitDone);
+}

@@ -1,0 +1,456 @@
+// The configuration tool's pure part: command line, password keys, record
+// bytes and the lock's view of an installation.
+#include "tools/setup/setup_core.h"
+
+#include "src/entry/entry.h"
+
+// --- texts -------------------------------------------------------------------------
+
+TextView asciiView(const char* text) {
+    uint16_t n = 0;
+    while (text[n] != 0) ++n;
+    return TextView{reinterpret_cast<const uint8_t*>(text), n};
+}
+
+void Message::add(TextView t) {
+    for (uint16_t i = 0; i < t.length; ++i) addChar(t.data[i]);
+}
+
+void Message::add(const char* ascii) { add(asciiView(ascii)); }
+
+void Message::addChar(uint8_t c) {
+    if (length < sizeof text) text[length++] = c;
+}
+
+void Message::addNumber(uint32_t n) {
+    uint8_t digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<uint8_t>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count > 0) addChar(digits[--count]);
+}
+
+void Message::addQuoted(TextView t) {
+    addChar('"');
+    for (uint16_t i = 0; i < t.length; ++i) {
+        uint8_t c = t.data[i];
+        addChar(c >= 32 && c < 127 ? c : '?');
+    }
+    addChar('"');
+}
+
+namespace {
+
+bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+uint8_t lowerAscii(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
+
+// Same ASCII text, letters in either case.
+bool sameWord(TextView a, const char* word) {
+    TextView b = asciiView(word);
+    if (a.length != b.length) return false;
+    for (uint16_t i = 0; i < a.length; ++i)
+        if (lowerAscii(a.data[i]) != lowerAscii(b.data[i])) return false;
+    return true;
+}
+
+// A decimal number of at most 3 digits (leading zeros allowed); -1 otherwise.
+int smallNumber(TextView t) {
+    if (t.length == 0 || t.length > 3) return -1;
+    int n = 0;
+    for (uint16_t i = 0; i < t.length; ++i) {
+        if (!isDigit(t.data[i])) return -1;
+        n = n * 10 + (t.data[i] - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+// --- settings ------------------------------------------------------------------------
+
+// Three attempts, the journal always reviewed, an asterisk per key, a light
+// blue banner with a blue title bar, yellow prompt and title, five minutes.
+const uint8_t defaultSettingValue[settingCount] = {3, 1, 1, 9, 14, 5};
+
+namespace {
+const char* const reviewWords[3] = {"always", "entries", "never"};
+const char* const echoWords[3] = {"none", "asterisk", "character"};
+}  // namespace
+
+void settingText(Setting setting, uint8_t value, ShortString<2>& text) {
+    text.clear();
+    if (setting == settingLockout) {
+        text.appendChar(static_cast<uint8_t>('0' + value / 10 % 10));
+        text.appendChar(static_cast<uint8_t>('0' + value % 10));
+        return;
+    }
+    if (value >= 10) text.appendChar(static_cast<uint8_t>('0' + value / 10 % 10));
+    text.appendChar(static_cast<uint8_t>('0' + value % 10));
+}
+
+namespace {
+const char* const settingOptions[settingCount] = {"--attempts",     "--review",       "--echo",
+                                                  "--banner-color", "--prompt-color", "--lockout"};
+}  // namespace
+
+TextView optionName(Setting setting) { return asciiView(settingOptions[setting]); }
+
+TextView allowedValues(Setting setting) {
+    switch (setting) {
+    case settingAttempts: return TEXT("1, 2 oder 3");
+    case settingReview: return TEXT("always, entries oder never");
+    case settingEcho: return TEXT("none, asterisk oder character");
+    case settingBannerColor:
+    case settingPromptColor: return TEXT("1 bis 15");
+    default: return TEXT("0 bis 99 (Minuten; 0 = keine Sperrzeit)");
+    }
+}
+
+void addOptionValue(Message& m, Setting setting, uint8_t value) {
+    if (setting == settingReview && value >= 1 && value <= 3) m.add(reviewWords[value - 1]);
+    else if (setting == settingEcho && value <= 2) m.add(echoWords[value]);
+    else m.addNumber(value);
+}
+
+namespace {
+
+// The value of an option's argument, or -1 when the option does not take it.
+int parseSettingValue(Setting setting, TextView t) {
+    switch (setting) {
+    case settingAttempts:
+        if (t.length == 1 && t.data[0] >= '1' && t.data[0] <= '3') return t.data[0] - '0';
+        return -1;
+    case settingReview:
+        for (int i = 0; i < 3; ++i)
+            if (sameWord(t, reviewWords[i])) return i + 1;
+        return -1;
+    case settingEcho:
+        for (int i = 0; i < 3; ++i)
+            if (sameWord(t, echoWords[i])) return i;
+        return -1;
+    case settingBannerColor:
+    case settingPromptColor: {
+        int n = smallNumber(t);
+        return n >= 1 && n <= 15 ? n : -1;
+    }
+    default: {
+        int n = smallNumber(t);
+        return n >= 0 && n <= 99 ? n : -1;
+    }
+    }
+}
+
+// Options beyond the six settings.
+enum OptionId : int8_t {
+    optionDirectory = settingCount,
+    optionPasswordStdin,
+    optionKeepPassword,
+    optionShow,
+    optionHelp,
+    optionUnknown
+};
+
+OptionId optionOf(TextView name) {
+    for (int s = 0; s < settingCount; ++s)
+        if (sameWord(name, settingOptions[s])) return static_cast<OptionId>(s);
+    if (sameWord(name, "--dir")) return optionDirectory;
+    if (sameWord(name, "--password-stdin")) return optionPasswordStdin;
+    if (sameWord(name, "--keep-password")) return optionKeepPassword;
+    if (sameWord(name, "--show")) return optionShow;
+    if (sameWord(name, "--help") || sameWord(name, "-h") || sameWord(name, "/?") || sameWord(name, "-?"))
+        return optionHelp;
+    return optionUnknown;
+}
+
+TextView nameOfOption(int8_t id) {
+    if (id < settingCount) return optionName(static_cast<Setting>(id));
+    return asciiView("--dir");
+}
+
+bool takeValue(SetupOptions& options, int8_t id, TextView value, Message& error) {
+    if (id == optionDirectory) {
+        if (value.length == 0 || value.length >= sizeof options.directory.text) {
+            error.add(TEXT("--dir: ein Verzeichnis angeben."));
+            return false;
+        }
+        for (uint16_t i = 0; i < value.length; ++i) options.directory.text[i] = static_cast<char>(value.data[i]);
+        options.directory.text[value.length] = 0;
+        options.directory.length = value.length;
+        options.hasDirectory = true;
+        return true;
+    }
+    Setting s = static_cast<Setting>(id);
+    int v = parseSettingValue(s, value);
+    if (v < 0) {
+        error.add(optionName(s));
+        error.add(": ");
+        error.addQuoted(value);
+        error.add(TEXT(" ist kein erlaubter Wert; erlaubt sind "));
+        error.add(allowedValues(s));
+        error.add(".");
+        return false;
+    }
+    options.given[s] = true;
+    options.value[s] = static_cast<uint8_t>(v);
+    return true;
+}
+
+bool alreadyGiven(const SetupOptions& options, int8_t id) {
+    if (id < settingCount) return options.given[id];
+    switch (id) {
+    case optionDirectory: return options.hasDirectory;
+    case optionPasswordStdin: return options.passwordStdin;
+    case optionKeepPassword: return options.keepPassword;
+    case optionShow: return options.show;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void beginOptions(SetupOptions& options) {
+    options.help = false;
+    options.show = false;
+    options.passwordStdin = false;
+    options.keepPassword = false;
+    options.hasDirectory = false;
+    options.directory.length = 0;
+    options.directory.text[0] = 0;
+    for (int s = 0; s < settingCount; ++s) {
+        options.given[s] = false;
+        options.value[s] = defaultSettingValue[s];
+    }
+    options.awaiting = -1;
+}
+
+bool takeArgument(SetupOptions& options, TextView argument, Message& error) {
+    if (options.awaiting >= 0) {
+        int8_t id = options.awaiting;
+        options.awaiting = -1;
+        return takeValue(options, id, argument, error);
+    }
+    // "--name=value" or "--name value".
+    TextView name = argument;
+    bool hasValue = false;
+    TextView value{argument.data, 0};
+    if (argument.length > 2 && argument.data[0] == '-' && argument.data[1] == '-') {
+        for (uint16_t i = 2; i < argument.length; ++i) {
+            if (argument.data[i] == '=') {
+                name.length = i;
+                value = TextView{argument.data + i + 1, static_cast<uint16_t>(argument.length - i - 1)};
+                hasValue = true;
+                break;
+            }
+        }
+    }
+    OptionId id = optionOf(name);
+    if (id == optionUnknown) {
+        error.add(TEXT("Unbekannte Angabe "));
+        error.addQuoted(argument);
+        error.add(".");
+        return false;
+    }
+    if (alreadyGiven(options, id)) {
+        error.add(TEXT("Doppelte Angabe "));
+        error.addQuoted(name);
+        error.add(".");
+        return false;
+    }
+    if (static_cast<int>(id) < settingCount || id == optionDirectory) {
+        if (hasValue) return takeValue(options, id, value, error);
+        options.awaiting = id;
+        return true;
+    }
+    if (hasValue) {
+        error.addQuoted(name);
+        error.add(TEXT(" nimmt keinen Wert."));
+        return false;
+    }
+    switch (id) {
+    case optionPasswordStdin: options.passwordStdin = true; break;
+    case optionKeepPassword: options.keepPassword = true; break;
+    case optionShow: options.show = true; break;
+    default: options.help = true; break;
+    }
+    return true;
+}
+
+bool endOptions(SetupOptions& options, Message& error) {
+    if (options.awaiting >= 0) {
+        int8_t id = options.awaiting;
+        options.awaiting = -1;
+        error.add(nameOfOption(id));
+        error.add(TEXT(" verlangt einen Wert"));
+        if (id < settingCount) {
+            error.add(": ");
+            error.add(allowedValues(static_cast<Setting>(id)));
+        }
+        error.add(".");
+        return false;
+    }
+    if (options.help) return true;
+    if (options.passwordStdin && options.keepPassword) {
+        error.add(TEXT("--password-stdin und --keep-password schließen einander aus."));
+        return false;
+    }
+    if (options.show) {
+        bool other = options.passwordStdin || options.keepPassword;
+        for (int s = 0; s < settingCount; ++s) other = other || options.given[s];
+        if (other) {
+            error.add(TEXT("--show zeigt nur an; es geht nur mit --dir zusammen."));
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- password -------------------------------------------------------------------------
+
+KeyCheck checkPasswordKeys(const uint8_t* keys, uint16_t count, uint16_t& where) {
+    for (uint16_t i = 0; i < count; ++i) {
+        where = i;
+        if (i == maxPasswordKeys) return KeyCheck::tooMany;
+        if (keys[i] == 8) return KeyCheck::backspace;
+        if (keys[i] == 13) return KeyCheck::enter;
+        if (keys[i] == 31) return KeyCheck::unit31;
+    }
+    where = count;
+    return KeyCheck::ok;
+}
+
+void explainKeyCheck(KeyCheck check, uint16_t where, Message& m) {
+    switch (check) {
+    case KeyCheck::ok: return;
+    case KeyCheck::tooMany:
+        m.add(TEXT("Das Paßwort ist zu lang: höchstens 21 Tasten (eine Funktions- oder "
+                   "Cursortaste zählt als zwei), weil die Sperre die Eingabe mit der 21. Taste "
+                   "von selbst beendet."));
+        return;
+    default: break;
+    }
+    m.add(TEXT("Die "));
+    m.addNumber(where + 1u);
+    m.add(TEXT(". Taste ("));
+    if (check == KeyCheck::backspace) {
+        m.add(TEXT("Rücktaste, Zeichen 8) kann nicht im Paßwort stehen: an der Sperre beginnt "
+                   "sie die Eingabe neu."));
+    } else if (check == KeyCheck::enter) {
+        m.add(TEXT("Enter, Zeichen 13) kann nicht im Paßwort stehen: an der Sperre beendet sie "
+                   "die Eingabe."));
+    } else {
+        m.add(TEXT("Zeichen 31) kann nicht im Paßwort stehen: an der Sperre beendet sie die "
+                   "Eingabe wie Enter."));
+    }
+}
+
+void encodePassword(const uint8_t* keys, uint16_t count, PasswordCode& code) {
+    code.clear();
+    for (uint16_t i = 0; i < count; ++i) appendKeyCode(code, keys[i]);
+}
+
+bool passwordCodeReachable(const PasswordCode& code) {
+    if (code.length > maxPasswordKeys * 4) return false;
+    // fewest[i]: the fewest keys whose codes joined give the first i digits
+    // (255 = none).
+    uint8_t fewest[maxPasswordKeys * 4 + 1];
+    fewest[0] = 0;
+    for (uint16_t i = 1; i <= code.length; ++i) fewest[i] = 255;
+    for (uint16_t i = 0; i < code.length; ++i) {
+        if (fewest[i] == 255) continue;
+        for (int ch = 0; ch < 256; ++ch) {
+            TextView k = keyCode(static_cast<uint8_t>(ch));
+            if (k.length == 0 || i + k.length > code.length) continue;
+            if (!sameText(k, TextView{code.text + i, k.length})) continue;
+            uint16_t j = i + k.length;
+            if (fewest[i] + 1 < fewest[j]) fewest[j] = static_cast<uint8_t>(fewest[i] + 1);
+        }
+    }
+    return fewest[code.length] <= maxPasswordKeys;
+}
+
+void wipe(void* data, uint16_t size) {
+    volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
+    for (uint16_t i = 0; i < size; ++i) p[i] = 0;
+}
+
+// --- files ------------------------------------------------------------------------------
+
+void passwordFileBytes(const PasswordCode& code, uint8_t* bytes) {
+    encodeShortStringRecord(code.view(), passwordRecordSize - 1, bytes);
+}
+
+void settingsFileBytes(const InstallationTexts& texts, uint8_t* bytes) {
+    for (int i = 0; i < settingsRecordCount; ++i)
+        encodeShortStringRecord(texts.settings[i].view(), settingsRecordSize - 1, bytes + i * settingsRecordSize);
+}
+
+void lockoutFileBytes(const InstallationTexts& texts, uint8_t* bytes) {
+    encodeShortStringRecord(texts.lockoutDuration.view(), lockoutRecordBytes - 1, bytes);
+    encodeShortStringRecord(texts.pendingLockout.view(), lockoutRecordBytes - 1, bytes + lockoutRecordBytes);
+}
+
+void readShortRecord(const uint8_t* record, ShortString<2>& text) {
+    if (record[0] > 2) {
+        text.clear();
+        return;
+    }
+    decodeShortStringRecord(record, 2, text.text, text.length);
+}
+
+// --- the lock's view ---------------------------------------------------------------------
+
+void decodeAsLock(const ShortString<2>* texts, Settings& decoded) {
+    // The lock's own decoder works on its program-wide state; it is used
+    // here on a copy and the state is left cleared.
+    clearConfigState();
+    for (int i = 0; i < settingsRecordCount; ++i) settingsTexts[i] = texts[i];
+    decodeSettings();
+    decoded = settings;
+    clearConfigState();
+}
+
+uint8_t decodedValue(Setting setting, const Settings& decoded) {
+    switch (setting) {
+    case settingAttempts: return decoded.attemptLimit;
+    case settingReview:
+        if (sameText(decoded.journalReview.view(), TEXT("3"))) return 3;
+        if (sameText(decoded.journalReview.view(), TEXT("2"))) return 2;
+        return 1;
+    case settingEcho:
+        if (sameText(decoded.echoMode.view(), TEXT("1"))) return 1;
+        if (sameText(decoded.echoMode.view(), TEXT("2"))) return 2;
+        return 0;
+    case settingBannerColor: return decoded.bannerColor;
+    case settingPromptColor: return decoded.promptColor;
+    default: return 0;
+    }
+}
+
+int lockoutMinutes(const ShortString<2>& text) {
+    if (text.length != 2 || !isDigit(text.text[0]) || !isDigit(text.text[1])) return -1;
+    return (text.text[0] - '0') * 10 + (text.text[1] - '0');
+}
+
+TextView colourName(uint8_t colour) {
+    switch (colour & 15) {
+    case 0: return TEXT("schwarz");
+    case 1: return TEXT("blau");
+    case 2: return TEXT("grün");
+    case 3: return TEXT("türkis");
+    case 4: return TEXT("rot");
+    case 5: return TEXT("violett");
+    case 6: return TEXT("braun");
+    case 7: return TEXT("hellgrau");
+    case 8: return TEXT("dunkelgrau");
+    case 9: return TEXT("hellblau");
+    case 10: return TEXT("hellgrün");
+    case 11: return TEXT("helltürkis");
+    case 12: return TEXT("hellrot");
+    case 13: return TEXT("hellviolett");
+    case 14: return TEXT("gelb");
+    default: return TEXT("weiß");
+    }
+}
