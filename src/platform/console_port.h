@@ -20,3 +20,7 @@ uint8_t portReadKey();
 
 // Turns off the break key for the rest of the run.
 void portDisableBreak();
+
+// Given to the platforms by the portable console: true once clearScreen has
+// run, that is, once the screen shows only what the program drew itself.
+bool screenWasCleared();

@@ -16,6 +16,7 @@ bool cellsChanged;
 bool cursorMoved;
 int shownColumn0 = -1;
 int shownRow0 = -1;
+bool cleared;  // clearScreen has run
 
 void scrollUp() {
     for (int i = 0; i < columns * (rows - 1); ++i) cells[i] = cells[i + columns];
@@ -60,6 +61,7 @@ void consoleStart() {
     cursorMoved = false;
     shownColumn0 = column0;
     shownRow0 = row0;
+    cleared = false;
 }
 
 void disableBreakKey() { portDisableBreak(); }
@@ -82,7 +84,10 @@ void clearScreen() {
     row0 = 0;
     cellsChanged = true;
     cursorMoved = true;
+    cleared = true;
 }
+
+bool screenWasCleared() { return cleared; }
 
 void moveCursor(int column, int row) {
     if (column < 1 || column > columns || row < 1 || row > rows) return;
