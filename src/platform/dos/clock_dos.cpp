@@ -1,0 +1,67 @@
+// Date, time and delays on a PC: the DOS clock for date and time; the BIOS
+// tick counter and the interval timer for delays.
+#include "src/platform/console.h"
+#include "src/platform/dos/machine.h"
+#include "src/platform/system.h"
+
+namespace {
+constexpr uint16_t biosDataSegment = 0x0040;
+constexpr uint16_t tickCountOffset = 0x006C;
+constexpr uint32_t ticksPerDay = 0x1800B0;  // the counter starts again at midnight
+// The timer's input clock is 1193182 Hz; one BIOS tick is 65536 of its
+// periods (about 54.9 ms).
+constexpr uint32_t timerClocksPerTick = 65536;
+
+uint32_t biosTicks() { return farRead32(biosDataSegment, tickCountOffset); }
+
+uint32_t ticksSince(uint32_t start) {
+    uint32_t now = biosTicks();
+    return now >= start ? now - start : now + ticksPerDay - start;
+}
+}  // namespace
+
+void readDate(TimeStamp& t) {
+    presentScreen();
+    Registers r{};
+    r.ax = 0x2A00;  // CX year, DH month, DL day, AL day of week
+    intcall(0x21, r);
+    t.year = r.cx;
+    t.month = static_cast<uint16_t>(r.dx >> 8);
+    t.day = static_cast<uint16_t>(r.dx & 0xFF);
+    t.dayOfWeek = static_cast<uint16_t>(r.ax & 0xFF);
+}
+
+void readTime(TimeStamp& t) {
+    presentScreen();
+    Registers r{};
+    r.ax = 0x2C00;  // CH hour, CL minute, DH second, DL hundredths
+    intcall(0x21, r);
+    t.hour = static_cast<uint16_t>(r.cx >> 8);
+    t.minute = static_cast<uint16_t>(r.cx & 0xFF);
+    t.second = static_cast<uint16_t>(r.dx >> 8);
+    t.hundredths = static_cast<uint16_t>(r.dx & 0xFF);
+}
+
+// Counts the periods of the timer's input clock on counter 0, which counts
+// down and starts again from 65536: by 1 per period in mode 2, by 2 in mode
+// 3 (the BIOS's usual square wave, two passes per tick). The counter is
+// read far more often than it passes once, so each step down between two
+// readings is time gone by. The BIOS tick count (midnight wrap included) is
+// the backstop should the loop ever be held up for a whole pass.
+void delay(uint16_t ms) {
+    presentScreen();
+    if (ms == 0) return;
+    uint32_t clocks = static_cast<uint32_t>(ms) * 1193u + static_cast<uint32_t>(ms) * 182u / 1000u;
+    uint32_t stepsPerClock = timerMode0() == 3 ? 2 : 1;
+    uint32_t target = clocks * stepsPerClock;
+    uint32_t tickLimit = clocks / timerClocksPerTick + 2;
+    uint32_t startTicks = biosTicks();
+    uint16_t previous = timerCounter0();
+    uint32_t counted = 0;
+    while (counted < target) {
+        uint16_t now = timerCounter0();
+        counted += static_cast<uint16_t>(previous - now);
+        previous = now;
+        if (ticksSince(startTicks) >= tickLimit) break;
+    }
+}

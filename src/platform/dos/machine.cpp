@@ -1,0 +1,202 @@
+// The glove box (machine.h): every inline assembler statement of the DOS
+// build is in this file, and so are the memory routines the compiler calls
+// on its own (memcpy, memmove, memset, memcmp).
+#include "src/platform/dos/machine.h"
+
+namespace {
+
+// One software interrupt. The vector must be known at compile time (it is
+// part of the INT instruction). EBP is saved by hand since some BIOSes
+// change it; DS and ES are saved for the services that return pointers in
+// them; the direction flag is cleared for the compiled code.
+template <uint8_t Vector>
+inline __attribute__((always_inline)) void raise(Registers& r) {
+    uint32_t a = r.ax, b = r.bx, c = r.cx, d = r.dx, s = r.si, i = r.di;
+    bool carry;
+    __asm__ __volatile__(
+        "pushl %%ebp\n\t"
+        "pushw %%ds\n\t"
+        "pushw %%es\n\t"
+        "int %[vector]\n\t"
+        "popw %%es\n\t"
+        "popw %%ds\n\t"
+        "popl %%ebp\n\t"
+        "cld"
+        : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "+S"(s), "+D"(i), "=@ccc"(carry)
+        : [vector] "i"(Vector)
+        : "memory", "cc");
+    r.ax = static_cast<uint16_t>(a);
+    r.bx = static_cast<uint16_t>(b);
+    r.cx = static_cast<uint16_t>(c);
+    r.dx = static_cast<uint16_t>(d);
+    r.si = static_cast<uint16_t>(s);
+    r.di = static_cast<uint16_t>(i);
+    r.carry = carry;
+}
+
+inline void portOut8(uint16_t port, uint8_t value) {
+    __asm__ __volatile__("outb %0, %1" : : "a"(value), "Nd"(port));
+}
+
+inline uint8_t portIn8(uint16_t port) {
+    uint8_t value;
+    __asm__ __volatile__("inb %1, %0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+inline uint32_t saveFlagsAndDisableInterrupts() {
+    uint32_t flags;
+    __asm__ __volatile__("pushfl\n\tpopl %0\n\tcli" : "=r"(flags) : : "memory");
+    return flags;
+}
+
+inline void restoreFlags(uint32_t flags) {
+    __asm__ __volatile__("pushl %0\n\tpopfl" : : "r"(flags) : "memory", "cc");
+}
+
+}  // namespace
+
+void intcall(uint8_t vector, Registers& r) {
+    switch (vector) {
+    case 0x10: raise<0x10>(r); return;
+    case 0x16: raise<0x16>(r); return;
+    case 0x1A: raise<0x1A>(r); return;
+    case 0x21: raise<0x21>(r); return;
+    default: r.carry = true; return;
+    }
+}
+
+uint16_t programSegment() {
+    uint16_t segment;
+    __asm__("movw %%ds, %0" : "=r"(segment));
+    return segment;
+}
+
+uint8_t farRead8(uint16_t segment, uint16_t offset) {
+    uint8_t value;
+    __asm__ __volatile__("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
+                         : "=q"(value)
+                         : "r"(segment), "r"(static_cast<uint32_t>(offset))
+                         : "memory");
+    return value;
+}
+
+uint16_t farRead16(uint16_t segment, uint16_t offset) {
+    uint16_t value;
+    __asm__ __volatile__("movw %w1, %%fs\n\tmovw %%fs:(%2), %0"
+                         : "=r"(value)
+                         : "r"(segment), "r"(static_cast<uint32_t>(offset))
+                         : "memory");
+    return value;
+}
+
+uint32_t farRead32(uint16_t segment, uint16_t offset) {
+    uint32_t value;
+    __asm__ __volatile__("movw %w1, %%fs\n\tmovl %%fs:(%2), %0"
+                         : "=r"(value)
+                         : "r"(segment), "r"(static_cast<uint32_t>(offset))
+                         : "memory");
+    return value;
+}
+
+void farWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
+    __asm__ __volatile__("movw %w0, %%fs\n\tmovw %1, %%fs:(%2)"
+                         :
+                         : "r"(segment), "r"(value), "r"(static_cast<uint32_t>(offset))
+                         : "memory");
+}
+
+void farCopyWordsIn(void* to, uint16_t segment, uint16_t offset, uint16_t count) {
+    // DS:SI -> ES:DI with DS switched to the far segment for the copy.
+    uint32_t s = offset, d = reinterpret_cast<uintptr_t>(to), c = count;
+    __asm__ __volatile__(
+        "pushw %%ds\n\t"
+        "movw %w3, %%ds\n\t"
+        "rep movsw\n\t"
+        "popw %%ds"
+        : "+S"(s), "+D"(d), "+c"(c)
+        : "r"(segment)
+        : "memory");
+}
+
+void farCopyWordsOut(uint16_t segment, uint16_t offset, const void* from, uint16_t count) {
+    uint32_t s = reinterpret_cast<uintptr_t>(from), d = offset, c = count;
+    __asm__ __volatile__(
+        "pushw %%es\n\t"
+        "movw %w3, %%es\n\t"
+        "rep movsw\n\t"
+        "popw %%es"
+        : "+S"(s), "+D"(d), "+c"(c)
+        : "r"(segment)
+        : "memory");
+}
+
+uint16_t timerCounter0() {
+    uint32_t flags = saveFlagsAndDisableInterrupts();
+    portOut8(0x43, 0x00);  // latch counter 0
+    uint8_t low = portIn8(0x40);
+    uint8_t high = portIn8(0x40);
+    restoreFlags(flags);
+    return static_cast<uint16_t>(low | (high << 8));
+}
+
+uint8_t timerMode0() {
+    uint32_t flags = saveFlagsAndDisableInterrupts();
+    portOut8(0x43, 0xE2);  // read back the status of counter 0, not its count
+    uint8_t status = portIn8(0x40);
+    restoreFlags(flags);
+    uint8_t mode = static_cast<uint8_t>((status >> 1) & 7);
+    return mode >= 6 ? static_cast<uint8_t>(mode - 4) : mode;  // 6 and 7 are 2 and 3
+}
+
+// The INT 23h handler: an interrupt return and nothing else, so DOS goes on
+// as if no break had been pressed.
+extern "C" void breakIgnored();
+__asm__(
+    ".pushsection .text.breakIgnored, \"ax\"\n"
+    ".globl breakIgnored\n"
+    "breakIgnored:\n"
+    "    iretw\n"
+    ".popsection");
+
+uint16_t breakIgnoringHandler() { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&breakIgnored)); }
+
+void jumpToResetEntry() {
+    __asm__ __volatile__("cli\n\tljmpw $0xF000, $0xFFF0");
+    __builtin_unreachable();
+}
+
+// --- the memory routines the compiler may call ---------------------------------------
+
+extern "C" {
+
+void* memcpy(void* to, const void* from, size_t n) {
+    uint32_t d = reinterpret_cast<uintptr_t>(to), s = reinterpret_cast<uintptr_t>(from), c = n;
+    __asm__ __volatile__("rep movsb" : "+D"(d), "+S"(s), "+c"(c) : : "memory");
+    return to;
+}
+
+void* memmove(void* to, const void* from, size_t n) {
+    uintptr_t d = reinterpret_cast<uintptr_t>(to), s = reinterpret_cast<uintptr_t>(from);
+    if (d <= s || d >= s + n) return memcpy(to, from, n);
+    // Overlapping with the target above the source: copy from the end down.
+    uint32_t dd = d + n - 1, ss = s + n - 1, c = n;
+    __asm__ __volatile__("std\n\trep movsb\n\tcld" : "+D"(dd), "+S"(ss), "+c"(c) : : "memory");
+    return to;
+}
+
+void* memset(void* to, int value, size_t n) {
+    uint32_t d = reinterpret_cast<uintptr_t>(to), c = n;
+    __asm__ __volatile__("rep stosb" : "+D"(d), "+c"(c) : "a"(value) : "memory");
+    return to;
+}
+
+int memcmp(const void* a, const void* b, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(a);
+    const uint8_t* q = static_cast<const uint8_t*>(b);
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,45 @@
+// The glove box of the DOS platform: the only code that executes machine
+// instructions the compiler does not generate itself (software interrupts,
+// far memory, I/O ports, the reset jump). Every DOS and BIOS service is
+// called through intcall; after each call the state the compiled code
+// relies on is restored (direction flag clear, DS = ES = our segment).
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+// The general registers in and out of a software interrupt. DS and ES are
+// always the program's own segment (a .COM has one segment for everything),
+// so DS:DX and ES:DI address the program's own variables.
+struct Registers {
+    uint16_t ax, bx, cx, dx, si, di;
+    bool carry;  // out: the carry flag after the call (DOS: failed, AX = error)
+};
+
+// Raises interrupt `vector` (10h, 16h, 1Ah or 21h) with r, and returns the
+// registers it left in r. Any other vector does nothing and sets carry.
+void intcall(uint8_t vector, Registers& r);
+
+// Our own segment (CS = DS = ES = SS).
+uint16_t programSegment();
+
+// Far memory: segment:offset outside our own segment.
+uint8_t farRead8(uint16_t segment, uint16_t offset);
+uint16_t farRead16(uint16_t segment, uint16_t offset);
+uint32_t farRead32(uint16_t segment, uint16_t offset);
+void farWrite16(uint16_t segment, uint16_t offset, uint16_t value);
+// count 16-bit words between far memory and our own memory.
+void farCopyWordsIn(void* to, uint16_t segment, uint16_t offset, uint16_t count);
+void farCopyWordsOut(uint16_t segment, uint16_t offset, const void* from, uint16_t count);
+
+// Counter 0 of the programmable interval timer (latched, with interrupts
+// held off between the two reads), and the mode it was programmed with
+// (read back, 0-5).
+uint16_t timerCounter0();
+uint8_t timerMode0();
+
+// The offset of a handler for INT 23h (Ctrl-C / Ctrl-Break) that ignores
+// the break and returns at once.
+uint16_t breakIgnoringHandler();
+
+// Jumps to the processor's reset entry F000:FFF0.
+[[noreturn]] void jumpToResetEntry();

@@ -1,0 +1,397 @@
+"""Runs DOS programs in DOSBox, headless, for the end-to-end tests.
+
+    from dosbox import run_dos, dosbox_available
+    result = run_dos(dos_dir / "VESTRIK.COM",
+                     files={"VESTRIK.001": b"...", "SUB/VESTRIK.002": b"..."},
+                     keys=b"geheim\\r", clock="1996-06-05 08:05:00")
+    result.errorlevel      # 0..255, or None (restart, time-out)
+    result.restarted       # the program jumped to the reset entry F000:FFF0
+    result.keys_exhausted  # VESTRIK.COM read past the end of the key file
+    result.files           # {"VESTRIK.001": b"...", "SUB/X": b"..."} after the run
+    result.file("Logbuch.log")  # the same, names compared without case
+    result.screen          # the text screen when the program ended (Screen)
+    result.output          # what DOSBox printed
+
+How a run goes: the files are written into a scratch folder that DOSBox
+mounts as drive C: (the current directory of the program, holding only
+the test's files); the program, the key file and the harness's own files
+lie on drive D:. The program runs as `D:\\PROG.COM ARGS < D:\\KEYS.TXT`, so
+INT 21h reads the keys from the file. Afterwards the batch records
+ERRORLEVEL (one `IF ERRORLEVEL n` line per value) and SCRDUMP.COM writes the
+text screen and the cursor to a file; then DOSBox ends. A jump to the
+processor's reset entry makes DOSBox print "Reboot requested, quitting now."
+and quit at once: the result says restarted and has no errorlevel and no
+screen. The emulated clock runs at real speed; `clock` starts it at the given
+local time through faketime. A run that does not end within `timeout`
+seconds is killed and reported as timed out. The scratch folder is removed
+afterwards.
+
+When the harness runs as root, DOSBox runs as the user nobody, so that file
+permissions count as they do for everyone else (a file without write
+permission cannot be opened for writing: DOS error 5).
+"""
+
+from __future__ import annotations
+
+import os
+import pwd
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+REBOOT_TEXT = "Reboot requested, quitting now."
+KEYS_EXHAUSTED = 254  # VESTRIK.COM's exit status when the key file has ended
+
+_HARNESS_FILES = ("KEYS.TXT", "EL.TXT", "SCREEN.BIN")
+
+
+def dosbox_available() -> bool:
+    return shutil.which("dosbox") is not None
+
+
+def faketime_available() -> bool:
+    return shutil.which("faketime") is not None
+
+
+def skip_unless_dosbox(what: str = "DOSBox tests") -> None:
+    """Ends the test script with status 0 and a clear line when DOSBox is
+    not installed at all."""
+    if not dosbox_available():
+        print(f"skipped: {what}: dosbox is not installed")
+        sys.exit(0)
+
+
+# --- the screen ------------------------------------------------------------------
+
+_CP437_UPPER = (
+    "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
+    "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0"
+)
+
+
+def cp437_char(code: int) -> str:
+    """The character a screen cell shows for a code page 437 byte (0 and
+    the control codes as a space, for readable texts)."""
+    if code < 32:
+        return " "
+    if code < 128:
+        return chr(code)
+    return _CP437_UPPER[code - 128]
+
+
+def cp437_bytes(text: str) -> bytes:
+    """Code page 437 bytes of a text (for expected screens and files)."""
+    out = bytearray()
+    for ch in text:
+        if ord(ch) < 128:
+            out.append(ord(ch))
+        else:
+            out.append(128 + _CP437_UPPER.index(ch))
+    return bytes(out)
+
+
+@dataclass
+class Screen:
+    """The 80x25 text screen: cells as (character, attribute) bytes, and the
+    cursor (1-based column and row)."""
+
+    cells: bytes  # 4000 bytes: character, attribute, row by row
+    column: int
+    row: int
+
+    def char(self, column: int, row: int) -> int:
+        return self.cells[((row - 1) * 80 + column - 1) * 2]
+
+    def attr(self, column: int, row: int) -> int:
+        return self.cells[((row - 1) * 80 + column - 1) * 2 + 1]
+
+    def row_text(self, row: int) -> str:
+        return "".join(cp437_char(self.char(c, row)) for c in range(1, 81))
+
+    def text(self) -> str:
+        return "\n".join(self.row_text(r) for r in range(1, 26))
+
+    def contains(self, text: str) -> bool:
+        return any(text in self.row_text(r) for r in range(1, 26))
+
+
+def read_screen_file(data: bytes) -> Screen | None:
+    """SCRDUMP.COM's file: 4000 bytes of cells, then the cursor as column
+    and row bytes (0-based)."""
+    if len(data) < 4002:
+        return None
+    return Screen(cells=data[:4000], column=data[4000] + 1, row=data[4001] + 1)
+
+
+# --- a run -------------------------------------------------------------------------
+
+
+@dataclass
+class DosResult:
+    errorlevel: int | None
+    restarted: bool
+    timed_out: bool
+    files: dict[str, bytes]
+    screen: Screen | None
+    output: str
+    seconds: float
+    keys_exhausted: bool = False
+    notes: list[str] = field(default_factory=list)
+
+    def file(self, name: str) -> bytes | None:
+        """A file of drive C: after the run, its name (and path, with '/')
+        compared without regard to letter case."""
+        wanted = name.replace("\\", "/").upper()
+        for key, data in self.files.items():
+            if key.upper() == wanted:
+                return data
+        return None
+
+    def describe(self) -> str:
+        how = (
+            "timed out" if self.timed_out
+            else "restarted" if self.restarted
+            else f"errorlevel {self.errorlevel}"
+        )
+        return f"{how} after {self.seconds:.1f} s; files {sorted(self.files)}"
+
+
+def _config(c_dir: Path, d_dir: Path, cycles: str, memsize: int) -> str:
+    lines = [
+        "[sdl]",
+        "fullscreen=false",
+        "output=surface",
+        "autolock=false",
+        "[dosbox]",
+        "machine=svga_s3",
+        f"memsize={memsize}",
+        "[render]",
+        "frameskip=10",
+        "[cpu]",
+        "core=normal",
+        "cputype=auto",
+        f"cycles={cycles}",
+        "[mixer]",
+        "nosound=true",
+        "[speaker]",
+        "pcspeaker=false",
+        "tandy=off",
+        "disney=false",
+        "[sblaster]",
+        "sbtype=none",
+        "[gus]",
+        "gus=false",
+        "[midi]",
+        "mpu401=none",
+        "mididevice=none",
+        "[joystick]",
+        "joysticktype=none",
+        "[serial]",
+        "serial1=disabled",
+        "serial2=disabled",
+        "serial3=disabled",
+        "serial4=disabled",
+        "[dos]",
+        "xms=true",
+        "ems=false",
+        "umb=false",
+        "keyboardlayout=none",
+        "[autoexec]",
+        "@echo off",
+        f'mount c "{c_dir}"',
+        f'mount d "{d_dir}"',
+        "c:",
+        "cd \\",
+        # DOSBox's own autoexec has little room: the run is a batch file.
+        "call d:\\RUN.BAT",
+        "exit",
+    ]
+    return "\n".join(lines) + "\n"
+
+
+def _batch(program: str, args: str, env: dict[str, str] | None, keys: bool) -> str:
+    lines = ["@echo off"]
+    for name, value in (env or {}).items():
+        lines.append(f"set {name}={value}")
+    command = f"d:\\{program}"
+    if args:
+        command += " " + args
+    if keys:
+        command += " < d:\\KEYS.TXT"
+    lines.append(command)
+    # Every IF line opens its redirection whether or not the condition
+    # holds, so each appends: the file ends up with 0 .. ERRORLEVEL.
+    for n in range(256):
+        lines.append(f"if errorlevel {n} echo {n} >>d:\\EL.TXT")
+    lines.append("d:\\SCRDUMP.COM d:\\SCREEN.BIN")
+    return "\r\n".join(lines) + "\r\n"
+
+
+def _drop_privileges_kwargs() -> dict:
+    if os.geteuid() != 0:
+        return {}
+    try:
+        nobody = pwd.getpwnam("nobody")
+    except KeyError:
+        return {}
+    return {"user": nobody.pw_uid, "group": nobody.pw_gid, "extra_groups": []}
+
+
+def _chown_tree(root: Path, uid: int, gid: int) -> None:
+    os.chown(root, uid, gid)
+    for base, dirs, files in os.walk(root):
+        for name in dirs + files:
+            os.chown(os.path.join(base, name), uid, gid)
+
+
+def _collect(c_dir: Path) -> dict[str, bytes]:
+    files: dict[str, bytes] = {}
+    for base, _dirs, names in os.walk(c_dir):
+        for name in names:
+            path = Path(base) / name
+            files[path.relative_to(c_dir).as_posix()] = path.read_bytes()
+    return files
+
+
+def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
+            keys: bytes | None = b"", clock: str | None = None, timeout: float = 60,
+            env: dict[str, str] | None = None, args: str = "",
+            read_only: tuple[str, ...] | list[str] = (), directories: tuple[str, ...] | list[str] = (),
+            cycles: str = "max", memsize: int = 4, extra_programs: tuple = ()) -> DosResult:
+    """Runs one DOS program in DOSBox (see the module's description).
+
+    files: name -> bytes on drive C: ('/' for subdirectories); read_only:
+    names of those files to be write-protected; directories: extra empty
+    folders on C:; keys: the bytes of the redirected standard input (None:
+    no redirection, the keyboard); clock: local start time "YYYY-MM-DD
+    hh:mm:ss" (needs faketime); env: SET lines before the program; args: its
+    command line; extra_programs: further files to put on D: beside it."""
+    program = Path(program)
+    if not program.is_file():
+        raise FileNotFoundError(f"{program} is not built")
+    scrdump = program.parent / "SCRDUMP.COM"
+    if not scrdump.is_file():
+        raise FileNotFoundError(f"{scrdump} is not built")
+    if clock is not None and not faketime_available():
+        raise RuntimeError("faketime is not installed; it is needed to set the DOS clock")
+
+    scratch = Path(tempfile.mkdtemp(prefix="vestrik-dosbox-"))
+    try:
+        c_dir = scratch / "c"
+        d_dir = scratch / "d"
+        c_dir.mkdir()
+        d_dir.mkdir()
+        for name in directories:
+            (c_dir / name).mkdir(parents=True, exist_ok=True)
+        for name, data in (files or {}).items():
+            path = c_dir / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_bytes(data)
+        dos_name = program.name.upper()
+        shutil.copyfile(program, d_dir / dos_name)
+        shutil.copyfile(scrdump, d_dir / "SCRDUMP.COM")
+        for extra in extra_programs:
+            shutil.copyfile(extra, d_dir / Path(extra).name.upper())
+        if keys is not None:
+            (d_dir / "KEYS.TXT").write_bytes(keys)
+        conf = scratch / "run.conf"
+        conf.write_text(_config(c_dir, d_dir, cycles, memsize))
+        (d_dir / "RUN.BAT").write_bytes(_batch(dos_name, args, env, keys is not None).encode("latin-1"))
+
+        privileges = _drop_privileges_kwargs()
+        if privileges:
+            _chown_tree(scratch, privileges["user"], privileges["group"])
+        for name in read_only:
+            os.chmod(c_dir / name, 0o444)
+
+        environment = dict(os.environ)
+        environment.update({
+            "SDL_VIDEODRIVER": "dummy",
+            "SDL_AUDIODRIVER": "dummy",
+            "HOME": str(scratch),
+            "TZ": "UTC",
+        })
+        command = ["dosbox", "-conf", str(conf), "-exit"]
+        if clock is not None:
+            # "@" lets the clock run on from the given time; the monotonic
+            # clock (DOSBox's pacing) stays the real one.
+            environment["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+            command = ["faketime", "-f", f"@{clock}"] + command
+
+        started = time.monotonic()
+        process = subprocess.Popen(command, cwd=scratch, env=environment, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   start_new_session=True, **privileges)
+        timed_out = False
+        try:
+            output, _ = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            timed_out = True
+            os.killpg(process.pid, signal.SIGKILL)
+            output, _ = process.communicate()
+        seconds = time.monotonic() - started
+        text = output.decode("latin-1", "replace")
+
+        restarted = REBOOT_TEXT in text
+        errorlevel = None
+        levels = d_dir / "EL.TXT"
+        if levels.is_file():
+            numbers = [int(w) for w in levels.read_text("latin-1").split() if w.isdigit()]
+            if numbers:
+                errorlevel = max(numbers)
+        screen = None
+        screen_file = d_dir / "SCREEN.BIN"
+        if screen_file.is_file():
+            screen = read_screen_file(screen_file.read_bytes())
+        return DosResult(
+            errorlevel=errorlevel,
+            restarted=restarted,
+            timed_out=timed_out,
+            files=_collect(c_dir),
+            screen=screen,
+            output=text,
+            seconds=seconds,
+            keys_exhausted=errorlevel == KEYS_EXHAUSTED and program.name.upper() == "VESTRIK.COM",
+        )
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+# --- a tiny test runner shared by the DOS test scripts -------------------------------
+
+
+class Checks:
+    """Collects named checks; `finish()` prints the closing line and exits
+    with 1 when any failed."""
+
+    def __init__(self) -> None:
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, name: str, condition: bool, detail: str = "") -> bool:
+        if condition:
+            self.passed += 1
+            print(f"ok   {name}")
+        else:
+            self.failed += 1
+            print(f"FAIL {name}" + (f"\n     {detail}" if detail else ""))
+        return condition
+
+    def finish(self) -> None:
+        print(f"{self.passed} passed, {self.failed} failed")
+        sys.exit(1 if self.failed else 0)
+
+
+def parse_arguments(argv: list[str] | None = None):
+    import argparse
+
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host-bin", default="build/host/bin")
+    parser.add_argument("--dos-dir", default="build/dos")
+    return parser.parse_args(argv)
