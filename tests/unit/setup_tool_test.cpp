@@ -1,0 +1,635 @@
+// The configuration tool: its command line, the checks and the encoding of
+// the password keys, the bytes of the three files, and whole runs of the
+// tool over a scripted terminal and standard input (keeping settings, the
+// pending lockout, the replacement that puts the old files back when it
+// fails part-way).
+//
+// The tool's sources are not part of the system library, so they are
+// compiled into this test directly; the platform of the tool is the fake
+// below, the files are real files in the scratch directory.
+#include "tools/setup/setup.cpp"
+#include "tools/setup/setup_core.cpp"
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/fixture.h"
+
+// --- the fake platform of the tool ------------------------------------------------------
+
+namespace fake {
+std::vector<std::string> arguments;
+std::string out;
+std::string err;
+bool terminal = false;
+std::string keys;  // for readSecretKey
+size_t keyPosition = 0;
+bool hasInputLine = false;
+std::string inputLine;  // for readInputLine (without its line end)
+int replaceCalls = 0;
+int failingReplace = -1;  // the replaceFile call (from 0) that fails with 5
+
+struct Exited {
+    int code;
+};
+
+void reset() {
+    arguments.clear();
+    out.clear();
+    err.clear();
+    terminal = false;
+    keys.clear();
+    keyPosition = 0;
+    hasInputLine = false;
+    inputLine.clear();
+    replaceCalls = 0;
+    failingReplace = -1;
+}
+}  // namespace fake
+
+int setupArgumentCount() { return static_cast<int>(fake::arguments.size()); }
+
+bool setupArgument(int index, PathText& argument) {
+    if (index < 0 || index >= setupArgumentCount()) return false;
+    const std::string& a = fake::arguments[index];
+    argument.length = static_cast<uint16_t>(a.size());
+    memcpy(argument.text, a.c_str(), a.size() + 1);
+    return true;
+}
+
+void printOut(TextView text) { fake::out.append(reinterpret_cast<const char*>(text.data), text.length); }
+void printError(TextView text) { fake::err.append(reinterpret_cast<const char*>(text.data), text.length); }
+bool inputIsTerminal() { return fake::terminal; }
+
+bool readSecretKey(uint8_t& key) {
+    if (fake::keyPosition >= fake::keys.size()) return false;
+    key = static_cast<uint8_t>(fake::keys[fake::keyPosition++]);
+    return true;
+}
+
+bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& tooLong) {
+    if (!fake::hasInputLine) return false;
+    length = 0;
+    tooLong = false;
+    for (char c : fake::inputLine) {
+        if (length < capacity) line[length++] = static_cast<uint8_t>(c);
+        else tooLong = true;
+    }
+    return true;
+}
+
+uint16_t replaceFile(const char* from, const char* to) {
+    if (fake::replaceCalls++ == fake::failingReplace) return 5;
+    return ::rename(from, to) == 0 ? 0 : 5;
+}
+
+uint16_t deleteFile(const char* name) { return ::unlink(name) == 0 ? 0 : 2; }
+uint16_t changeDirectory(const char* path) { return ::chdir(path) == 0 ? 0 : 3; }
+void setupExit(uint8_t code) { throw fake::Exited{code}; }
+
+// --- helpers ---------------------------------------------------------------------------------
+
+namespace {
+
+using fixture::bytes;
+std::string toCp437(const std::string& utf8) { return fixture::cp437(utf8); }
+using fixture::readFile;
+using fixture::record;
+using fixture::writeFile;
+
+TextView viewOf(const std::string& s) {
+    return TextView{reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint16_t>(s.size())};
+}
+
+std::string textOf(TextView t) { return std::string(reinterpret_cast<const char*>(t.data), t.length); }
+
+// Runs the command line through the parser; "" when accepted, else the
+// message (UTF-8 turned to CP437 is compared by the caller).
+std::string parse(const std::vector<std::string>& args, SetupOptions& o) {
+    Message m;
+    m.clear();
+    beginOptions(o);
+    for (const auto& a : args)
+        if (!takeArgument(o, viewOf(a), m)) return textOf(m.view());
+    if (!endOptions(o, m)) return textOf(m.view());
+    return "";
+}
+
+std::string codeOf(const std::string& keys) {
+    PasswordCode code;
+    encodePassword(reinterpret_cast<const uint8_t*>(keys.data()), static_cast<uint16_t>(keys.size()), code);
+    return textOf(code.view());
+}
+
+PasswordCode passwordCode(const std::string& digits) {
+    PasswordCode code;
+    code.clear();
+    code.append(viewOf(digits));
+    return code;
+}
+
+// The three files of an installation: password code, six setting texts,
+// lockout time and pending mark.
+void install(const std::string& code, const std::vector<std::string>& settings, const std::string& duration,
+             const std::string& pending) {
+    writeFile("Vestrik.001", record(code, 255));
+    std::string s;
+    for (const auto& t : settings) s += record(t, 2);
+    writeFile("Vestrik.002", s);
+    writeFile("Vestrik.003", record(duration, 2) + record(pending, 2));
+}
+
+std::string settingsBytes(const std::vector<std::string>& texts) {
+    std::string s;
+    for (const auto& t : texts) s += record(t, 2);
+    return s;
+}
+
+class SetupRun : public fixture::SimTest {
+protected:
+    void SetUp() override {
+        fixture::SimTest::SetUp();
+        fake::reset();
+    }
+    // The tool's exit status.
+    int run(const std::vector<std::string>& args) {
+        fake::arguments = args;
+        try {
+            setupMain();
+        } catch (const fake::Exited& e) {
+            return e.code;
+        }
+        return -1;
+    }
+    int runWithLine(const std::vector<std::string>& args, const std::string& line) {
+        fake::hasInputLine = true;
+        fake::inputLine = line;
+        return run(args);
+    }
+    int runAtTerminal(const std::vector<std::string>& args, const std::string& keys) {
+        fake::terminal = true;
+        fake::keys = keys;
+        return run(args);
+    }
+    static bool present(const char* name) { return fixture::exists(name); }
+    // None of the tool's temporary or backup files is left.
+    static void expectNoWorkFiles() {
+        for (const char* n : {"Vestrik.n01", "Vestrik.n02", "Vestrik.n03", "Vestrik.o01", "Vestrik.o02", "Vestrik.o03"})
+            EXPECT_FALSE(present(n)) << n;
+    }
+};
+
+// "abc": a 97 "044", b 98 "5940", c 99 "6480".
+const std::string abcCode = "04459406480";
+const std::string defaultSettings =
+    bytes({1, '3', 0, 1, '1', 0, 1, '1', 0, 1, '9', 0, 2, '1', '4', 0, 0, 0});
+const std::string defaultLockout = bytes({2, '0', '5', 2, '0', '0'});
+
+}  // namespace
+
+// --- the command line ---------------------------------------------------------------------
+
+TEST(SetupOptions, EverySettingValueAndTheRecordTextItGives) {
+    struct Case {
+        std::vector<std::string> args;
+        Setting setting;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"--attempts", "1"}, settingAttempts, "1"},
+        {{"--attempts", "3"}, settingAttempts, "3"},
+        {{"--attempts=2"}, settingAttempts, "2"},
+        {{"--review", "always"}, settingReview, "1"},
+        {{"--review", "entries"}, settingReview, "2"},
+        {{"--review", "NEVER"}, settingReview, "3"},
+        {{"--echo", "none"}, settingEcho, "0"},
+        {{"--echo", "asterisk"}, settingEcho, "1"},
+        {{"--echo=character"}, settingEcho, "2"},
+        {{"--banner-color", "1"}, settingBannerColor, "1"},
+        {{"--banner-color", "09"}, settingBannerColor, "9"},
+        {{"--prompt-color", "15"}, settingPromptColor, "15"},
+        {{"--lockout", "0"}, settingLockout, "00"},
+        {{"--lockout", "7"}, settingLockout, "07"},
+        {{"--LOCKOUT", "99"}, settingLockout, "99"},
+    };
+    for (const Case& c : cases) {
+        SetupOptions o;
+        EXPECT_EQ(parse(c.args, o), "") << c.args[0];
+        EXPECT_TRUE(o.given[c.setting]) << c.args[0];
+        ShortString<2> text;
+        settingText(c.setting, o.value[c.setting], text);
+        EXPECT_EQ(textOf(text.view()), c.text) << c.args[0];
+    }
+}
+
+TEST(SetupOptions, DefaultsAreTheRecordsOfANewInstallation) {
+    SetupOptions o;
+    ASSERT_EQ(parse({}, o), "");
+    const char* expected[settingCount] = {"3", "1", "1", "9", "14", "05"};
+    for (int s = 0; s < settingCount; ++s) {
+        EXPECT_FALSE(o.given[s]);
+        ShortString<2> text;
+        settingText(static_cast<Setting>(s), o.value[s], text);
+        EXPECT_EQ(textOf(text.view()), expected[s]) << s;
+    }
+}
+
+TEST(SetupOptions, RefusedValuesNameTheOptionAndItsValues) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;  // UTF-8
+    };
+    const Case cases[] = {
+        {{"--attempts", "0"}, "--attempts: \"0\" ist kein erlaubter Wert; erlaubt sind 1, 2 oder 3."},
+        {{"--attempts", "4"}, "--attempts: \"4\" ist kein erlaubter Wert; erlaubt sind 1, 2 oder 3."},
+        {{"--attempts", "01"}, "--attempts: \"01\" ist kein erlaubter Wert; erlaubt sind 1, 2 oder 3."},
+        {{"--review", "2"}, "--review: \"2\" ist kein erlaubter Wert; erlaubt sind always, entries oder never."},
+        {{"--echo", ""}, "--echo: \"\" ist kein erlaubter Wert; erlaubt sind none, asterisk oder character."},
+        {{"--banner-color", "0"}, "--banner-color: \"0\" ist kein erlaubter Wert; erlaubt sind 1 bis 15."},
+        {{"--prompt-color", "16"}, "--prompt-color: \"16\" ist kein erlaubter Wert; erlaubt sind 1 bis 15."},
+        {{"--prompt-color", "gelb"}, "--prompt-color: \"gelb\" ist kein erlaubter Wert; erlaubt sind 1 bis 15."},
+        {{"--lockout", "100"},
+         "--lockout: \"100\" ist kein erlaubter Wert; erlaubt sind 0 bis 99 (Minuten; 0 = keine Sperrzeit)."},
+        {{"--lockout", "-1"},
+         "--lockout: \"-1\" ist kein erlaubter Wert; erlaubt sind 0 bis 99 (Minuten; 0 = keine Sperrzeit)."},
+        {{"--attempts"}, "--attempts verlangt einen Wert: 1, 2 oder 3."},
+        {{"--dir"}, "--dir verlangt einen Wert."},
+        {{"--colour", "3"}, "Unbekannte Angabe \"--colour\"."},
+        {{"abc"}, "Unbekannte Angabe \"abc\"."},
+        {{"--echo", "none", "--echo=none"}, "Doppelte Angabe \"--echo\"."},
+        {{"--show=yes"}, "\"--show\" nimmt keinen Wert."},
+        {{"--password-stdin", "--keep-password"}, "--password-stdin und --keep-password schließen einander aus."},
+        {{"--show", "--lockout", "3"}, "--show zeigt nur an; es geht nur mit --dir zusammen."},
+        {{"--show", "--keep-password"}, "--show zeigt nur an; es geht nur mit --dir zusammen."},
+    };
+    for (const Case& c : cases) {
+        SetupOptions o;
+        EXPECT_EQ(parse(c.args, o), toCp437(c.message)) << c.args[0];
+    }
+}
+
+TEST(SetupOptions, HelpShowDirectoryAndPasswordSources) {
+    for (const char* h : {"--help", "-h", "/?"}) {
+        SetupOptions o;
+        EXPECT_EQ(parse({h}, o), "");
+        EXPECT_TRUE(o.help) << h;
+    }
+    SetupOptions o;
+    EXPECT_EQ(parse({"--dir", "/tmp/x y", "--show"}, o), "");
+    EXPECT_TRUE(o.show);
+    EXPECT_TRUE(o.hasDirectory);
+    EXPECT_STREQ(o.directory.text, "/tmp/x y");
+    EXPECT_EQ(parse({"--password-stdin", "--attempts", "1"}, o), "");
+    EXPECT_TRUE(o.passwordStdin);
+    EXPECT_FALSE(o.keepPassword);
+    EXPECT_EQ(parse({"--keep-password"}, o), "");
+    EXPECT_TRUE(o.keepPassword);
+}
+
+// --- the password keys ------------------------------------------------------------------------
+
+TEST(SetupPassword, KeysTheLockConsumesAreRefusedWithTheirPlace) {
+    struct Case {
+        std::string keys;
+        KeyCheck check;
+        uint16_t where;
+    };
+    const Case cases[] = {
+        {"", KeyCheck::ok, 0},
+        {"abc", KeyCheck::ok, 3},
+        {std::string("\0;", 2), KeyCheck::ok, 2},  // F1: 0 and its scan code
+        {"\x03\x1b\xbc\xff", KeyCheck::ok, 4},     // Ctrl-C, Esc, 188, 255
+        {"ab\bc", KeyCheck::backspace, 2},
+        {"\rabc", KeyCheck::enter, 0},
+        {"abc\x1f", KeyCheck::unit31, 3},
+        {std::string(21, 'x'), KeyCheck::ok, 21},
+        {std::string(22, 'x'), KeyCheck::tooMany, 21},
+    };
+    for (const Case& c : cases) {
+        uint16_t where = 999;
+        EXPECT_EQ(checkPasswordKeys(reinterpret_cast<const uint8_t*>(c.keys.data()),
+                                    static_cast<uint16_t>(c.keys.size()), where),
+                  c.check)
+            << c.keys.size();
+        EXPECT_EQ(where, c.where) << c.keys.size();
+    }
+}
+
+TEST(SetupPassword, ExplanationsSayWhyAKeyCannotBeInThePassword) {
+    Message m;
+    m.clear();
+    explainKeyCheck(KeyCheck::unit31, 3, m);
+    EXPECT_EQ(textOf(m.view()),
+              toCp437("Die 4. Taste (Zeichen 31) kann nicht im Paßwort stehen: an der Sperre beendet sie die "
+                    "Eingabe wie Enter."));
+    m.clear();
+    explainKeyCheck(KeyCheck::backspace, 0, m);
+    EXPECT_EQ(textOf(m.view()), toCp437("Die 1. Taste (Rücktaste, Zeichen 8) kann nicht im Paßwort stehen: an der "
+                                      "Sperre beginnt sie die Eingabe neu."));
+}
+
+// The codes are written out here, not taken from the table: a change of the
+// table that would lock out existing installations fails this test.
+TEST(SetupPassword, EncodingJoinsTheKeyTableCodes) {
+    EXPECT_EQ(codeOf(""), "");
+    EXPECT_EQ(codeOf("abc"), abcCode);
+    EXPECT_EQ(codeOf("A"), "786");
+    EXPECT_EQ(codeOf(std::string("\0;", 2)), "904496");  // F1
+    EXPECT_EQ(codeOf("\xbc"), "4010");                   // 188
+    EXPECT_EQ(codeOf(" \xff"), "90779077");              // space and 255 share a code
+    EXPECT_EQ(codeOf("\x03"), "543");                    // Ctrl-C is a key like any other
+}
+
+TEST(SetupPassword, ReachableCodesAreThoseAnEntryOfAtMost21KeysGives) {
+    EXPECT_TRUE(passwordCodeReachable(passwordCode("")));
+    EXPECT_TRUE(passwordCodeReachable(passwordCode(abcCode)));
+    EXPECT_TRUE(passwordCodeReachable(passwordCode(codeOf(std::string(21, 'a')))));
+    // "044" 22 times: no shorter split exists ("0440" is no code).
+    EXPECT_FALSE(passwordCodeReachable(passwordCode(codeOf(std::string(22, 'a')))));
+    // 21 four-digit codes is 84 digits, the longest entry.
+    std::string longest = codeOf(std::string(21, 'b'));
+    ASSERT_EQ(longest.size(), 84u);
+    EXPECT_TRUE(passwordCodeReachable(passwordCode(longest)));
+    EXPECT_FALSE(passwordCodeReachable(passwordCode(longest + "0")));
+    EXPECT_FALSE(passwordCodeReachable(passwordCode("04")));
+    EXPECT_FALSE(passwordCodeReachable(passwordCode("044x")));
+}
+
+// --- the file bytes ------------------------------------------------------------------------------
+
+TEST(SetupFiles, RecordBytes) {
+    uint8_t password[256];
+    memset(password, 0xEE, sizeof password);
+    passwordFileBytes(passwordCode(abcCode), password);
+    std::string expected = bytes({11, '0', '4', '4', '5', '9', '4', '0', '6', '4', '8', '0'}) + std::string(244, '\0');
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(password), 256), expected);
+
+    InstallationTexts t;
+    const char* settings[6] = {"2", "3", "0", "12", "7", ""};
+    for (int i = 0; i < 6; ++i) {
+        t.settings[i].clear();
+        t.settings[i].append(asciiView(settings[i]));
+    }
+    t.lockoutDuration.clear();
+    t.lockoutDuration.append(asciiView("05"));
+    t.pendingLockout.clear();
+    t.pendingLockout.append(asciiView("00"));
+    uint8_t s[18], l[6];
+    memset(s, 0xEE, sizeof s);
+    memset(l, 0xEE, sizeof l);
+    settingsFileBytes(t, s);
+    lockoutFileBytes(t, l);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(s), 18),
+              bytes({1, '2', 0, 1, '3', 0, 1, '0', 0, 2, '1', '2', 1, '7', 0, 0, 0, 0}));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(l), 6), bytes({0x02, 0x30, 0x35, 0x02, 0x30, 0x30}));
+}
+
+TEST(SetupFiles, RecordsReadAsTheLockReadsThem) {
+    ShortString<2> t;
+    readShortRecord(reinterpret_cast<const uint8_t*>("\x02" "15"), t);
+    EXPECT_EQ(textOf(t.view()), "15");
+    readShortRecord(reinterpret_cast<const uint8_t*>("\x01" "7x"), t);
+    EXPECT_EQ(textOf(t.view()), "7");
+    readShortRecord(reinterpret_cast<const uint8_t*>("\x03" "15"), t);  // too long: nothing recognises it
+    EXPECT_EQ(textOf(t.view()), "");
+}
+
+TEST(SetupFiles, TheLocksReadingOfSettingsAndLockoutTimes) {
+    ShortString<2> texts[6];
+    const char* raw[6] = {"9", "2", "1", "01", "15", "x"};
+    for (int i = 0; i < 6; ++i) {
+        texts[i].clear();
+        texts[i].append(asciiView(raw[i]));
+    }
+    Settings d;
+    decodeAsLock(texts, d);
+    EXPECT_EQ(decodedValue(settingAttempts, d), 3);
+    EXPECT_EQ(decodedValue(settingReview, d), 2);
+    EXPECT_EQ(decodedValue(settingEcho, d), 1);
+    EXPECT_EQ(decodedValue(settingBannerColor, d), 0);  // "01" is no colour
+    EXPECT_EQ(decodedValue(settingPromptColor, d), 15);
+
+    struct Case {
+        const char* text;
+        int minutes;
+    };
+    for (Case c : {Case{"00", 0}, Case{"05", 5}, Case{"99", 99}, Case{"5", -1}, Case{"  ", -1}, Case{"", -1},
+                   Case{"a1", -1}}) {
+        ShortString<2> s;
+        s.clear();
+        s.append(asciiView(c.text));
+        EXPECT_EQ(lockoutMinutes(s), c.minutes) << c.text;
+    }
+}
+
+// --- whole runs ------------------------------------------------------------------------------------
+
+TEST_F(SetupRun, NewInstallationFromStandardInput) {
+    EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 0) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.001"), record(abcCode, 255));
+    EXPECT_EQ(readFile("Vestrik.002"), defaultSettings);
+    EXPECT_EQ(readFile("Vestrik.003"), defaultLockout);
+    expectNoWorkFiles();
+    EXPECT_EQ(fake::err, "");
+}
+
+TEST_F(SetupRun, SettingsNotGivenKeepTheInstallationsValuesAndThePendingLockoutStays) {
+    install("777", {"1", "3", "2", "4", "01", "z"}, "12", "12");
+    EXPECT_EQ(runWithLine({"--password-stdin", "--echo", "none", "--banner-color", "5"}, "A"), 0) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.001"), record("786", 255));
+    // The prompt colour "01" stays as it was; the sixth record is written empty.
+    EXPECT_EQ(readFile("Vestrik.002"), settingsBytes({"1", "3", "0", "5", "01", ""}));
+    EXPECT_EQ(readFile("Vestrik.003"), bytes({2, '1', '2', 2, '1', '2'}));
+    EXPECT_NE(fake::err.find(toCp437("eine Sperre ist anhängig")), std::string::npos) << fake::err;
+    EXPECT_NE(fake::err.find(toCp437("Eingabefarbe 0")), std::string::npos) << fake::err;
+}
+
+TEST_F(SetupRun, ANewLockoutTimeLeavesThePendingValueAsItWas) {
+    install("777", {"1", "1", "1", "9", "14", ""}, "12", "12");
+    EXPECT_EQ(runWithLine({"--password-stdin", "--lockout", "0"}, ""), 0) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.001"), record("", 255));
+    EXPECT_EQ(readFile("Vestrik.003"), bytes({2, '0', '0', 2, '1', '2'}));
+    EXPECT_NE(fake::err.find(toCp437("leeres Paßwort")), std::string::npos) << fake::err;
+}
+
+TEST_F(SetupRun, UnreadableFilesGiveTheDefaultsAndNothingPending) {
+    writeFile("Vestrik.002", std::string(7, '\x01'));  // cut short
+    writeFile("Vestrik.003", bytes({2, '3', '3', 2, '3', '3', 2, '4'}));  // cut short
+    EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 0) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.002"), defaultSettings);
+    EXPECT_EQ(readFile("Vestrik.003"), defaultLockout);
+}
+
+TEST_F(SetupRun, KeepPasswordKeepsTheLastRecordOfThePasswordFile) {
+    install("x", {"1", "1", "1", "9", "14", ""}, "05", "00");
+    writeFile("Vestrik.001", record("111", 255, 'q') + record(abcCode, 255, 'q'));
+    EXPECT_EQ(run({"--keep-password", "--attempts", "2"}), 0) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.001"), record(abcCode, 255));
+    EXPECT_EQ(readFile("Vestrik.002"), settingsBytes({"2", "1", "1", "9", "14", ""}));
+}
+
+TEST_F(SetupRun, KeepPasswordWithoutAPasswordFileWritesNothing) {
+    EXPECT_EQ(run({"--keep-password"}), 1);
+    EXPECT_FALSE(present("Vestrik.001"));
+    EXPECT_FALSE(present("Vestrik.002"));
+    EXPECT_NE(fake::err.find("Vestrik.001: Fehler 2"), std::string::npos) << fake::err;
+}
+
+TEST_F(SetupRun, RefusedPasswordLinesWriteNothing) {
+    struct Case {
+        std::string line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ab\bc", "Die 3. Taste (Rücktaste, Zeichen 8)"},
+        {"abc\x1f", "Die 4. Taste (Zeichen 31)"},
+        {std::string(22, 'k'), "Das Paßwort ist zu lang: höchstens 21 Tasten"},
+        {std::string(300, 'k'), "Das Paßwort ist zu lang: höchstens 21 Tasten"},
+    };
+    for (const Case& c : cases) {
+        fake::reset();
+        EXPECT_EQ(runWithLine({"--password-stdin"}, c.line), 2);
+        EXPECT_NE(fake::err.find(toCp437(c.message)), std::string::npos) << fake::err;
+        EXPECT_FALSE(present("Vestrik.001"));
+        expectNoWorkFiles();
+    }
+    fake::reset();
+    EXPECT_EQ(run({"--password-stdin"}), 2);  // no line at all
+    EXPECT_FALSE(present("Vestrik.001"));
+}
+
+TEST_F(SetupRun, WithoutATerminalAPasswordSourceMustBeGiven) {
+    EXPECT_EQ(run({}), 2);
+    EXPECT_NE(fake::err.find("--password-stdin oder --keep-password"), std::string::npos);
+    EXPECT_FALSE(present("Vestrik.001"));
+}
+
+TEST_F(SetupRun, TheTerminalAsksTwiceAndBackspaceBeginsAnEntryAgain) {
+    // First entry "xy", Backspace, then "abc"; the repeat "abc".
+    EXPECT_EQ(runAtTerminal({}, "xy\babc\rabc\r"), 0) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.001"), record(abcCode, 255));
+    EXPECT_NE(fake::out.find(toCp437("Paßwort: ")), std::string::npos);
+    EXPECT_NE(fake::out.find(toCp437("Paßwort wiederholen: ")), std::string::npos);
+    EXPECT_NE(fake::out.find(toCp437("Rücktaste: die Eingabe beginnt von vorn.")), std::string::npos);
+    // Nothing typed is ever shown.
+    EXPECT_EQ(fake::out.find("abc"), std::string::npos) << fake::out;
+    EXPECT_EQ(fake::out.find(abcCode), std::string::npos) << fake::out;
+}
+
+TEST_F(SetupRun, ExtendedKeysAreTwoKeysAndTwentyOneKeysAreAccepted) {
+    // F1 (0, 59) and 19 letters: 21 keys.
+    std::string keys = std::string("\0;", 2) + std::string(19, 'a');
+    EXPECT_EQ(runAtTerminal({}, keys + "\r" + keys + "\r"), 0) << fake::err;
+    std::string code = "904496";
+    for (int i = 0; i < 19; ++i) code += "044";
+    EXPECT_EQ(readFile("Vestrik.001"), record(code, 255));
+    EXPECT_NE(fake::err.find(toCp437("21 Tasten: an der Sperre endet die Eingabe")), std::string::npos) << fake::err;
+}
+
+TEST_F(SetupRun, TerminalEntriesThatAreRefused) {
+    struct Case {
+        std::string keys;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"abc\rabd\r", "Die beiden Eingaben stimmen nicht überein."},
+        {std::string("\0;", 2) + std::string(20, 'a') + "\r", "Das Paßwort ist zu lang"},
+        {"ab\x1f\r", "Die 3. Taste (Zeichen 31)"},
+        {"abc\rab", "Die Eingabe endete vor Enter."},
+    };
+    for (const Case& c : cases) {
+        fake::reset();
+        EXPECT_EQ(runAtTerminal({}, c.keys), 2);
+        EXPECT_NE(fake::err.find(toCp437(c.message)), std::string::npos) << fake::err;
+        EXPECT_FALSE(present("Vestrik.001"));
+        expectNoWorkFiles();
+    }
+}
+
+TEST_F(SetupRun, KeysSharingACodeMatchInTheRepeat) {
+    // Space and 255 have one code: the lock cannot tell them apart either.
+    EXPECT_EQ(runAtTerminal({}, "a \ra\xff\r"), 0) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.001"), record("0449077", 255));
+}
+
+TEST_F(SetupRun, AFailedReplacementPutsTheOldFilesBack) {
+    install("777", {"2", "2", "2", "2", "2", "2"}, "33", "00");
+    std::string old1 = readFile("Vestrik.001"), old2 = readFile("Vestrik.002"), old3 = readFile("Vestrik.003");
+    for (int failing = 0; failing < 3; ++failing) {
+        fake::reset();
+        fake::failingReplace = failing;  // Vestrik.00(failing+1) cannot be replaced
+        EXPECT_EQ(runWithLine({"--password-stdin", "--attempts", "1"}, "abc"), 1) << failing;
+        EXPECT_EQ(readFile("Vestrik.001"), old1) << failing;
+        EXPECT_EQ(readFile("Vestrik.002"), old2) << failing;
+        EXPECT_EQ(readFile("Vestrik.003"), old3) << failing;
+        expectNoWorkFiles();
+        EXPECT_NE(fake::err.find(toCp437("Nichts geändert")), std::string::npos) << fake::err;
+    }
+}
+
+TEST_F(SetupRun, AFailedReplacementOfANewInstallationLeavesNoFiles) {
+    fake::failingReplace = 2;
+    EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 1);
+    EXPECT_FALSE(present("Vestrik.001"));
+    EXPECT_FALSE(present("Vestrik.002"));
+    EXPECT_FALSE(present("Vestrik.003"));
+    expectNoWorkFiles();
+}
+
+TEST_F(SetupRun, ATemporaryThatCannotBeCreatedChangesNothing) {
+    install("777", {"2", "2", "2", "2", "2", "2"}, "33", "00");
+    std::string old1 = readFile("Vestrik.001");
+    ASSERT_EQ(mkdir("Vestrik.n02", 0755), 0);
+    EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 1);
+    EXPECT_EQ(readFile("Vestrik.001"), old1);
+    EXPECT_FALSE(present("Vestrik.n01"));
+    EXPECT_NE(fake::err.find("Vestrik.n02: Fehler 5"), std::string::npos) << fake::err;
+}
+
+TEST_F(SetupRun, ShowTellsTheLocksReadingAndNeverThePassword) {
+    install(abcCode, {"2", "3", "2", "12", "01", ""}, "07", "07");
+    EXPECT_EQ(run({"--show"}), 0) << fake::err;
+    const char* lines[] = {
+        "Paßwort:                      gesetzt\r\n",
+        "Versuche bis zur Sperre:      2 (--attempts 2)\r\n",
+        "Fehlversuche zeigen:          nie (--review never)\r\n",
+        "Anzeige beim Tippen:          das Zeichen (--echo character)\r\n",
+        "Bannerfarbe:                  12 hellrot (--banner-color 12)\r\n",
+        "Farbe von Eingabe und Titel:  0 schwarz (Eintrag \"01\", nicht erkannt)\r\n",
+        "Sperrzeit:                    7 Minuten (--lockout 7)\r\n",
+        "Anhängige Sperre:             7 Minuten, läuft beim nächsten Start\r\n",
+    };
+    std::string expected;
+    for (const char* l : lines) expected += toCp437(l);
+    EXPECT_EQ(fake::out, expected);
+    EXPECT_EQ(fake::out.find("044"), std::string::npos);
+}
+
+TEST_F(SetupRun, ShowOfTextsTheToolWouldNotWrite) {
+    install("12", {"7", "", "x", "9", "14", ""}, "5", "00");
+    EXPECT_EQ(run({"--show"}), 0);
+    EXPECT_NE(fake::out.find(toCp437("beschädigt (keine Eingabe passt dazu)")), std::string::npos) << fake::out;
+    EXPECT_NE(fake::out.find("3 (Eintrag \"7\", wie --attempts 3)"), std::string::npos) << fake::out;
+    EXPECT_NE(fake::out.find("immer (Eintrag \"\", wie --review always)"), std::string::npos) << fake::out;
+    EXPECT_NE(fake::out.find("nichts (Eintrag \"x\", wie --echo none)"), std::string::npos) << fake::out;
+    EXPECT_NE(fake::out.find("keine Zeit (Eintrag \"5\")"), std::string::npos) << fake::out;
+}
+
+TEST_F(SetupRun, ShowOfAMissingInstallationFails) {
+    writeFile("Vestrik.001", record("", 255));
+    EXPECT_EQ(run({"--show"}), 1);
+    EXPECT_NE(fake::out.find(toCp437("leer (Enter allein öffnet die Sperre)")), std::string::npos) << fake::out;
+    EXPECT_NE(fake::err.find("Vestrik.002: Fehler 2 (nicht gefunden)"), std::string::npos) << fake::err;
+    EXPECT_NE(fake::err.find("Vestrik.003: Fehler 2 (nicht gefunden)"), std::string::npos) << fake::err;
+}
+
+TEST_F(SetupRun, DirectoryOption) {
+    ASSERT_EQ(mkdir("inner", 0755), 0);
+    EXPECT_EQ(runWithLine({"--password-stdin", "--dir", "inner"}, "abc"), 0) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.001"), record(abcCode, 255));  // the tool is in "inner" now
+    EXPECT_TRUE(fixture::exists(scratch + "/inner/Vestrik.003"));
+    fake::reset();
+    EXPECT_EQ(runWithLine({"--password-stdin", "--dir", "missing"}, "abc"), 1);
+}
