@@ -55,3 +55,9 @@ foreach(program ${DOS_TEST_PROGRAMS})
     string(TOUPPER ${stem} upper)
     add_com_program(${upper} ${program} ${DOS_TEST_SHARED})
 endforeach()
+
+# Further DOS targets of single pieces (test helpers and the like).
+file(GLOB DOS_EXTRA_CMAKE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/dos-extra-*.cmake)
+foreach(f ${DOS_EXTRA_CMAKE})
+    include(${f})
+endforeach()
