@@ -1,0 +1,483 @@
+"""The configuration tool on Linux, end to end: build/host/bin/vestrik-setup
+writes the three files byte for byte, refuses wrong options and passwords
+without writing anything, shows an installation without its password,
+keeps the old files when writing fails part-way, asks for the password at
+a terminal without echo, and the lock (build/host/bin/vestrik) accepts the
+password it wrote.
+
+The expected password files are written out from the key codes (a 97 "044",
+b 98 "5940", c 99 "6480", Ü 154 "776", x 120 "760", ß 225 "623", F1 = 0 "904" and 59
+"496"), so that a change of the key table fails here too.
+"""
+
+from __future__ import annotations
+
+import argparse
+import errno
+import fcntl
+import os
+import pty
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+from pathlib import Path
+
+
+class Checks:
+    def __init__(self) -> None:
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, name: str, condition: bool, detail: str = "") -> bool:
+        if condition:
+            self.passed += 1
+            print(f"ok   {name}")
+        else:
+            self.failed += 1
+            print(f"FAIL {name}" + (f"\n     {detail}" if detail else ""))
+        return bool(condition)
+
+    def finish(self) -> None:
+        print(f"{self.passed} passed, {self.failed} failed")
+        sys.exit(1 if self.failed else 0)
+
+
+def record(text: bytes, capacity: int) -> bytes:
+    return bytes([len(text)]) + text + bytes(capacity - len(text))
+
+
+def password_file(code: bytes) -> bytes:
+    return record(code, 255)
+
+
+def settings_file(*texts: bytes) -> bytes:
+    return b"".join(record(t, 2) for t in texts)
+
+
+ABC = b"04459406480"
+DEFAULT_SETTINGS = bytes([1, 0x33, 0, 1, 0x31, 0, 1, 0x31, 0, 1, 0x39, 0, 2, 0x31, 0x34, 0, 0, 0])
+DEFAULT_LOCKOUT = bytes([2, 0x30, 0x35, 2, 0x30, 0x30])
+WORK_FILES = ("Vestrik.n01", "Vestrik.n02", "Vestrik.n03", "Vestrik.o01", "Vestrik.o02", "Vestrik.o03")
+
+
+class Tool:
+    def __init__(self, host_bin: Path) -> None:
+        self.setup = host_bin / "vestrik-setup"
+        self.lock = host_bin / "vestrik"
+
+    def run(self, args: list[str], directory: Path, stdin: bytes | None = b"", timeout: float = 20):
+        """Exit status, standard output and standard error (UTF-8)."""
+        p = subprocess.run([str(self.setup)] + args, cwd=directory, input=stdin,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+        return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+    def unlock(self, directory: Path, keys: bytes, timeout: float = 60) -> int:
+        """The lock's exit status with `keys` on a pipe (0 granted, 250 the
+        restart after a denial)."""
+        env = {"PATH": "", "TERM": "dumb"}
+        p = subprocess.run([str(self.lock)], cwd=directory, input=keys, env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
+        return p.returncode
+
+
+def files_of(directory: Path) -> dict[str, bytes]:
+    return {p.name: p.read_bytes() for p in directory.iterdir() if p.is_file()}
+
+
+def names_in(directory: Path) -> list[str]:
+    return sorted(p.name for p in directory.iterdir())
+
+
+# --- the files written ---------------------------------------------------------------
+
+
+def test_bytes(c: Checks, tool: Tool, scratch: Path) -> None:
+    cases = [
+        ("defaults", [], b"abc\n", password_file(ABC), DEFAULT_SETTINGS, DEFAULT_LOCKOUT),
+        ("every option", ["--attempts", "2", "--review", "entries", "--echo", "character",
+                          "--banner-color", "4", "--prompt-color=15", "--lockout", "12"],
+         b"abc\n", password_file(ABC),
+         settings_file(b"2", b"2", b"2", b"4", b"15", b""), bytes([2, 0x31, 0x32, 2, 0x30, 0x30])),
+        ("other values", ["--attempts", "1", "--review", "never", "--echo", "none",
+                          "--banner-color", "15", "--prompt-color", "1", "--lockout", "0"],
+         b"abc\r\n", password_file(ABC),
+         settings_file(b"1", b"3", b"0", b"15", b"1", b""), bytes([2, 0x30, 0x30, 2, 0x30, 0x30])),
+        ("UTF-8 line", [], "Üxß\n".encode("utf-8"), password_file(b"776760623"),
+         DEFAULT_SETTINGS, DEFAULT_LOCKOUT),
+        ("F1 as bytes 0 and 59", [], b"\x00;a\n", password_file(b"904496044"),
+         DEFAULT_SETTINGS, DEFAULT_LOCKOUT),
+        ("empty password", [], b"\n", password_file(b""), DEFAULT_SETTINGS, DEFAULT_LOCKOUT),
+        ("21 keys", [], b"b" * 21 + b"\n", password_file(b"5940" * 21), DEFAULT_SETTINGS, DEFAULT_LOCKOUT),
+    ]
+    for name, args, line, f1, f2, f3 in cases:
+        d = Path(tempfile.mkdtemp(dir=scratch))
+        rc, out, err = tool.run(["--password-stdin"] + args, d, line)
+        got = files_of(d)
+        c.check(f"bytes, {name}: exit 0", rc == 0, err)
+        c.check(f"bytes, {name}: Vestrik.001", got.get("Vestrik.001") == f1, repr(got.get("Vestrik.001", b"")[:40]))
+        c.check(f"bytes, {name}: Vestrik.002", got.get("Vestrik.002") == f2, repr(got.get("Vestrik.002")))
+        c.check(f"bytes, {name}: Vestrik.003", got.get("Vestrik.003") == f3, repr(got.get("Vestrik.003")))
+        c.check(f"bytes, {name}: only the three files", names_in(d) == ["Vestrik.001", "Vestrik.002", "Vestrik.003"],
+                str(names_in(d)))
+        c.check(f"bytes, {name}: neither the password nor its code is printed",
+                (len(line.strip()) < 3 or line.strip().decode("utf-8") not in out + err)
+                and (len(f1) == 0 or f1[1:1 + f1[0]] == b"" or f1[1:1 + f1[0]].decode() not in out + err), out + err)
+
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    rc, _, err = tool.run(["--password-stdin"], d, b"\n")
+    c.check("empty password: a warning", rc == 0 and "leeres Paßwort" in err, err)
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    rc, _, err = tool.run(["--password-stdin"], d, b"b" * 21 + b"\n")
+    c.check("21 keys: the note that the lock needs no Enter", rc == 0 and "ohne Enter" in err, err)
+
+    # --dir writes elsewhere.
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    (d / "inst").mkdir()
+    rc, _, err = tool.run(["--dir", str(d / "inst"), "--password-stdin"], scratch, b"abc\n")
+    c.check("--dir: written there", rc == 0 and (d / "inst" / "Vestrik.001").read_bytes() == password_file(ABC), err)
+
+
+def test_rewrite_keeps(c: Checks, tool: Tool, scratch: Path) -> None:
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    (d / "Vestrik.001").write_bytes(password_file(b"777"))
+    (d / "Vestrik.002").write_bytes(settings_file(b"1", b"3", b"2", b"4", b"01", b"x"))
+    (d / "Vestrik.003").write_bytes(bytes([2, 0x31, 0x32, 2, 0x31, 0x32]))
+    rc, _, err = tool.run(["--password-stdin", "--echo", "asterisk"], d, b"abc\n")
+    c.check("rewrite: exit 0", rc == 0, err)
+    c.check("rewrite: settings not given stay, the sixth record is empty",
+            (d / "Vestrik.002").read_bytes() == settings_file(b"1", b"3", b"1", b"4", b"01", b""),
+            repr((d / "Vestrik.002").read_bytes()))
+    c.check("rewrite: the pending lockout stays", (d / "Vestrik.003").read_bytes() == bytes([2, 0x31, 0x32, 2, 0x31, 0x32]))
+    c.check("rewrite: says the lockout is pending", "Sperre ist anhängig" in err, err)
+
+    rc, _, err = tool.run(["--keep-password", "--lockout", "3"], d, b"")
+    c.check("--keep-password: exit 0", rc == 0, err)
+    c.check("--keep-password: the password stays", (d / "Vestrik.001").read_bytes() == password_file(ABC))
+    c.check("--keep-password: new lockout time, pending as it was",
+            (d / "Vestrik.003").read_bytes() == bytes([2, 0x30, 0x33, 2, 0x31, 0x32]))
+
+    # Files written on DOS have upper-case names: they are replaced, not doubled.
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    for n in ("VESTRIK.001", "VESTRIK.002", "VESTRIK.003"):
+        (d / n).write_bytes(b"")
+    (d / "VESTRIK.003").write_bytes(DEFAULT_LOCKOUT)
+    rc, _, err = tool.run(["--password-stdin"], d, b"abc\n")
+    c.check("DOS names: replaced in place", rc == 0 and names_in(d) == ["VESTRIK.001", "VESTRIK.002", "VESTRIK.003"]
+            and (d / "VESTRIK.001").read_bytes() == password_file(ABC), f"{names_in(d)} {err}")
+
+
+# --- refusals -----------------------------------------------------------------------------
+
+
+def test_refusals(c: Checks, tool: Tool, scratch: Path) -> None:
+    cases = [
+        (["--password-stdin", "--attempts", "4"], b"abc\n", "--attempts", "1, 2 oder 3"),
+        (["--password-stdin", "--review", "sometimes"], b"abc\n", "--review", "always, entries oder never"),
+        (["--password-stdin", "--echo", "stars"], b"abc\n", "--echo", "none, asterisk oder character"),
+        (["--password-stdin", "--banner-color", "0"], b"abc\n", "--banner-color", "1 bis 15"),
+        (["--password-stdin", "--prompt-color", "16"], b"abc\n", "--prompt-color", "1 bis 15"),
+        (["--password-stdin", "--lockout", "100"], b"abc\n", "--lockout", "0 bis 99"),
+        (["--password-stdin", "--lockout"], b"abc\n", "--lockout", "verlangt einen Wert"),
+        (["--password-stdin", "--colour", "3"], b"abc\n", "--colour", "Unbekannte Angabe"),
+        (["--password-stdin", "--keep-password"], b"abc\n", "--keep-password", "schließen einander aus"),
+        (["--show", "--attempts", "2"], b"", "--show", "nur an"),
+        (["--password-stdin"], b"ab\x08c\n", "Rücktaste", "3. Taste"),
+        (["--password-stdin"], b"ab\x1f\n", "Zeichen 31", "3. Taste"),
+        (["--password-stdin"], b"k" * 22 + b"\n", "zu lang", "21 Tasten"),
+        (["--password-stdin"], b"", "Kein Paßwort", "Standardeingabe"),
+        (["--password-stdin"], "a€\n".encode("utf-8"), "Code Page 437", "Nichts geschrieben"),
+        ([], b"abc\n", "kein Terminal", "--password-stdin"),
+    ]
+    for args, line, first, second in cases:
+        d = Path(tempfile.mkdtemp(dir=scratch))
+        rc, out, err = tool.run(args, d, line)
+        label = " ".join(args) + " " + repr(line[:8])
+        c.check(f"refused: {label}: exit 2", rc == 2, f"exit {rc}: {err}")
+        c.check(f"refused: {label}: says why", first in err and second in err, err)
+        c.check(f"refused: {label}: nothing written", names_in(d) == [], str(names_in(d)))
+
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    rc, _, err = tool.run(["--keep-password"], d, b"")
+    c.check("--keep-password without an installation: exit 1, nothing written",
+            rc == 1 and names_in(d) == [] and "Vestrik.001" in err, f"{rc} {err}")
+    rc, _, err = tool.run(["--dir", str(scratch / "no-such-dir"), "--password-stdin"], scratch, b"abc\n")
+    c.check("--dir of a missing directory: exit 1", rc == 1, f"{rc} {err}")
+
+    for h in ("--help", "/?"):
+        rc, out, _ = tool.run([h], scratch, b"")
+        c.check(f"{h}: the usage", rc == 0 and "--attempts 1|2|3" in out and "21 Tasten" in out
+                and "ohne Enter" in out, out[:200])
+
+
+# --- showing -------------------------------------------------------------------------------
+
+
+def test_show(c: Checks, tool: Tool, scratch: Path) -> None:
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    rc, _, err = tool.run(["--password-stdin", "--attempts", "1", "--review", "never", "--lockout", "0"], d,
+                          b"abc\n")
+    rc, out, err = tool.run(["--show"], d, b"")
+    c.check("--show: exit 0", rc == 0, err)
+    expected = [
+        "Paßwort:                      gesetzt",
+        "Versuche bis zur Sperre:      1 (--attempts 1)",
+        "Fehlversuche zeigen:          nie (--review never)",
+        "Anzeige beim Tippen:          ein Stern je Taste (--echo asterisk)",
+        "Bannerfarbe:                  9 hellblau (--banner-color 9)",
+        "Farbe von Eingabe und Titel:  14 gelb (--prompt-color 14)",
+        "Sperrzeit:                    keine (--lockout 0)",
+        "Anhängige Sperre:             keine",
+    ]
+    c.check("--show: the settings as the lock reads them", out.splitlines() == expected, out)
+    c.check("--show: never the password or its code", "abc" not in out and "044" not in out, out)
+    before = files_of(d)
+    c.check("--show: changes nothing", files_of(d) == before)
+
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    rc, out, err = tool.run(["--show"], d, b"")
+    c.check("--show without an installation: exit 1 and the missing files",
+            rc == 1 and "fehlt" in out and "Vestrik.002: Fehler 2" in err, f"{rc} {out} {err}")
+
+
+# --- failures part-way ------------------------------------------------------------------------
+
+
+def make_installation(d: Path) -> dict[str, bytes]:
+    files = {
+        "Vestrik.001": password_file(b"777"),
+        "Vestrik.002": settings_file(b"2", b"2", b"2", b"2", b"2", b""),
+        "Vestrik.003": bytes([2, 0x33, 0x33, 2, 0x30, 0x30]),
+    }
+    for n, b in files.items():
+        (d / n).write_bytes(b)
+    return files
+
+
+def set_immutable(path: Path, on: bool) -> bool:
+    """chattr +i / -i (as root even a rename over the file is refused)."""
+    FS_IOC_GETFLAGS, FS_IOC_SETFLAGS, FS_IMMUTABLE_FL = 0x80086601, 0x40086602, 0x10
+    try:
+        fd = os.open(path, os.O_RDONLY)
+    except OSError:
+        return False
+    try:
+        buf = fcntl.ioctl(fd, FS_IOC_GETFLAGS, struct.pack("l", 0))
+        flags = struct.unpack("l", buf)[0]
+        flags = flags | FS_IMMUTABLE_FL if on else flags & ~FS_IMMUTABLE_FL
+        fcntl.ioctl(fd, FS_IOC_SETFLAGS, struct.pack("l", flags))
+        return True
+    except OSError:
+        return False
+    finally:
+        os.close(fd)
+
+
+def test_failures(c: Checks, tool: Tool, scratch: Path) -> None:
+    # A directory where a temporary file must go: nothing is replaced.
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    old = make_installation(d)
+    (d / "Vestrik.n03").mkdir()
+    rc, _, err = tool.run(["--password-stdin", "--attempts", "1"], d, b"abc\n")
+    c.check("temporary is a directory: exit 1", rc == 1, f"{rc} {err}")
+    c.check("temporary is a directory: old files intact", files_of(d) == old)
+    c.check("temporary is a directory: no other work files", names_in(d) == sorted(list(old) + ["Vestrik.n03"]),
+            str(names_in(d)))
+    c.check("temporary is a directory: says nothing changed", "Nichts geändert" in err, err)
+
+    # The lockout file's name is a directory: the other two stay as they were.
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    old = make_installation(d)
+    (d / "Vestrik.003").unlink()
+    (d / "Vestrik.003").mkdir()
+    del old["Vestrik.003"]
+    rc, _, err = tool.run(["--password-stdin"], d, b"abc\n")
+    c.check("Vestrik.003 is a directory: exit 1", rc == 1, f"{rc} {err}")
+    c.check("Vestrik.003 is a directory: Vestrik.001 and .002 intact", files_of(d) == old)
+    c.check("Vestrik.003 is a directory: no work files left", not any((d / n).exists() for n in WORK_FILES),
+            str(names_in(d)))
+
+    # Vestrik.003 cannot be replaced after the first two were: they are put back.
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    old = make_installation(d)
+    if os.geteuid() != 0 or not set_immutable(d / "Vestrik.003", True):
+        print("skipped: replacement refused for the last file (needs root and chattr +i)")
+        return
+    try:
+        rc, _, err = tool.run(["--password-stdin", "--attempts", "1"], d, b"abc\n")
+    finally:
+        set_immutable(d / "Vestrik.003", False)
+    c.check("last file not replaceable: exit 1", rc == 1, f"{rc} {err}")
+    c.check("last file not replaceable: all three files as before", files_of(d) == old,
+            repr({k: v[:12] for k, v in files_of(d).items()}))
+    c.check("last file not replaceable: no work files left", not any((d / n).exists() for n in WORK_FILES),
+            str(names_in(d)))
+
+
+# --- the lock accepts what the tool wrote -----------------------------------------------------
+
+
+def test_lock(c: Checks, tool: Tool, scratch: Path) -> None:
+    if not c.check("the lock is built", tool.lock.is_file(), str(tool.lock)):
+        return
+    cases = [
+        ("abc", b"abc\n", b"abc\r", 0),
+        ("abc, wrong case", b"abc\n", b"aBc\r", 250),
+        ("abc, one key short", b"abc\n", b"ab\r", 250),
+        ("empty password, Enter alone", b"\n", b"\r", 0),
+        ("Üxß from UTF-8", "Üxß\n".encode(), "Üxß\r".encode(), 0),
+        ("21 keys end by themselves", b"b" * 21 + b"\n", b"b" * 21, 0),
+        ("F1 and a", b"\x00;a\n", b"\x1bOPa\r", 0),
+    ]
+    for name, line, keys, status in cases:
+        d = Path(tempfile.mkdtemp(dir=scratch))
+        rc, _, err = tool.run(["--password-stdin", "--attempts", "1", "--lockout", "0"], d, line)
+        if not c.check(f"lock, {name}: installed", rc == 0, err):
+            continue
+        got = tool.unlock(d, keys)
+        c.check(f"lock, {name}: " + ("granted" if status == 0 else "denied"), got == status, f"exit {got}")
+
+
+# --- at a terminal ------------------------------------------------------------------------------
+
+
+class Terminal:
+    """vestrik-setup in a pseudo-terminal."""
+
+    def __init__(self, tool: Tool, args: list[str], directory: Path) -> None:
+        self.master, self.slave = pty.openpty()
+        self.initial = termios.tcgetattr(self.slave)
+        self.process = subprocess.Popen([str(tool.setup)] + args, cwd=directory, stdin=self.slave,
+                                        stdout=self.slave, stderr=self.slave, start_new_session=True)
+        self.seen = b""
+
+    def read_until(self, text: str, timeout: float = 10) -> bool:
+        wanted = text.encode("utf-8")
+        deadline = time.monotonic() + timeout
+        while wanted not in self.seen and time.monotonic() < deadline:
+            r, _, _ = select.select([self.master], [], [], 0.1)
+            if r:
+                try:
+                    self.seen += os.read(self.master, 4096)
+                except OSError as e:
+                    if e.errno == errno.EIO:
+                        break
+                    raise
+        return wanted in self.seen
+
+    def type(self, data: bytes) -> None:
+        os.write(self.master, data)
+        time.sleep(0.1)  # lets Esc sequences arrive whole, like typed keys
+
+    def wait(self, timeout: float = 10) -> int:
+        try:
+            rc = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            rc = self.process.wait()
+        self.read_until("\0", timeout=0.3)
+        return rc
+
+    def restored(self) -> bool:
+        return termios.tcgetattr(self.slave) == self.initial
+
+    def close(self) -> None:
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    t = Terminal(tool, [], d)
+    try:
+        c.check("terminal: asks for the password", t.read_until("Paßwort: "), repr(t.seen))
+        t.type(b"xy\x7f")  # Backspace (DEL) begins the entry again
+        c.check("terminal: Backspace begins again", t.read_until("von vorn"), repr(t.seen))
+        t.type(b"abc\r")
+        c.check("terminal: asks again", t.read_until("Paßwort wiederholen: "), repr(t.seen))
+        t.type(b"abc\r")
+        rc = t.wait()
+        c.check("terminal: exit 0", rc == 0, repr(t.seen))
+        c.check("terminal: the password file", (d / "Vestrik.001").read_bytes() == password_file(ABC))
+        c.check("terminal: nothing typed was shown", b"abc" not in t.seen and b"xy" not in t.seen, repr(t.seen))
+        c.check("terminal: given back as it was", t.restored())
+    finally:
+        t.close()
+
+    # Function keys are two keys, as the lock sees them.
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    t = Terminal(tool, [], d)
+    try:
+        t.read_until("Paßwort: ")
+        t.type(b"\x1bOP")
+        t.type(b"a\r")
+        t.read_until("wiederholen: ")
+        t.type(b"\x1bOP")
+        t.type(b"a\r")
+        rc = t.wait()
+        c.check("terminal: F1 and a", rc == 0 and (d / "Vestrik.001").read_bytes() == password_file(b"904496044"),
+                repr(t.seen))
+    finally:
+        t.close()
+
+    # Different entries: nothing written.
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    t = Terminal(tool, [], d)
+    try:
+        t.read_until("Paßwort: ")
+        t.type(b"abc\r")
+        t.read_until("wiederholen: ")
+        t.type(b"abd\r")
+        rc = t.wait()
+        c.check("terminal: a different repeat is refused", rc == 2 and t.read_until("stimmen nicht überein", 1),
+                repr(t.seen))
+        c.check("terminal: then nothing is written", names_in(d) == [], str(names_in(d)))
+        c.check("terminal: given back after a refusal", t.restored())
+    finally:
+        t.close()
+
+    # Ended by a signal while waiting for a key: the terminal is given back.
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    t = Terminal(tool, [], d)
+    try:
+        t.read_until("Paßwort: ")
+        t.type(b"ab")
+        t.process.send_signal(signal.SIGTERM)
+        rc = t.wait()
+        c.check("terminal: SIGTERM ends it", rc == -signal.SIGTERM, str(rc))
+        c.check("terminal: given back after a signal", t.restored())
+        c.check("terminal: nothing written after a signal", names_in(d) == [], str(names_in(d)))
+    finally:
+        t.close()
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host-bin", default="build/host/bin")
+    parser.add_argument("--dos-dir", default="build/dos")
+    args = parser.parse_args()
+    tool = Tool(Path(args.host_bin).resolve())
+    c = Checks()
+    if not c.check("vestrik-setup is built", tool.setup.is_file(), str(tool.setup)):
+        c.finish()
+    scratch = Path(tempfile.mkdtemp(prefix="vestrik-setup-e2e-"))
+    try:
+        test_bytes(c, tool, scratch)
+        test_rewrite_keeps(c, tool, scratch)
+        test_refusals(c, tool, scratch)
+        test_show(c, tool, scratch)
+        test_failures(c, tool, scratch)
+        test_terminal(c, tool, scratch)
+        test_lock(c, tool, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    c.finish()
+
+
+if __name__ == "__main__":
+    main()
