@@ -336,7 +336,7 @@ def test_lock(c: Checks, tool: Tool, scratch: Path) -> None:
     ]
     for name, line, keys, status in cases:
         d = Path(tempfile.mkdtemp(dir=scratch))
-        rc, _, err = tool.run(["--password-stdin", "--attempts", "1", "--lockout", "0"], d, line)
+        rc, _, err = tool.run(["--password-stdin", "--attempts", "1", "--lockout", "0", "--review", "never"], d, line)
         if not c.check(f"lock, {name}: installed", rc == 0, err):
             continue
         got = tool.unlock(d, keys)
