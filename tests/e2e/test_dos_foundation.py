@@ -21,7 +21,8 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from dosbox import Checks, parse_arguments, run_dos, skip_unless_dosbox  # noqa: E402
+from dosbox import (  # noqa: E402
+    Checks, _chown_tree, _drop_privileges_kwargs, parse_arguments, run_dos, skip_unless_dosbox)
 
 CLOCK = "1996-06-05 08:05:00"
 
@@ -48,6 +49,11 @@ def run_host(host_bin: Path, files: dict[str, bytes], read_only=(), env_path: st
             path = scratch / name
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_bytes(data)
+        # As root, the program runs as nobody, so that a write-protected
+        # file is one for it.
+        privileges = _drop_privileges_kwargs()
+        if privileges:
+            _chown_tree(scratch, privileges["user"], privileges["group"])
         for name in read_only:
             os.chmod(scratch / name, 0o444)
         environment = {"PATH": env_path if env_path is not None else "/usr/bin:/bin", "TERM": "xterm",
@@ -57,7 +63,7 @@ def run_host(host_bin: Path, files: dict[str, bytes], read_only=(), env_path: st
             command = ["faketime", "-f", f"@{CLOCK}"] + command
         master, slave = pty.openpty()
         process = subprocess.Popen(command, cwd=scratch, env=environment, stdin=slave, stdout=slave,
-                                   stderr=slave, start_new_session=True)
+                                   stderr=slave, start_new_session=True, **privileges)
         os.close(slave)
         deadline = time.monotonic() + timeout
         status = None
