@@ -1,0 +1,159 @@
+"""The configuration tool on DOS: VSETUP.COM in DOSBox with its standard
+input redirected from a file writes the same bytes as vestrik-setup on
+Linux for the same password and options, refuses what the Linux tool
+refuses without writing anything, keeps the old files when writing fails
+part-way, shows an installation, and VESTRIK.COM accepts the password it
+wrote.
+
+A DOS key file holds code page 437 bytes; the Linux tool reads UTF-8 and
+gets the same keys ("Üxß" is 9A 78 E1). The expected password files are
+written out from the key codes (a 97 "044", b 98 "5940", c 99 "6480",
+Ü 154 "776", x 120 "760", ß 225 "623").
+"""
+
+from __future__ import annotations
+
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from dosbox import Checks, parse_arguments, run_dos, skip_unless_dosbox  # noqa: E402
+
+
+def record(text: bytes, capacity: int) -> bytes:
+    return bytes([len(text)]) + text + bytes(capacity - len(text))
+
+
+def password_file(code: bytes) -> bytes:
+    return record(code, 255)
+
+
+def settings_file(*texts: bytes) -> bytes:
+    return b"".join(record(t, 2) for t in texts)
+
+
+ABC = b"04459406480"
+DEFAULT_SETTINGS = settings_file(b"3", b"1", b"1", b"9", b"14", b"")
+DEFAULT_LOCKOUT = bytes([2, 0x30, 0x35, 2, 0x30, 0x30])
+NAMES = ("VESTRIK.001", "VESTRIK.002", "VESTRIK.003")
+
+
+def host_files(setup: Path, args: list[str], line: bytes) -> dict[str, bytes] | None:
+    """What vestrik-setup writes on Linux for the same options and line."""
+    with tempfile.TemporaryDirectory() as d:
+        p = subprocess.run([str(setup)] + args, cwd=d, input=line, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=20)
+        if p.returncode != 0:
+            return None
+        return {n.upper(): (Path(d) / n).read_bytes() for n in ("Vestrik.001", "Vestrik.002", "Vestrik.003")}
+
+
+def dos_names(result) -> list[str]:
+    return sorted(n.upper() for n in result.files)
+
+
+def main() -> None:
+    args = parse_arguments()
+    skip_unless_dosbox("configuration tool in DOSBox")
+    dos = Path(args.dos_dir).resolve()
+    vsetup = dos / "VSETUP.COM"
+    vestrik = dos / "VESTRIK.COM"
+    setup = Path(args.host_bin).resolve() / "vestrik-setup"
+    c = Checks()
+    if not c.check("VSETUP.COM is built", vsetup.is_file(), str(vsetup)):
+        c.finish()
+    c.check("vestrik-setup is built", setup.is_file(), str(setup))
+
+    # --- the same bytes as on Linux -------------------------------------------------------
+    cases = [
+        ("defaults", [], b"abc\r\n", "abc\n".encode(), password_file(ABC), DEFAULT_SETTINGS, DEFAULT_LOCKOUT),
+        ("every option", ["--attempts", "2", "--review", "entries", "--echo", "character",
+                          "--banner-color", "4", "--prompt-color=15", "--lockout", "12"],
+         b"abc\r\n", b"abc\n", password_file(ABC), settings_file(b"2", b"2", b"2", b"4", b"15", b""),
+         bytes([2, 0x31, 0x32, 2, 0x30, 0x30])),
+        ("code page 437 keys", ["--echo", "none", "--lockout", "0"], b"\x9ax\xe1\r\n", "Üxß\n".encode(),
+         password_file(b"776760623"), settings_file(b"3", b"1", b"0", b"9", b"14", b""),
+         bytes([2, 0x30, 0x30, 2, 0x30, 0x30])),
+        ("21 keys, no line end", [], b"b" * 21, b"b" * 21, password_file(b"5940" * 21), DEFAULT_SETTINGS,
+         DEFAULT_LOCKOUT),
+    ]
+    for name, options, dos_line, host_line, f1, f2, f3 in cases:
+        r = run_dos(vsetup, keys=dos_line, args=" ".join(["--password-stdin"] + options))
+        c.check(f"{name}: errorlevel 0", r.errorlevel == 0, r.describe())
+        c.check(f"{name}: VESTRIK.001", r.file("VESTRIK.001") == f1, repr((r.file("VESTRIK.001") or b"")[:40]))
+        c.check(f"{name}: VESTRIK.002", r.file("VESTRIK.002") == f2, repr(r.file("VESTRIK.002")))
+        c.check(f"{name}: VESTRIK.003", r.file("VESTRIK.003") == f3, repr(r.file("VESTRIK.003")))
+        c.check(f"{name}: only the three files", dos_names(r) == list(NAMES), str(dos_names(r)))
+        if setup.is_file():
+            h = host_files(setup, ["--password-stdin"] + options, host_line)
+            c.check(f"{name}: the same bytes as on Linux",
+                    h is not None and all(h[n] == r.file(n) for n in NAMES), str(h and list(h)))
+
+    # --- refusals ---------------------------------------------------------------------------
+    refusals = [
+        ("--attempts 4", "--password-stdin --attempts 4", b"abc\r\n", "--attempts"),
+        ("--lockout 100", "--password-stdin --lockout 100", b"abc\r\n", "--lockout"),
+        ("Backspace in the line", "--password-stdin", b"ab\x08c\r\n", "Zeichen 8"),
+        ("22 keys", "--password-stdin", b"k" * 22 + b"\r\n", "zu lang"),
+        ("no password source", "", b"abc\r\n", "--password-stdin"),
+    ]
+    for name, command, line, text in refusals:
+        r = run_dos(vsetup, keys=line, args=command)
+        c.check(f"refused, {name}: errorlevel 2", r.errorlevel == 2, r.describe())
+        c.check(f"refused, {name}: nothing written", dos_names(r) == [], str(dos_names(r)))
+        c.check(f"refused, {name}: says why", r.screen is not None and r.screen.contains(text),
+                r.screen.text() if r.screen else r.output[-300:])
+
+    # --- an existing installation -------------------------------------------------------------
+    old = {
+        "VESTRIK.001": password_file(ABC),
+        "VESTRIK.002": settings_file(b"1", b"3", b"2", b"4", b"01", b"x"),
+        "VESTRIK.003": bytes([2, 0x31, 0x32, 2, 0x31, 0x32]),
+    }
+    r = run_dos(vsetup, files=old, keys=b"", args="--keep-password --lockout 3 --echo asterisk")
+    c.check("rewrite: errorlevel 0", r.errorlevel == 0, r.describe())
+    c.check("rewrite: the password stays", r.file("VESTRIK.001") == old["VESTRIK.001"])
+    c.check("rewrite: settings not given stay",
+            r.file("VESTRIK.002") == settings_file(b"1", b"3", b"1", b"4", b"01", b""), repr(r.file("VESTRIK.002")))
+    c.check("rewrite: the pending lockout stays", r.file("VESTRIK.003") == bytes([2, 0x30, 0x33, 2, 0x31, 0x32]),
+            repr(r.file("VESTRIK.003")))
+    c.check("rewrite: no work files left", dos_names(r) == list(NAMES), str(dos_names(r)))
+
+    r = run_dos(vsetup, files=old, keys=b"abc\r\n", args="--password-stdin --attempts 2",
+                directories=("VESTRIK.N03",))
+    c.check("temporary is a directory: errorlevel 1", r.errorlevel == 1, r.describe())
+    c.check("temporary is a directory: old files intact", all(r.file(n) == old[n] for n in NAMES))
+    c.check("temporary is a directory: no other work files",
+            sorted(n.upper() for n in r.files) == list(NAMES), str(dos_names(r)))
+
+    r = run_dos(vsetup, files=old, keys=None, args="--show")
+    c.check("--show: errorlevel 0", r.errorlevel == 0, r.describe())
+    shown = r.screen.text() if r.screen else ""
+    c.check("--show: the settings as the lock reads them",
+            "Versuche bis zur Sperre:      1 (--attempts 1)" in shown
+            and "Farbe von Eingabe und Titel:  0 schwarz" in shown
+            and "12 Minuten, läuft beim nächsten Start" in shown, shown)
+    c.check("--show: never the password code", "044" not in shown, shown)
+    c.check("--show: changes nothing", all(r.file(n) == old[n] for n in NAMES))
+
+    r = run_dos(vsetup, keys=None, args="/?")
+    c.check("/?: errorlevel 0 and the usage", r.errorlevel == 0 and r.screen is not None
+            and r.screen.contains("Ende: 0 erledigt"), r.describe())
+
+    # --- the lock accepts what the tool wrote --------------------------------------------------
+    if c.check("VESTRIK.COM is built", vestrik.is_file(), str(vestrik)):
+        r = run_dos(vsetup, keys=b"abc\r\n", args="--password-stdin --attempts 1 --review never --lockout 0")
+        installed = {n: r.file(n) for n in NAMES}
+        if c.check("lock: installed", r.errorlevel == 0 and all(installed.values()), r.describe()):
+            granted = run_dos(vestrik, files=installed, keys=b"abc\r")
+            c.check("lock: the right password is granted", granted.errorlevel == 0, granted.describe())
+            denied = run_dos(vestrik, files=installed, keys=b"abd\r", timeout=90)
+            c.check("lock: a wrong one is not", denied.restarted and denied.errorlevel is None, denied.describe())
+
+    c.finish()
+
+
+if __name__ == "__main__":
+    main()
