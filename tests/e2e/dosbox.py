@@ -215,10 +215,11 @@ def _config(c_dir: Path, d_dir: Path, cycles: str, memsize: int) -> str:
     return "\n".join(lines) + "\n"
 
 
-def _batch(program: str, args: str, env: dict[str, str] | None, keys: bool) -> str:
+def _batch(program: str, args: str, env: dict[str, str] | None, keys: bool, before: list[str]) -> str:
     lines = ["@echo off"]
     for name, value in (env or {}).items():
         lines.append(f"set {name}={value}")
+    lines.extend(before)
     command = f"d:\\{program}"
     if args:
         command += " " + args
@@ -263,7 +264,8 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
             keys: bytes | None = b"", clock: str | None = None, timeout: float = 60,
             env: dict[str, str] | None = None, args: str = "",
             read_only: tuple[str, ...] | list[str] = (), directories: tuple[str, ...] | list[str] = (),
-            cycles: str = "max", memsize: int = 4, extra_programs: tuple = ()) -> DosResult:
+            cycles: str = "max", memsize: int = 4, before: list[str] | tuple = (),
+            extra_files: dict[str, bytes] | None = None) -> DosResult:
     """Runs one DOS program in DOSBox (see the module's description).
 
     files: name -> bytes on drive C: ('/' for subdirectories); read_only:
@@ -271,7 +273,8 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
     folders on C:; keys: the bytes of the redirected standard input (None:
     no redirection, the keyboard); clock: local start time "YYYY-MM-DD
     hh:mm:ss" (needs faketime); env: SET lines before the program; args: its
-    command line; extra_programs: further files to put on D: beside it."""
+    command line; before: batch lines run before it; extra_files: further
+    files (name -> bytes) for drive D:, beside the program."""
     program = Path(program)
     if not program.is_file():
         raise FileNotFoundError(f"{program} is not built")
@@ -296,13 +299,13 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
         dos_name = program.name.upper()
         shutil.copyfile(program, d_dir / dos_name)
         shutil.copyfile(scrdump, d_dir / "SCRDUMP.COM")
-        for extra in extra_programs:
-            shutil.copyfile(extra, d_dir / Path(extra).name.upper())
+        for name, data in (extra_files or {}).items():
+            (d_dir / name).write_bytes(data)
         if keys is not None:
             (d_dir / "KEYS.TXT").write_bytes(keys)
         conf = scratch / "run.conf"
         conf.write_text(_config(c_dir, d_dir, cycles, memsize))
-        (d_dir / "RUN.BAT").write_bytes(_batch(dos_name, args, env, keys is not None).encode("latin-1"))
+        (d_dir / "RUN.BAT").write_bytes(_batch(dos_name, args, env, keys is not None, list(before)).encode("latin-1"))
 
         privileges = _drop_privileges_kwargs()
         if privileges:
