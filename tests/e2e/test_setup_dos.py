@@ -103,7 +103,7 @@ def main() -> None:
         r = run_dos(vsetup, keys=line, args=command)
         c.check(f"refused, {name}: errorlevel 2", r.errorlevel == 2, r.describe())
         c.check(f"refused, {name}: nothing written", dos_names(r) == [], str(dos_names(r)))
-        c.check(f"refused, {name}: says why", r.screen is not None and r.screen.contains(text),
+        c.check(f"refused, {name}: says why", r.screen is not None and text in " ".join(r.screen.text().split()),
                 r.screen.text() if r.screen else r.output[-300:])
 
     # --- an existing installation -------------------------------------------------------------

@@ -199,7 +199,8 @@ def test_refusals(c: Checks, tool: Tool, scratch: Path) -> None:
         rc, out, err = tool.run(args, d, line)
         label = " ".join(args) + " " + repr(line[:8])
         c.check(f"refused: {label}: exit 2", rc == 2, f"exit {rc}: {err}")
-        c.check(f"refused: {label}: says why", first in err and second in err, err)
+        flat = " ".join(err.split())  # long messages are broken into lines
+        c.check(f"refused: {label}: says why", first in flat and second in flat, err)
         c.check(f"refused: {label}: nothing written", names_in(d) == [], str(names_in(d)))
 
     d = Path(tempfile.mkdtemp(dir=scratch))

@@ -633,3 +633,10 @@ TEST_F(SetupRun, DirectoryOption) {
     fake::reset();
     EXPECT_EQ(runWithLine({"--password-stdin", "--dir", "missing"}, "abc"), 1);
 }
+
+TEST_F(SetupRun, LongMessagesAreBrokenAtBlanksToFitEightyColumns) {
+    EXPECT_EQ(runWithLine({"--password-stdin", "--lockout", "100"}, "abc"), 2);
+    EXPECT_EQ(fake::err, toCp437("--lockout: \"100\" ist kein erlaubter Wert; erlaubt sind 0 bis 99 (Minuten; 0 =\r\n"
+                                 "keine Sperrzeit).\r\n"
+                                 "Nichts geschrieben. Hilfe: --help\r\n"));
+}

@@ -73,16 +73,33 @@ void say(TextView text) {
     printOut(TEXT("\r\n"));
 }
 
-// The message on standard output, as one line.
+// A text as lines of at most 79 characters, broken at blanks, so that it
+// reads well on an 80-column screen.
+void printWrapped(void (*print)(TextView), TextView text) {
+    constexpr uint16_t width = 79;
+    uint16_t start = 0;
+    while (text.length - start > width) {
+        uint16_t cut = start + width;
+        while (cut > start && text.data[cut] != ' ') --cut;
+        if (cut == start) cut = start + width;  // a word longer than a line
+        print(TextView{text.data + start, static_cast<uint16_t>(cut - start)});
+        print(TEXT("\r\n"));
+        start = cut;
+        while (start < text.length && text.data[start] == ' ') ++start;
+    }
+    print(TextView{text.data + start, static_cast<uint16_t>(text.length - start)});
+    print(TEXT("\r\n"));
+}
+
+// The message on standard output.
 void sayMessage() {
-    say(message.view());
+    printWrapped(printOut, message.view());
     message.clear();
 }
 
-// The message on standard error, as one line.
+// The message on standard error.
 void complain() {
-    printError(message.view());
-    printError(TEXT("\r\n"));
+    printWrapped(printError, message.view());
     message.clear();
 }
 
@@ -562,9 +579,9 @@ void composeTexts() {
 }
 
 void warn(TextView text) {
-    printError(TEXT("Hinweis: "));
-    printError(text);
-    printError(TEXT("\r\n"));
+    message.add(TEXT("Hinweis: "));
+    message.add(text);
+    complain();
 }
 
 void warnings(uint16_t keys) {
