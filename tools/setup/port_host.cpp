@@ -311,6 +311,9 @@ uint16_t changeDirectory(const char* path) {
 
 void setupExit(uint8_t code) {
     restoreTerminal();
+    // The last keys read stay nowhere in memory.
+    memset(pendingKeys, 0, sizeof pendingKeys);
+    memset(&decoder, 0, sizeof decoder);
     exit(code);
 }
 
