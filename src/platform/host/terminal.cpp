@@ -1,0 +1,585 @@
+// The console of the Linux program: the 80x25 cell store drawn in a
+// terminal, keys read raw.
+//
+// The screen is drawn with plain ANSI/xterm sequences (no terminfo): the
+// alternate screen, cursor positioning, 16 colours, code page 437 glyphs as
+// UTF-8. The terminal keeps a shadow of what it shows, so a frame writes
+// only the cells that changed, and the whole frame goes out in one write().
+// A terminal smaller than 80x25 gets a message instead of the screen until
+// it is large enough again.
+//
+// The keyboard is raw: no echo, no line editing, no signal keys, Enter 13.
+// The bytes go through the key decoder (keydecode.h). When standard input
+// ends or fails (the terminal is gone), the lock ends with a run-time error
+// stop, never with exit status 0.
+//
+// The terminal is given back as it was found on every way out: the end of
+// the program, the cold restart, and a fatal signal.
+//
+// Standard input and output need not be a terminal: keys are then read from
+// whatever standard input is (LF counting as Enter), and the screen goes to
+// standard output all the same.
+#include "src/platform/host/terminal.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "src/base/types.h"
+#include "src/platform/console.h"
+#include "src/platform/console_port.h"
+#include "src/platform/host/keydecode.h"
+#include "src/platform/system.h"
+
+namespace {
+
+constexpr int columns = 80;
+constexpr int rows = 25;
+constexpr int cellCount = columns * rows;
+constexpr int inputFd = 0;
+constexpr int outputFd = 1;
+constexpr int errorFd = 2;
+constexpr int escapeTimeoutMs = 50;    // a lone Esc: no further byte within this time
+constexpr uint16_t readFault = 30;     // the DOS error number for a failed read
+constexpr uint8_t lightGreyOnBlack = 0x07;
+
+// --- the terminal as found and as used -------------------------------------------
+
+bool started;           // the console took the terminal
+bool inputIsTerminal;
+bool outputIsTerminal;
+bool ending;            // the program ends: nothing may wait any more
+struct termios foundModes;
+struct termios rawModes;
+volatile sig_atomic_t modesChanged;  // the terminal has our modes
+volatile sig_atomic_t screenTaken;   // the alternate screen is in use
+volatile sig_atomic_t sizeChanged;   // SIGWINCH came
+volatile sig_atomic_t continued;     // SIGCONT came
+
+// Alternate screen, no automatic wrap (a cell in column 80 never scrolls),
+// cursor visible.
+constexpr char takeSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25h";
+// Attributes reset, wrap on, cursor visible, normal screen.
+constexpr char restoreSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// Writes everything, as far as the file lets it; safe in a signal handler.
+// False when the file fails (a terminal that is gone).
+bool writeAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = ::write(fd, data, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                struct pollfd p = {fd, POLLOUT, 0};
+                poll(&p, 1, 100);
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// --- output: one write() per frame ------------------------------------------------
+
+char output[1 << 16];
+size_t outputLength;
+bool outputFailed;  // the terminal is gone: nothing more is written
+
+void flushOutput() {
+    if (outputLength > 0 && !outputFailed && !writeAll(outputFd, output, outputLength)) outputFailed = true;
+    outputLength = 0;
+}
+
+void emit(const char* s, size_t n) {
+    if (outputLength + n > sizeof output) flushOutput();
+    memcpy(output + outputLength, s, n);
+    outputLength += n;
+}
+
+void emitText(const char* s) { emit(s, strlen(s)); }
+
+void emitChar(char c) { emit(&c, 1); }
+
+void emitNumber(int n) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count > 0) emitChar(digits[--count]);
+}
+
+int utf8Length(uint16_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3; }
+
+int utf8(uint16_t cp, char* s) {
+    if (cp < 0x80) {
+        s[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        s[0] = static_cast<char>(0xC0 | (cp >> 6));
+        s[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    s[0] = static_cast<char>(0xE0 | (cp >> 12));
+    s[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+}
+
+void emitGlyph(uint8_t c) {
+    char s[3];
+    emit(s, static_cast<size_t>(utf8(cp437::glyphOf(c), s)));
+}
+
+// --- what the terminal shows --------------------------------------------------------
+
+constexpr uint32_t unknownCell = 0xFFFFFFFFu;
+uint32_t shown[cellCount];  // character | attribute << 8, character 0 as a space
+int termColumn = -1;        // the terminal's cursor, 0-based; -1 unknown
+int termRow = -1;
+int termAttribute = -1;     // -1: the terminal's own colours, or unknown
+bool redrawNeeded;          // the terminal may show anything: draw every cell
+
+uint32_t shownForm(uint16_t cell) {
+    uint32_t c = cell & 0xFF;
+    if (c == 0) c = ' ';  // character 0 is an empty cell
+    return c | (cell & 0xFF00u);
+}
+
+// PC colour number to ANSI colour number: the PC counts blue, green, red as
+// bits 0, 1, 2; ANSI the other way round.
+constexpr uint8_t ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int foregroundCode(int a) {
+    int f = a & 0x0F;
+    return f < 8 ? 30 + ansiColour[f] : 90 + ansiColour[f - 8];
+}
+int backgroundCode(int a) { return 40 + ansiColour[(a >> 4) & 7]; }
+bool blinks(int a) { return (a & 0x80) != 0; }
+
+void setAttribute(int a) {
+    if (a == termAttribute) return;
+    emitText("\x1b[");
+    bool first = true;
+    auto part = [&first](int n) {
+        if (!first) emitChar(';');
+        emitNumber(n);
+        first = false;
+    };
+    if (termAttribute < 0) {
+        part(0);
+        part(foregroundCode(a));
+        part(backgroundCode(a));
+        if (blinks(a)) part(5);
+    } else {
+        if (foregroundCode(a) != foregroundCode(termAttribute)) part(foregroundCode(a));
+        if (backgroundCode(a) != backgroundCode(termAttribute)) part(backgroundCode(a));
+        if (blinks(a) != blinks(termAttribute)) part(blinks(a) ? 5 : 25);
+    }
+    emitChar('m');
+    termAttribute = a;
+}
+
+int digitCount(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// Bytes of "CSI n X" for a relative move by n.
+int relativeMoveCost(int n) { return n == 1 ? 3 : 3 + digitCount(n); }
+
+void emitRelativeMove(int n, char final) {
+    emitText("\x1b[");
+    if (n != 1) emitNumber(n);
+    emitChar(final);
+}
+
+// Moves the terminal's cursor to (column, row), 0-based, in the fewest
+// bytes: an absolute position, a move along the row, CR or CR LF, or the
+// cells in between written again when the terminal shows them in the
+// colours it has now.
+void moveTo(int column, int row) {
+    if (termRow == row && termColumn == column) return;
+
+    enum { absolute, forward, backward, carriageReturn, nextLine, rewrite } how = absolute;
+    int best = 3 + digitCount(row + 1) + (column > 0 ? 1 + digitCount(column + 1) : 0);
+    if (row == 0 && column == 0) best = 3;  // CSI H
+
+    if (termRow == row && column == 0 && 1 < best) {
+        how = carriageReturn;
+        best = 1;
+    } else if (termRow == row && termColumn >= 0 && column > termColumn) {
+        int n = column - termColumn;
+        if (relativeMoveCost(n) < best) {
+            how = forward;
+            best = relativeMoveCost(n);
+        }
+        int cost = 0;
+        for (int c = termColumn; c < column && cost < best; ++c) {
+            uint32_t cell = shown[row * columns + c];
+            if (cell == unknownCell || static_cast<int>(cell >> 8) != termAttribute) {
+                cost = best;
+                break;
+            }
+            cost += utf8Length(cp437::glyphOf(static_cast<uint8_t>(cell & 0xFF)));
+        }
+        if (cost < best) {
+            how = rewrite;
+            best = cost;
+        }
+    } else if (termRow == row && termColumn >= 0 && column < termColumn) {
+        int n = termColumn - column;
+        if (relativeMoveCost(n) < best) {
+            how = backward;
+            best = relativeMoveCost(n);
+        }
+    } else if (termRow >= 0 && row == termRow + 1 && column == 0 && 2 < best) {
+        how = nextLine;
+        best = 2;
+    }
+
+    switch (how) {
+    case absolute:
+        emitText("\x1b[");
+        if (row > 0 || column > 0) emitNumber(row + 1);
+        if (column > 0) {
+            emitChar(';');
+            emitNumber(column + 1);
+        }
+        emitChar('H');
+        break;
+    case forward: emitRelativeMove(column - termColumn, 'C'); break;
+    case backward: emitRelativeMove(termColumn - column, 'D'); break;
+    case carriageReturn: emitChar('\r'); break;
+    case nextLine: emitText("\r\n"); break;
+    case rewrite:
+        for (int c = termColumn; c < column; ++c) emitGlyph(static_cast<uint8_t>(shown[row * columns + c] & 0xFF));
+        break;
+    }
+    termColumn = column;
+    termRow = row;
+}
+
+void forgetWhatIsShown() {
+    for (uint32_t& c : shown) c = unknownCell;
+    termColumn = -1;
+    termRow = -1;
+    termAttribute = -1;
+}
+
+void drawCells(const uint16_t* cells) {
+    if (redrawNeeded) {
+        emitText("\x1b[0m\x1b[2J");  // whatever lies outside 80x25 in the terminal's own colours
+        forgetWhatIsShown();
+        redrawNeeded = false;
+    }
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            int i = row * columns + column;
+            uint32_t want = shownForm(cells[i]);
+            if (shown[i] == want) continue;
+            moveTo(column, row);
+            setAttribute(static_cast<int>(want >> 8));
+            emitGlyph(static_cast<uint8_t>(want & 0xFF));
+            shown[i] = want;
+            // Without automatic wrap the cursor stays in the last column
+            // of the terminal, which need not be column 80.
+            termColumn = column + 1 < columns ? column + 1 : -1;
+        }
+    }
+}
+
+// --- a terminal too small ---------------------------------------------------------
+
+// The terminal's size; false when it is not known (not a terminal, or one
+// that tells no size), in which case 80x25 is taken for granted.
+bool terminalSize(int& width, int& height) {
+    if (!outputIsTerminal) return false;
+    struct winsize w;
+    if (ioctl(outputFd, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) return false;
+    width = w.ws_col;
+    height = w.ws_row;
+    return true;
+}
+
+bool tooSmall(int& width, int& height) { return terminalSize(width, height) && (width < columns || height < rows); }
+
+void showTooSmall(int width, int height) {
+    emitText("\x1b[0m\x1b[?7h\x1b[2J\x1b[H");  // wrapped, since the lines may be longer than the terminal
+    emitText("Das Terminal muss mindestens 80\xC3\x97" "25 Zeichen gro\xC3\x9F sein.\r\n");
+    emitText("Jetzt ist es ");
+    emitNumber(width);
+    emitText("\xC3\x97");
+    emitNumber(height);
+    emitText(" Zeichen gro\xC3\x9F.");
+    flushOutput();
+}
+
+// Shows the message and waits until the terminal is large enough (or its
+// size can no longer be told); the screen is then drawn anew.
+void waitUntilLargeEnough() {
+    int width, height;
+    int shownWidth = -1, shownHeight = -1;
+    while (tooSmall(width, height) && !outputFailed) {
+        if (width != shownWidth || height != shownHeight) {
+            showTooSmall(width, height);
+            shownWidth = width;
+            shownHeight = height;
+        }
+        sizeChanged = 0;
+        struct timespec pause = {0, 100 * 1000 * 1000};  // a resize cuts it short
+        nanosleep(&pause, nullptr);
+    }
+    if (shownWidth >= 0) emitText("\x1b[?7l");
+    redrawNeeded = true;
+}
+
+// --- signals -------------------------------------------------------------------------
+
+void onFatalSignal(int signalNumber) {
+    terminalRestore();
+    // The handler was reset to the default on entry: the signal now ends
+    // the program as it would have without us.
+    raise(signalNumber);
+    _exit(128 + signalNumber);
+}
+
+void onSizeChange(int) { sizeChanged = 1; }
+void onContinue(int) { continued = 1; }
+
+void handle(int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+}
+
+void handleFatal(int signalNumber) {
+    struct sigaction old;
+    // A signal the program was started with ignored stays ignored.
+    if (sigaction(signalNumber, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    handle(signalNumber, onFatalSignal, SA_RESETHAND | SA_NODEFER);
+}
+
+void watchSignals() {
+    const int fatal[] = {SIGTERM, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGXCPU, SIGXFSZ,
+                         SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2,
+                         // until the break key is off:
+                         SIGINT, SIGQUIT, SIGHUP};
+    for (int s : fatal) handleFatal(s);
+    handle(SIGTSTP, SIG_IGN, 0);
+    handle(SIGPIPE, SIG_IGN, 0);  // a vanished reader is a failed write, no death
+    handle(SIGWINCH, onSizeChange, SA_RESTART);
+    handle(SIGCONT, onContinue, SA_RESTART);
+}
+
+void restoreAtExit() { terminalRestore(); }
+
+void setRawModes() {
+    if (!modesChanged) return;
+    while (tcsetattr(inputFd, TCSANOW, &rawModes) != 0 && errno == EINTR) {
+    }
+}
+
+// --- keys ----------------------------------------------------------------------------
+
+KeyDecoder decoder;
+uint8_t keyQueue[1024];  // filled only when empty, from at most 256 bytes
+int queueHead;
+int queueLength;
+bool inputEnded;
+
+void queueKeys(const uint8_t* keys, int n) {
+    for (int i = 0; i < n && queueLength < static_cast<int>(sizeof keyQueue); ++i)
+        keyQueue[(queueHead + queueLength++) % sizeof keyQueue] = keys[i];
+}
+
+void endOfInput() {
+    inputEnded = true;
+    uint8_t keys[maxDecodedKeyBytes];
+    queueKeys(keys, decodeKeyTimeout(decoder, keys));  // an Esc typed last still counts
+}
+
+// --- the last words after the end -------------------------------------------------
+
+bool rowIsBlank(const uint16_t* cells, int row) {
+    for (int c = 0; c < columns; ++c) {
+        uint8_t ch = cells[row * columns + c] & 0xFF;
+        if (ch != ' ' && ch != 0) return false;
+    }
+    return true;
+}
+
+// The row's characters as UTF-8, without trailing blanks, and a line end.
+void printRow(int fd, const uint16_t* cells, int row) {
+    char line[columns * 3 + 1];
+    size_t length = 0;
+    size_t used = 0;  // up to the last non-blank character
+    for (int c = 0; c < columns; ++c) {
+        uint8_t ch = cells[row * columns + c] & 0xFF;
+        length += static_cast<size_t>(utf8(cp437::glyphOf(ch), line + length));
+        if (ch != ' ' && ch != 0) used = length;
+    }
+    line[used] = '\n';
+    writeAll(fd, line, used + 1);
+}
+
+}  // namespace
+
+// --- the console's platform operations ------------------------------------------------
+
+void portConsoleStart(uint16_t* cells, int* column0, int* row0) {
+    // What the terminal showed cannot be read back: the lock starts on a
+    // blank screen in light grey on black.
+    for (int i = 0; i < cellCount; ++i) cells[i] = static_cast<uint16_t>(' ' | (lightGreyOnBlack << 8));
+    *column0 = 0;
+    *row0 = 0;
+
+    started = true;
+    inputIsTerminal = isatty(inputFd) == 1;
+    outputIsTerminal = isatty(outputFd) == 1;
+    startKeyDecoder(decoder, !inputIsTerminal);
+    watchSignals();
+    atexit(restoreAtExit);
+
+    if (inputIsTerminal && tcgetattr(inputFd, &foundModes) == 0) {
+        rawModes = foundModes;
+        rawModes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF |
+                                                   PARMRK | INPCK);
+        rawModes.c_iflag |= IGNBRK;
+        rawModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+        rawModes.c_cc[VMIN] = 1;
+        rawModes.c_cc[VTIME] = 0;
+        modesChanged = 1;  // before the change, so a signal meanwhile sets them back
+        setRawModes();
+    }
+
+    screenTaken = 1;
+    emitText(takeSequence);
+    redrawNeeded = true;
+    // The first frame. A terminal too small gets its message at the first
+    // wait, so that a run that ends at once never waits for a resize.
+    int width, height;
+    if (!tooSmall(width, height)) drawCells(cells);
+    moveTo(0, 0);
+    flushOutput();
+}
+
+void portDisableBreak() {
+    handle(SIGINT, SIG_IGN, 0);
+    handle(SIGQUIT, SIG_IGN, 0);
+    handle(SIGTSTP, SIG_IGN, 0);
+    handle(SIGHUP, SIG_IGN, 0);  // a terminal that is really gone shows as failed reads
+    if (modesChanged) {
+        rawModes.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+        setRawModes();
+    }
+}
+
+void portPresent(const uint16_t* cells, int column0, int row0, bool) {
+    if (!started) return;
+    int width, height;
+    if (tooSmall(width, height)) {
+        if (ending) return;  // nothing to draw into, and no more waiting
+        waitUntilLargeEnough();
+    }
+    drawCells(cells);
+    moveTo(column0, row0);
+    flushOutput();
+}
+
+void portBeep() {
+    if (!started) return;
+    emitChar('\a');
+    flushOutput();
+}
+
+uint8_t portReadKey() {
+    for (;;) {
+        if (queueLength > 0) {
+            uint8_t k = keyQueue[queueHead];
+            queueHead = (queueHead + 1) % static_cast<int>(sizeof keyQueue);
+            --queueLength;
+            return k;
+        }
+        if (inputEnded) runtimeError(readFault);
+        terminalCheck();
+        struct pollfd p = {inputFd, POLLIN, 0};
+        int ready = poll(&p, 1, keyDecoderWaiting(decoder) ? escapeTimeoutMs : -1);
+        if (ready < 0) {
+            if (errno != EINTR && errno != EAGAIN) endOfInput();
+            continue;
+        }
+        uint8_t keys[maxDecodedKeyBytes];
+        if (ready == 0) {
+            queueKeys(keys, decodeKeyTimeout(decoder, keys));
+            continue;
+        }
+        uint8_t bytes[256];
+        ssize_t n = read(inputFd, bytes, sizeof bytes);
+        if (n > 0) {
+            for (ssize_t i = 0; i < n; ++i) queueKeys(keys, decodeKeyByte(decoder, bytes[i], keys));
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            endOfInput();  // end of input, or the terminal is gone (EIO)
+        }
+    }
+}
+
+// --- for the system services ----------------------------------------------------------
+
+void terminalCheck() {
+    if (!started) return;
+    if (continued) {
+        // Stopped and continued: the shell may have set its own modes.
+        continued = 0;
+        setRawModes();
+        emitText(takeSequence);
+        redrawNeeded = true;
+    }
+    if (sizeChanged) {
+        sizeChanged = 0;
+        redrawNeeded = true;  // a terminal may move or drop what it showed when resized
+    }
+    int width, height;
+    if (redrawNeeded || tooSmall(width, height)) portPresent(screenCells(), cursorColumn() - 1, cursorRow() - 1, true);
+}
+
+void terminalFinish(uint8_t exitCode) {
+    ending = true;
+    if (started) presentScreen();
+    flushOutput();
+    terminalRestore();
+
+    const uint16_t* cells = screenCells();
+    // A run-time error stop leaves its report on the row above the cursor.
+    int errorRow = exitCode != 0 && exitCode != 250 ? cursorRow() - 2 : -1;
+    if (started && !screenWasCleared()) {
+        // The screen holds only what this run wrote (the installation
+        // check's message): it stays readable on the normal screen.
+        for (int row = 0; row < rows; ++row)
+            if (row != errorRow && !rowIsBlank(cells, row)) printRow(outputFd, cells, row);
+    }
+    if (errorRow >= 0 && !rowIsBlank(cells, errorRow)) printRow(errorFd, cells, errorRow);
+}
+
+void terminalRestore() {
+    if (screenTaken) {
+        screenTaken = 0;
+        writeAll(outputFd, restoreSequence, sizeof restoreSequence - 1);
+    }
+    if (modesChanged) {
+        modesChanged = 0;
+        while (tcsetattr(inputFd, TCSANOW, &foundModes) != 0 && errno == EINTR) {
+        }
+    }
+}

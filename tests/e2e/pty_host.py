@@ -1,0 +1,648 @@
+"""Runs the Linux program `vestrik` in a pseudo-terminal and reads its screen.
+
+The program gets a pty of its own (its controlling terminal, 80x25 unless
+asked otherwise), a working directory and an environment of PATH only (plus
+what faketime needs when a fake clock is asked for). Keys are typed into the
+pty; what the program writes is run through a small VT emulator of our own
+(cursor positioning, SGR colours, erase, alternate screen, bell), so a test
+reads back the screen as a grid of characters and PC attributes. After the
+end, the result carries the exit status, the screens, standard error (kept
+apart from the terminal) and the terminal's modes before and after the run.
+
+    import pty_host
+    run = pty_host.HostRun(bin_dir / "vestrik", cwd=scratch)
+    run.wait_for(lambda t: "Paßwort:" in t.row_text(12))
+    run.type("\\r")
+    result = run.finish()
+    assert result.status == 0 and result.modes_restored
+
+For input from a pipe instead of a terminal there is run_piped().
+"""
+
+import codecs
+import errno
+import fcntl
+import glob
+import os
+import re
+import select
+import signal
+import struct
+import subprocess
+import termios
+import time
+from pathlib import Path
+
+COLUMNS = 80
+ROWS = 25
+
+# ANSI colour numbers are red = 1, blue = 4; on the PC red is 4, blue is 1.
+_ANSI_NAMES = ["black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"]
+_PC_NUMBER = {"black": 0, "blue": 1, "green": 2, "cyan": 3, "red": 4, "magenta": 5, "yellow": 6, "white": 7}
+
+# What the program writes to give the terminal back.
+RESTORE_SEQUENCE = b"\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
+
+
+def _ansi_to_pc(n):
+    return _PC_NUMBER[_ANSI_NAMES[n]]
+
+
+class Terminal:
+    """A VT/xterm subset: enough for what vestrik writes, strict about the rest.
+
+    Cells hold a Unicode character and a PC attribute byte (foreground bits
+    0-3, background 4-6, blink 7). The terminal's default colours count as
+    light grey on black (0x07). Sequences it does not know are collected in
+    `unknown`.
+    """
+
+    def __init__(self, columns=COLUMNS, rows=ROWS):
+        self.columns, self.rows = columns, rows
+        self.main = self._blank_grid()
+        self.alternate = self._blank_grid()
+        self.using_alternate = False
+        self.column = 0
+        self.row = 0
+        self.saved_cursor = (0, 0)
+        self.foreground, self.background, self.blink = 7, 0, False
+        self.autowrap = True
+        self.cursor_visible = True
+        self.wrap_pending = False
+        self.bells = 0
+        self.unknown = []
+        self._decoder = codecs.getincrementaldecoder("utf-8")("replace")
+        self._state = "ground"
+        self._sequence = ""
+
+    # --- reading the screen ---------------------------------------------------------
+    @property
+    def grid(self):
+        return self.alternate if self.using_alternate else self.main
+
+    def char(self, column, row):
+        """The character at 1-based (column, row)."""
+        return self.grid[row - 1][column - 1][0]
+
+    def attr(self, column, row):
+        return self.grid[row - 1][column - 1][1]
+
+    def row_text(self, row, grid=None):
+        """Row `row` (1-based), the first 80 columns, as a string."""
+        g = grid or self.grid
+        return "".join(g[row - 1][c][0] for c in range(min(COLUMNS, self.columns)))
+
+    def text(self, grid=None):
+        return "\n".join(self.row_text(r, grid) for r in range(1, min(ROWS, self.rows) + 1))
+
+    def cursor(self):
+        """The cursor, 1-based (column, row)."""
+        return self.column + 1, self.row + 1
+
+    def lines(self, grid=None):
+        """The rows with trailing blanks removed, trailing empty rows dropped."""
+        g = grid or self.grid
+        rows = ["".join(c[0] for c in row).rstrip() for row in g]
+        while rows and not rows[-1]:
+            rows.pop()
+        return rows
+
+    # --- changes from outside -------------------------------------------------------
+    def resize(self, columns, rows):
+        for name in ("main", "alternate"):
+            old = getattr(self, name)
+            new = [[list(old[r][c]) if r < self.rows and c < self.columns else [" ", 0x07]
+                    for c in range(columns)] for r in range(rows)]
+            setattr(self, name, new)
+        self.columns, self.rows = columns, rows
+        self.column = min(self.column, columns - 1)
+        self.row = min(self.row, rows - 1)
+
+    def feed(self, data):
+        for ch in self._decoder.decode(data):
+            self._char(ch)
+
+    # --- the emulation --------------------------------------------------------------
+    def _blank_grid(self):
+        return [[[" ", 0x07] for _ in range(self.columns)] for _ in range(self.rows)]
+
+    def _attribute(self):
+        return (self.foreground & 0x0F) | ((self.background & 7) << 4) | (0x80 if self.blink else 0)
+
+    def _erased(self):
+        return [" ", ((self.background & 7) << 4) | 0x07]
+
+    def _line_feed(self):
+        if self.row == self.rows - 1:
+            g = self.grid
+            del g[0]
+            g.append([self._erased() for _ in range(self.columns)])
+        else:
+            self.row += 1
+
+    def _char(self, ch):
+        if self._state == "escape":
+            self._escape(ch)
+        elif self._state == "csi":
+            self._sequence += ch
+            if "\x40" <= ch <= "\x7e":
+                self._state = "ground"
+                self._csi(self._sequence)
+            elif ch == "\x1b":
+                self.unknown.append("CSI cut short: " + repr(self._sequence))
+                self._state = "escape"
+        elif ch == "\x1b":
+            self._state = "escape"
+        elif ch == "\r":
+            self.column = 0
+            self.wrap_pending = False
+        elif ch == "\n":
+            self._line_feed()
+            self.wrap_pending = False
+        elif ch == "\b":
+            self.column = max(0, self.column - 1)
+            self.wrap_pending = False
+        elif ch == "\a":
+            self.bells += 1
+        elif ch == "\t":
+            self.column = min(self.columns - 1, (self.column // 8 + 1) * 8)
+        elif ord(ch) < 32 or ord(ch) == 127:
+            self.unknown.append("control %d" % ord(ch))
+        else:
+            self._print(ch)
+
+    def _print(self, ch):
+        if self.wrap_pending and self.autowrap:
+            self.column = 0
+            self._line_feed()
+        self.wrap_pending = False
+        self.grid[self.row][self.column] = [ch, self._attribute()]
+        if self.column == self.columns - 1:
+            self.wrap_pending = True
+        else:
+            self.column += 1
+
+    def _escape(self, ch):
+        self._state = "ground"
+        if ch == "[":
+            self._state = "csi"
+            self._sequence = ""
+        elif ch == "7":
+            self.saved_cursor = (self.column, self.row)
+        elif ch == "8":
+            self.column, self.row = self.saved_cursor
+        else:
+            self.unknown.append("ESC " + repr(ch))
+
+    def _numbers(self, params, default):
+        out = []
+        for p in params.split(";") if params else []:
+            out.append(int(p) if p.isdigit() else default)
+        return out
+
+    def _csi(self, sequence):
+        final, params = sequence[-1], sequence[:-1]
+        private = params.startswith("?")
+        if private:
+            params = params[1:]
+        if not re.fullmatch(r"[0-9;]*", params):
+            self.unknown.append("CSI " + repr(sequence))
+            return
+        n = self._numbers(params, 1)
+        first = n[0] if n else 1
+        self.wrap_pending = False
+        if private:
+            if final in "hl":
+                for mode in self._numbers(params, 0):
+                    self._private_mode(mode, final == "h")
+            else:
+                self.unknown.append("CSI ?" + repr(sequence))
+        elif final in "Hf":
+            row = n[0] if len(n) > 0 and n[0] > 0 else 1
+            column = n[1] if len(n) > 1 and n[1] > 0 else 1
+            self.row = min(row, self.rows) - 1
+            self.column = min(column, self.columns) - 1
+        elif final == "A":
+            self.row = max(0, self.row - max(first, 1))
+        elif final == "B":
+            self.row = min(self.rows - 1, self.row + max(first, 1))
+        elif final == "C":
+            self.column = min(self.columns - 1, self.column + max(first, 1))
+        elif final == "D":
+            self.column = max(0, self.column - max(first, 1))
+        elif final == "G":
+            self.column = min(max(first, 1), self.columns) - 1
+        elif final == "d":
+            self.row = min(max(first, 1), self.rows) - 1
+        elif final == "J":
+            self._erase_display(n[0] if n else 0)
+        elif final == "K":
+            self._erase_line(n[0] if n else 0)
+        elif final == "m":
+            self._sgr(self._numbers(params, 0) or [0])
+        else:
+            self.unknown.append("CSI " + repr(sequence))
+
+    def _erase_display(self, how):
+        g = self.grid
+        cells = [(r, c) for r in range(self.rows) for c in range(self.columns)]
+        here = self.row * self.columns + self.column
+        for r, c in cells:
+            i = r * self.columns + c
+            if how == 2 or how == 3 or (how == 0 and i >= here) or (how == 1 and i <= here):
+                g[r][c] = self._erased()
+
+    def _erase_line(self, how):
+        for c in range(self.columns):
+            if how == 2 or (how == 0 and c >= self.column) or (how == 1 and c <= self.column):
+                self.grid[self.row][c] = self._erased()
+
+    def _private_mode(self, mode, on):
+        if mode in (1049, 1047, 47):
+            if on and not self.using_alternate:
+                if mode == 1049:
+                    self.saved_cursor = (self.column, self.row)
+                self.using_alternate = True
+                self.alternate = self._blank_grid()
+            elif not on and self.using_alternate:
+                self.using_alternate = False
+                if mode == 1049:
+                    self.column, self.row = self.saved_cursor
+        elif mode == 7:
+            self.autowrap = on
+        elif mode == 25:
+            self.cursor_visible = on
+        else:
+            self.unknown.append("mode ?%d %s" % (mode, "h" if on else "l"))
+
+    def _sgr(self, codes):
+        for code in codes:
+            if code == 0:
+                self.foreground, self.background, self.blink = 7, 0, False
+            elif code == 5:
+                self.blink = True
+            elif code == 25:
+                self.blink = False
+            elif 30 <= code <= 37:
+                self.foreground = _ansi_to_pc(code - 30)
+            elif 90 <= code <= 97:
+                self.foreground = 8 + _ansi_to_pc(code - 90)
+            elif code == 39:
+                self.foreground = 7
+            elif 40 <= code <= 47:
+                self.background = _ansi_to_pc(code - 40)
+            elif code == 49:
+                self.background = 0
+            else:
+                self.unknown.append("SGR %d" % code)
+
+
+# --- expected screens -----------------------------------------------------------------
+
+class Picture:
+    """An expected 80x25 screen: one character and attribute everywhere,
+    then painted with texts and runs (1-based columns and rows)."""
+
+    def __init__(self, attribute=0x07, char=" "):
+        self.cells = [[[char, attribute] for _ in range(COLUMNS)] for _ in range(ROWS)]
+
+    def text(self, column, row, text, attribute):
+        for i, ch in enumerate(text):
+            self.cells[row - 1][column - 1 + i] = [ch, attribute]
+        return self
+
+    def fill(self, column, row, count, char, attribute):
+        return self.text(column, row, char * count, attribute)
+
+    def diff(self, terminal, grid=None):
+        """Empty when the terminal shows this picture; else the rows that differ."""
+        g = grid or terminal.grid
+        out = []
+        for r in range(ROWS):
+            want = self.cells[r]
+            have = g[r][:COLUMNS] if r < len(g) else []
+            if [tuple(c) for c in want] != [tuple(c) for c in have]:
+                out.append("row %2d want: %s" % (r + 1, "".join(c[0] for c in want)))
+                out.append("       have: %s" % "".join(c[0] for c in have))
+                out.append("  attrs want: %s" % " ".join("%02X" % c[1] for c in want))
+                out.append("        have: %s" % " ".join("%02X" % c[1] for c in have))
+        return "\n".join(out)
+
+
+# --- installations --------------------------------------------------------------------
+
+REPO = Path(__file__).resolve().parents[2]
+
+
+def key_table():
+    """The digit code of every character code 0-255, read from the key table."""
+    source = (REPO / "src" / "entry" / "key_table.cpp").read_text(encoding="utf-8")
+    block = source[source.index("keyCodeTable[256]"):]
+    block = block[block.index("{") + 1:block.index("};")]
+    block = re.sub(r"//[^\n]*", "", block)
+    codes = re.findall(r'"(\d*)"', block)
+    assert len(codes) == 256, "the key table has %d entries" % len(codes)
+    return codes
+
+
+def password_code(keys):
+    """The stored form of a password typed as these key codes (bytes)."""
+    table = key_table()
+    return "".join(table[k] for k in keys).encode("ascii")
+
+
+def short_string_record(text, capacity):
+    text = text if isinstance(text, bytes) else text.encode("cp437")
+    return bytes([len(text)]) + text + b"\0" * (capacity - len(text))
+
+
+def write_installation(directory, password=b"", settings=("3", "3", "3", "3", "3", "3"),
+                       lockout=b"\x02\x30\x35\x02\x30\x30"):
+    """Vestrik.001 (one 256-byte record with the encoded password),
+    Vestrik.002 (six 3-byte settings records), Vestrik.003 (the lockout
+    state; the default is 5 minutes, nothing pending)."""
+    directory = Path(directory)
+    (directory / "Vestrik.001").write_bytes(short_string_record(password, 255))
+    (directory / "Vestrik.002").write_bytes(b"".join(short_string_record(s, 2) for s in settings))
+    (directory / "Vestrik.003").write_bytes(lockout)
+
+
+# --- running the program ----------------------------------------------------------------
+
+def _faketime_library():
+    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")) + \
+        sorted(glob.glob("/usr/lib/faketime/libfaketime.so.1"))
+    return found[0] if found else None
+
+
+def environment(path="/usr/bin:/bin", faketime=None):
+    """PATH only; with `faketime` (e.g. "@2024-03-05 10:00:00", or with a
+    rate "@2024-03-05 10:00:00 x10") the clock is faked from that moment."""
+    env = {"PATH": path}
+    if faketime is not None:
+        library = _faketime_library()
+        if library is None:
+            raise RuntimeError("faketime is not installed (Debian package faketime)")
+        env["LD_PRELOAD"] = library
+        env["FAKETIME"] = faketime
+        env["FAKETIME_DONT_RESET"] = "1"
+    return env
+
+
+class Result:
+    def __init__(self, run):
+        self.status = run.status              # exit code, or -signal
+        self.terminal = run.terminal          # the emulator after the end
+        self.output = bytes(run.output)       # everything written to the terminal
+        self.stderr = run.stderr.decode("utf-8", "replace")
+        self.modes_before = run.modes_before
+        self.modes_after = run.modes_after
+        self.last_alternate = run.last_alternate
+
+    @property
+    def modes_restored(self):
+        return self.modes_after is not None and self.modes_after == self.modes_before
+
+    @property
+    def normal_lines(self):
+        """The normal screen after the end, rows without trailing blanks."""
+        return self.terminal.lines(self.terminal.main)
+
+    def restored_at_end(self):
+        """The terminal was handed back: the restoring sequence came, and
+        after it nothing but plain text."""
+        i = self.output.rfind(RESTORE_SEQUENCE)
+        return i >= 0 and b"\x1b" not in self.output[i + len(RESTORE_SEQUENCE):] \
+            and not self.terminal.using_alternate
+
+
+class HostRun:
+    """vestrik running in a pseudo-terminal of its own."""
+
+    def __init__(self, program, cwd, *, columns=COLUMNS, rows=ROWS, path="/usr/bin:/bin",
+                 faketime=None, args=()):
+        self.program = str(program)
+        self.terminal = Terminal(columns, rows)
+        self.output = bytearray()
+        self.chunks = []          # (seconds since start, bytes) as they were read
+        self.stderr = b""
+        self.status = None
+        self.last_alternate = None
+        self.modes_after = None
+        env = environment(path, faketime)
+
+        self.master, self.slave = os.openpty()
+        self._set_size(columns, rows)
+        self.modes_before = termios.tcgetattr(self.slave)
+        error_read, error_write = os.pipe()
+        self.started = time.perf_counter()
+        pid = os.fork()
+        if pid == 0:  # the child: a session of its own on the pty
+            try:
+                os.setsid()
+                fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+                os.dup2(self.slave, 0)
+                os.dup2(self.slave, 1)
+                os.dup2(error_write, 2)
+                for fd in (self.master, self.slave, error_read, error_write):
+                    if fd > 2:
+                        os.close(fd)
+                os.chdir(str(cwd))
+                os.execve(self.program, [self.program, *args], env)
+            finally:
+                os._exit(127)
+        self.pid = pid
+        os.close(error_write)
+        self._error = error_read
+        os.set_blocking(self.master, False)
+        os.set_blocking(self._error, False)
+        self._master_open = True
+        self._master_done = False
+        self._error_open = True
+
+    # --- what the test does -------------------------------------------------------
+    def type(self, *parts, pause=0.0):
+        """Types each part (str as UTF-8, or bytes), waiting `pause` seconds after each."""
+        for part in parts:
+            data = part.encode("utf-8") if isinstance(part, str) else part
+            os.write(self.master, data)
+            if pause:
+                self.pump(pause)
+
+    def send_signal(self, number):
+        os.kill(self.pid, number)
+
+    def resize(self, columns, rows):
+        """The terminal changes its size (the program gets SIGWINCH)."""
+        self.pump(0)
+        self._set_size(columns, rows)
+        self.terminal.resize(columns, rows)
+
+    def hang_up(self):
+        """The terminal goes away: the pty's master side is closed."""
+        self.pump(0)
+        if self._master_open:
+            os.close(self.master)
+            self._master_open = False
+
+    def alive(self):
+        self._reap()
+        return self.status is None
+
+    def pump(self, seconds):
+        """Reads what the program writes for `seconds` (0: what is there now)."""
+        end = time.monotonic() + seconds
+        while True:
+            fds = self._readable()
+            left = max(0.0, end - time.monotonic())
+            if not fds:
+                time.sleep(left)
+                return
+            ready, _, _ = select.select(fds, [], [], left)
+            if not ready:
+                return
+            for fd in ready:
+                self._read(fd)
+
+    def wait_for(self, predicate, timeout=10.0, what="the expected screen"):
+        """Reads output until predicate(terminal) holds; fails with the screen shown."""
+        end = time.monotonic() + timeout
+        while True:
+            if predicate(self.terminal):
+                return
+            if time.monotonic() > end or (not self.alive() and not self._pending()):
+                raise AssertionError("timed out waiting for %s (status %r); the screen:\n%s" %
+                                     (what, self.status, self.terminal.text()))
+            self.pump(0.02)
+
+    def wait_for_text(self, text, row=None, timeout=10.0):
+        if row is None:
+            self.wait_for(lambda t: text in t.text(), timeout, repr(text))
+        else:
+            self.wait_for(lambda t: text in t.row_text(row), timeout, "%r on row %d" % (text, row))
+
+    def finish(self, timeout=10.0):
+        """Waits for the end (killing the program when it does not come) and
+        returns the Result."""
+        end = time.monotonic() + timeout
+        while self.alive() and time.monotonic() < end:
+            self.pump(0.02)
+        if self.alive():
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+            self.status = "killed after timeout"
+        self._drain()
+        try:
+            self.modes_after = termios.tcgetattr(self.slave)
+        except termios.error:
+            self.modes_after = None
+        for fd in (self.slave, self._error) + ((self.master,) if self._master_open else ()):
+            os.close(fd)
+        self._master_open = False
+        self._error_open = False
+        return Result(self)
+
+    # --- inside ------------------------------------------------------------------------
+    def _set_size(self, columns, rows):
+        fcntl.ioctl(self.master if self._is_open() else self.slave, termios.TIOCSWINSZ,
+                    struct.pack("HHHH", rows, columns, 0, 0))
+
+    def _is_open(self):
+        return getattr(self, "_master_open", True)
+
+    def _readable(self):
+        """The descriptors that may still bring output."""
+        return ([self._error] if self._error_open else []) + \
+            ([self.master] if self._master_open and not self._master_done else [])
+
+    def _read(self, fd):
+        try:
+            data = os.read(fd, 65536)
+        except OSError as e:
+            if e.errno in (errno.EAGAIN, errno.EINTR):
+                return 0
+            if e.errno == errno.EIO:  # no slave side open any more
+                self._master_done = True
+                return 0
+            raise
+        if fd == self._error:
+            if not data:
+                self._error_open = False  # the program and its children are gone
+            self.stderr += data
+        elif data:
+            self.chunks.append((time.perf_counter() - self.started, data))
+            self.output += data
+            was_alternate = self.terminal.using_alternate
+            self.terminal.feed(data)
+            if self.terminal.using_alternate or was_alternate:
+                self.last_alternate = [[list(c) for c in row] for row in self.terminal.alternate]
+        return len(data)
+
+    def _pending(self):
+        fds = self._readable()
+        return bool(fds) and bool(select.select(fds, [], [], 0)[0])
+
+    def _drain(self):
+        for _ in range(10000):
+            fds = self._readable()
+            if not fds:
+                return
+            ready, _, _ = select.select(fds, [], [], 0.05)
+            if not ready or sum(self._read(fd) for fd in ready) == 0:
+                return
+
+    def _reap(self):
+        if self.status is not None:
+            return
+        pid, status = os.waitpid(self.pid, os.WNOHANG)
+        if pid == 0:
+            return
+        if os.WIFSIGNALED(status):
+            self.status = -os.WTERMSIG(status)
+        else:
+            self.status = os.WEXITSTATUS(status)
+
+
+def run_piped(program, cwd, keys=b"", *, path="/usr/bin:/bin", faketime=None, timeout=10.0):
+    """vestrik with standard input and output as pipes: returns (status,
+    terminal emulator fed with standard output, standard output, standard
+    error as text)."""
+    proc = subprocess.run([str(program)], cwd=str(cwd), input=keys, capture_output=True,
+                          env=environment(path, faketime), timeout=timeout)
+    terminal = Terminal()
+    terminal.feed(proc.stdout)
+    return proc.returncode, terminal, proc.stdout, proc.stderr.decode("utf-8", "replace")
+
+
+def directory_listing(directory):
+    return sorted(p.name for p in Path(directory).iterdir())
+
+
+# --- a small runner for test files ---------------------------------------------------
+
+def host_bin_from_arguments(argv):
+    """The --host-bin directory CTest passes (default: build/host/bin of the repo)."""
+    for i, a in enumerate(argv):
+        if a == "--host-bin" and i + 1 < len(argv):
+            return Path(argv[i + 1])
+        if a.startswith("--host-bin="):
+            return Path(a.split("=", 1)[1])
+    return REPO / "build" / "host" / "bin"
+
+
+def run_tests(tests):
+    """Runs test functions, prints each failure and a closing line; returns
+    the exit status (0 when all passed)."""
+    import traceback
+    passed = failed = 0
+    for test in tests:
+        try:
+            test()
+            passed += 1
+            print("PASS", test.__name__, flush=True)
+        except Exception:  # noqa: BLE001 - a test's failure of any kind
+            failed += 1
+            print("FAIL", test.__name__, flush=True)
+            traceback.print_exc()
+    print("%d passed, %d failed" % (passed, failed), flush=True)
+    return 0 if failed == 0 else 1

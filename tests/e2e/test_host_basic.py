@@ -1,0 +1,166 @@
+"""vestrik in a terminal: how a run ends, the raw keyboard, the break keys and
+signals, and the terminal handed back on every way out."""
+
+import os
+import signal
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import pty_host  # noqa: E402
+
+BIN = pty_host.host_bin_from_arguments(sys.argv)
+VESTRIK = BIN / "vestrik"
+
+NO_ECHO = ("3", "3", "3", "3", "3", "3")      # 3 attempts, no review, no echo
+ASTERISKS = ("3", "3", "1", "3", "3", "3")    # the same with an asterisk per key
+ONE_ATTEMPT = ("1", "3", "1", "3", "3", "3")  # the first failure is the denial
+
+
+def scratch():
+    return Path(tempfile.mkdtemp(prefix="vestrik-host-"))
+
+
+def at_prompt(directory, row=12, **kwargs):
+    run = pty_host.HostRun(VESTRIK, directory, **kwargs)
+    run.wait_for_text("Paßwort:", row)
+    return run
+
+
+def check_handed_back(result):
+    assert result.modes_restored, "terminal modes before %r after %r" % (result.modes_before, result.modes_after)
+    assert result.restored_at_end(), "the output does not end by handing the terminal back: %r" % result.output[-120:]
+    assert result.terminal.cursor_visible and result.terminal.autowrap
+    assert result.terminal.unknown == [], result.terminal.unknown
+
+
+def test_a_missing_file_ends_with_its_message_on_the_normal_screen():
+    for missing in ("Vestrik.001", "Vestrik.002", "Vestrik.003"):
+        d = scratch()
+        pty_host.write_installation(d)
+        (d / missing).unlink()
+        before = pty_host.directory_listing(d)
+        result = pty_host.HostRun(VESTRIK, d).finish()
+        assert result.status == 0, (missing, result.status, result.stderr)
+        message = "Datei %s nicht gefunden ! Installieren Sie Vestrik erneut." % missing.upper()
+        assert result.normal_lines == [message], (missing, result.normal_lines)
+        assert result.stderr == "", result.stderr
+        assert pty_host.directory_listing(d) == before, "a file was created"
+        check_handed_back(result)
+
+
+def test_break_keys_are_ordinary_keys_and_signals_do_not_end_the_lock():
+    d = scratch()
+    pty_host.write_installation(d, settings=ASTERISKS)
+    run = at_prompt(d)
+    run.type("\x03", "\x1c", "\x1a", pause=0.1)  # Ctrl-C, Ctrl-\, Ctrl-Z
+    run.wait_for_text("Paßwort:***", 12)      # three keys read, nothing else happened
+    for s in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
+        run.send_signal(s)
+    run.pump(0.3)
+    assert run.alive(), "a signal ended the lock: status %r" % run.status
+    state = Path("/proc/%d/stat" % run.pid).read_text().rsplit(")", 1)[1].split()[0]
+    assert state != "T", "SIGTSTP stopped the lock"
+    run.type("\x7f", pause=0.1)  # Backspace starts the attempt afresh
+    run.wait_for(lambda t: t.row_text(12)[33:36] == "   ", what="the field blanked")
+    run.type("\r")               # the empty password of this installation
+    result = run.finish()
+    assert result.status == 0, (result.status, result.stderr)
+    check_handed_back(result)
+
+
+def test_keys_reach_the_prompt_as_pc_key_codes():
+    # ä, Up, Esc, F1, Ctrl-C: a character from UTF-8, a CSI and an SS3
+    # sequence, a lone Esc after a pause, and the break key.
+    keys = [132, 0, 72, 27, 0, 59, 3]
+    d = scratch()
+    pty_host.write_installation(d, password=pty_host.password_code(keys), settings=ASTERISKS)
+    run = at_prompt(d)
+    run.type("ä\x1b[A\x1bOP\x03\r")  # the same keys without the Esc: wrong
+    run.wait_for_text("Paßwort:", 13)
+    assert run.terminal.row_text(12)[25:39] == "Paßwort:******", run.terminal.row_text(12)
+    assert run.alive()
+    run.type("ä", "\x1b[A", "\x1b", "\x1bOP", "\x03", pause=0.15)
+    run.wait_for_text("Paßwort:" + "*" * 7, 13)
+    run.type("\r")
+    result = run.finish()
+    assert result.status == 0, (result.status, result.stderr, result.terminal.text())
+    check_handed_back(result)
+
+
+def test_the_terminal_going_away_is_an_error_stop():
+    d = scratch()
+    pty_host.write_installation(d)
+    run = at_prompt(d)
+    run.hang_up()
+    result = run.finish()
+    assert result.status not in (0, 250) and result.status > 0, result.status
+    assert result.stderr.startswith("Laufzeitfehler %d" % result.status), result.stderr
+
+
+def test_keys_from_a_pipe():
+    d = scratch()
+    pty_host.write_installation(d)
+    # The end of the input before the password: the error stop, not exit 0.
+    status, terminal, output, stderr = pty_host.run_piped(VESTRIK, d, b"")
+    assert status not in (0, 250), status
+    assert stderr.startswith("Laufzeitfehler %d" % status), stderr
+    assert output.endswith(pty_host.RESTORE_SEQUENCE), output[-80:]
+    # The screen went to standard output: the prompt, and under it the report.
+    assert terminal.row_text(12, terminal.alternate)[25:33] == "Paßwort:", terminal.text(terminal.alternate)
+    assert terminal.row_text(13, terminal.alternate).startswith("Laufzeitfehler %d" % status)
+    # A line end from a pipe is Enter: the empty password grants access.
+    status, terminal, output, stderr = pty_host.run_piped(VESTRIK, d, b"\n")
+    assert status == 0, (status, stderr)
+    assert output.endswith(pty_host.RESTORE_SEQUENCE)
+
+
+def test_a_run_time_error_stop_hands_the_terminal_back_and_reports_on_stderr():
+    d = scratch()
+    pty_host.write_installation(d)
+    with open(d / "Vestrik.002", "r+b") as f:
+        f.truncate(17)  # the sixth settings record cut short
+    result = pty_host.HostRun(VESTRIK, d).finish()
+    assert result.status == 100, (result.status, result.stderr)
+    assert result.stderr.startswith("Laufzeitfehler 100") and result.stderr.count("\n") == 1, result.stderr
+    assert result.normal_lines == [], result.normal_lines  # the screen was cleared: no message stays
+    check_handed_back(result)
+
+
+def test_sigterm_hands_the_terminal_back():
+    d = scratch()
+    pty_host.write_installation(d)
+    run = at_prompt(d)
+    run.send_signal(signal.SIGTERM)
+    result = run.finish()
+    assert result.status == -signal.SIGTERM, result.status
+    check_handed_back(result)
+
+
+def test_denial_blinks_and_the_cold_restart_ends_with_250():
+    d = scratch()
+    # A one-minute lockout, the clock running twenty times as fast.
+    pty_host.write_installation(d, settings=ONE_ATTEMPT, lockout=b"\x02\x30\x31\x02\x30\x30")
+    run = at_prompt(d, faketime="@2024-03-05 10:00:00 x20")
+    run.type("x\r")
+    run.wait_for_text("» ZUGRIFF VERWEIGERT «", 18)
+    attrs = {run.terminal.attr(c, 18) for c in range(30, 52)}
+    assert attrs == {0xCF}, ["%02X" % a for a in attrs]  # blinking white on red
+    result = run.finish(timeout=60)
+    assert result.status == 250, (result.status, result.stderr)
+    assert result.stderr == ""
+    check_handed_back(result)
+
+
+if __name__ == "__main__":
+    sys.exit(pty_host.run_tests([
+        test_a_missing_file_ends_with_its_message_on_the_normal_screen,
+        test_break_keys_are_ordinary_keys_and_signals_do_not_end_the_lock,
+        test_keys_reach_the_prompt_as_pc_key_codes,
+        test_the_terminal_going_away_is_an_error_stop,
+        test_keys_from_a_pipe,
+        test_a_run_time_error_stop_hands_the_terminal_back_and_reports_on_stderr,
+        test_sigterm_hands_the_terminal_back,
+        test_denial_blinks_and_the_cold_restart_ends_with_250,
+    ]))
