@@ -89,8 +89,7 @@ TEST_F(ConfigTest, FileFailuresStopWithTheErrorNumber) {
 
 TEST_F(ConfigTest, AReadOnlyPasswordFileCannotBeOpenedForWriting) {
     writeFile("Vestrik.001", record("123", 255));
-    chmod("Vestrik.001", 0444);
-    if (geteuid() == 0) GTEST_SKIP() << "root may write to a read-only file; the DOS run covers this case";
+    if (!fixture::makeUnwritable("Vestrik.001")) GTEST_SKIP() << "this file system cannot make a file unwritable";
     EXPECT_EQ(run(readPasswordFile), 5);
 }
 
