@@ -31,22 +31,18 @@ void setCursor(int column0, int row0) {
     intcall(0x10, r);
 }
 
-// Copies the changed runs of cells to video memory.
+// Copies the span from the first to the last changed cell to video memory
+// (two string compares find it; a present after a few changes writes only
+// a few words, and video memory is the slow side of the copy).
 void copyChangedCells(const uint16_t* cells) {
-    int i = 0;
-    while (i < cellCount) {
-        if (cells[i] == shown[i]) {
-            ++i;
-            continue;
-        }
-        int start = i;
-        while (i < cellCount && cells[i] != shown[i]) {
-            shown[i] = cells[i];
-            ++i;
-        }
-        farCopyWordsOut(videoSegment, static_cast<uint16_t>(start * 2), cells + start,
-                        static_cast<uint16_t>(i - start));
-    }
+    uint16_t first = firstDifferentWord(cells, shown, cellCount);
+    if (first == cellCount) return;
+    uint16_t last = static_cast<uint16_t>(first + lastDifferentWord(cells + first, shown + first,
+                                                                    static_cast<uint16_t>(cellCount - first)));
+    uint16_t count = static_cast<uint16_t>(last - first + 1);
+    farCopyWordsOut(videoSegment, static_cast<uint16_t>(first * 2), cells + first, count);
+    farCopyWordsOut(programSegment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(shown + first)),
+                    cells + first, count);
 }
 }  // namespace
 

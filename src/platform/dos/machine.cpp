@@ -131,6 +131,25 @@ void farCopyWordsOut(uint16_t segment, uint16_t offset, const void* from, uint16
         : "memory");
 }
 
+uint16_t firstDifferentWord(const uint16_t* a, const uint16_t* b, uint16_t count) {
+    if (count == 0) return 0;
+    uint32_t s = reinterpret_cast<uintptr_t>(a), d = reinterpret_cast<uintptr_t>(b), c = count;
+    bool equal;
+    __asm__ __volatile__("repe cmpsw" : "+S"(s), "+D"(d), "+c"(c), "=@ccz"(equal) : : "memory");
+    // Stopped after the differing word: c words were left behind it.
+    return equal ? count : static_cast<uint16_t>(count - c - 1);
+}
+
+uint16_t lastDifferentWord(const uint16_t* a, const uint16_t* b, uint16_t count) {
+    if (count == 0) return 0;
+    uint32_t s = reinterpret_cast<uintptr_t>(a + count - 1), d = reinterpret_cast<uintptr_t>(b + count - 1),
+             c = count;
+    bool equal;
+    __asm__ __volatile__("std\n\trepe cmpsw\n\tcld" : "+S"(s), "+D"(d), "+c"(c), "=@ccz"(equal) : : "memory");
+    // Going down from the last word: c words lie below the differing one.
+    return equal ? count : static_cast<uint16_t>(c);
+}
+
 uint16_t timerCounter0() {
     uint32_t flags = saveFlagsAndDisableInterrupts();
     portOut8(0x43, 0x00);  // latch counter 0
@@ -171,7 +190,10 @@ void jumpToResetEntry() {
 extern "C" {
 
 void* memcpy(void* to, const void* from, size_t n) {
-    uint32_t d = reinterpret_cast<uintptr_t>(to), s = reinterpret_cast<uintptr_t>(from), c = n;
+    // Four bytes at a time, then the rest.
+    uint32_t d = reinterpret_cast<uintptr_t>(to), s = reinterpret_cast<uintptr_t>(from), c = n / 4;
+    __asm__ __volatile__("rep movsl" : "+D"(d), "+S"(s), "+c"(c) : : "memory");
+    c = n % 4;
     __asm__ __volatile__("rep movsb" : "+D"(d), "+S"(s), "+c"(c) : : "memory");
     return to;
 }

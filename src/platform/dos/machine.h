@@ -31,6 +31,11 @@ void farWrite16(uint16_t segment, uint16_t offset, uint16_t value);
 void farCopyWordsIn(void* to, uint16_t segment, uint16_t offset, uint16_t count);
 void farCopyWordsOut(uint16_t segment, uint16_t offset, const void* from, uint16_t count);
 
+// Word-by-word comparison of two arrays of our own memory: the index of the
+// first (last) word where they differ, or count when they are equal.
+uint16_t firstDifferentWord(const uint16_t* a, const uint16_t* b, uint16_t count);
+uint16_t lastDifferentWord(const uint16_t* a, const uint16_t* b, uint16_t count);
+
 // Counter 0 of the programmable interval timer (latched, with interrupts
 // held off between the two reads), and the mode it was programmed with
 // (read back, 0-5).

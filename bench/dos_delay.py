@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""How long delay(ms) takes on DOS, in DOSBox: DLYBENCH.COM runs delay(MS)
+COUNT times; the time is taken twice, from the BIOS tick count inside the
+emulated machine (18.2 ticks a second) and from the host's wall clock
+against a run with no delays (DOSBox's own start and end).
+
+    python3 bench/dos_delay.py [--dos-dir build/dos] [--count 5] [--ms 1000 70]
+"""
+
+import argparse
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+from dosbox import run_dos, skip_unless_dosbox  # noqa: E402
+
+TICKS_PER_SECOND = 1193182 / 65536
+
+
+def measure(program: Path, count: int, ms: int, cycles: str) -> tuple[float, float, int]:
+    r = run_dos(program, args=f"{count} {ms}", keys=b"", timeout=60 + count * ms / 1000 * 3, cycles=cycles)
+    report = r.file("DELAY.TXT")
+    if report is None:
+        raise RuntimeError(r.describe() + "\n" + r.output[-500:])
+    mode, before, after = (int(x) for x in report.split())
+    return r.seconds, (after - before) / TICKS_PER_SECOND, mode
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dos-dir", default="build/dos")
+    parser.add_argument("--count", type=int, default=5)
+    parser.add_argument("--ms", type=int, nargs="*", default=[1000, 200, 70, 10])
+    parser.add_argument("--cycles", default="max")
+    args = parser.parse_args()
+    skip_unless_dosbox("delay benchmark")
+    program = Path(args.dos_dir) / "DLYBENCH.COM"
+    base_wall, _, mode = measure(program, 0, 0, args.cycles)
+    print(f"timer counter 0 runs in mode {mode}; DOSBox start and end take {base_wall:.2f} s; cycles={args.cycles}")
+    print(f"{'delay':>8} {'count':>6} {'per call, BIOS ticks':>22} {'per call, wall clock':>22}")
+    for ms in args.ms:
+        count = max(1, args.count * 1000 // max(ms, 1)) if ms < 1000 else args.count
+        wall, emulated, _ = measure(program, count, ms, args.cycles)
+        print(f"{ms:>6}ms {count:>6} {emulated / count * 1000:>19.1f}ms {(wall - base_wall) / count * 1000:>19.1f}ms")
+
+
+if __name__ == "__main__":
+    main()

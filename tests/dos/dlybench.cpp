@@ -1,0 +1,60 @@
+// DLYBENCH.COM, a benchmark helper: DLYBENCH COUNT MS runs delay(MS) COUNT
+// times and writes DELAY.TXT: the timer mode of counter 0, then the BIOS
+// tick count before and after the delays, one number a line.
+#include "src/platform/dos/machine.h"
+#include "src/platform/system.h"
+
+namespace {
+uint8_t report[64];
+uint16_t used;
+
+void put(uint32_t n) {
+    uint8_t digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<uint8_t>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count > 0) report[used++] = digits[--count];
+    report[used++] = '\r';
+    report[used++] = '\n';
+}
+
+// The numbers of the command tail, in order.
+uint32_t argument(int index) {
+    uint16_t segment = programSegment();
+    uint8_t length = farRead8(segment, 0x80);
+    int seen = -1;
+    uint32_t value = 0;
+    bool inNumber = false;
+    for (uint8_t i = 0; i <= length; ++i) {
+        uint8_t c = i < length ? farRead8(segment, static_cast<uint16_t>(0x81 + i)) : ' ';
+        if (c >= '0' && c <= '9') {
+            if (!inNumber) {
+                ++seen;
+                value = 0;
+                inNumber = true;
+            }
+            value = value * 10 + (c - '0');
+        } else if (inNumber) {
+            if (seen == index) return value;
+            inNumber = false;
+        }
+    }
+    return 0;
+}
+}  // namespace
+
+extern "C" [[noreturn]] void comMain() {
+    uint32_t count = argument(0);
+    uint16_t ms = static_cast<uint16_t>(argument(1));
+    put(timerMode0());
+    put(farRead32(0x40, 0x6C));
+    for (uint32_t i = 0; i < count; ++i) delay(ms);
+    put(farRead32(0x40, 0x6C));
+    TextFile file;
+    mustSucceed(createTextFile(file, "DELAY.TXT"));
+    mustSucceed(writeText(file, TextView{report, used}));
+    mustSucceed(closeTextFile(file));
+    exitProgram(0);
+}

@@ -1,0 +1,96 @@
+// PRSBENCH.COM, a benchmark helper: what a present costs when only the
+// cells that changed go to video memory (the console's way) against a
+// copy of all 4000 bytes each time. PRSBENCH COUNT writes PRESENT.TXT with
+// BIOS tick counts, one a line: COUNT presents after a one-character
+// change, the changed cells only, then whole copies; COUNT presents after
+// a change of every cell, changed cells only, then whole copies.
+#include "src/platform/console.h"
+#include "src/platform/dos/machine.h"
+#include "src/platform/system.h"
+
+namespace {
+uint8_t report[96];
+uint16_t used;
+
+void put(uint32_t n) {
+    uint8_t digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<uint8_t>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count > 0) report[used++] = digits[--count];
+    report[used++] = '\r';
+    report[used++] = '\n';
+}
+
+uint32_t ticks() { return farRead32(0x40, 0x6C); }
+
+uint32_t firstNumber() {
+    uint16_t segment = programSegment();
+    uint8_t length = farRead8(segment, 0x80);
+    uint32_t value = 0;
+    for (uint8_t i = 0; i < length; ++i) {
+        uint8_t c = farRead8(segment, static_cast<uint16_t>(0x81 + i));
+        if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// A present that copies every cell, and sets the cursor like the console.
+void presentWhole() {
+    farCopyWordsOut(0xB800, 0, screenCells(), 80 * 25);
+    Registers r{};
+    r.ax = 0x0200;
+    r.dx = static_cast<uint16_t>(((cursorRow() - 1) << 8) | (cursorColumn() - 1));
+    intcall(0x10, r);
+}
+
+void oneCharacter(uint32_t i) {
+    moveCursor(static_cast<int>(1 + i % 80), static_cast<int>(1 + (i / 80) % 25));
+    writeChar(static_cast<uint8_t>('a' + i % 26));
+}
+
+void everyCell(uint32_t i) {
+    setBackground(static_cast<uint8_t>(i % 8));
+    clearScreen();
+}
+}  // namespace
+
+extern "C" [[noreturn]] void comMain() {
+    uint32_t count = firstNumber();
+    consoleStart();
+    clearScreen();
+    presentScreen();
+    uint32_t start = ticks();
+    for (uint32_t i = 0; i < count; ++i) {
+        oneCharacter(i);
+        presentScreen();
+    }
+    put(ticks() - start);
+    start = ticks();
+    for (uint32_t i = 0; i < count; ++i) {
+        oneCharacter(i);
+        presentWhole();
+    }
+    put(ticks() - start);
+    start = ticks();
+    for (uint32_t i = 0; i < count; ++i) {
+        everyCell(i);
+        presentScreen();
+    }
+    put(ticks() - start);
+    start = ticks();
+    for (uint32_t i = 0; i < count; ++i) {
+        everyCell(i);
+        presentWhole();
+    }
+    put(ticks() - start);
+    setBackground(0);
+    clearScreen();
+    TextFile file;
+    mustSucceed(createTextFile(file, "PRESENT.TXT"));
+    mustSucceed(writeText(file, TextView{report, used}));
+    mustSucceed(closeTextFile(file));
+    exitProgram(0);
+}
