@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Sizes of the DOS programs: the .COM image (which must stay within 32 KiB
+for VESTRIK.COM), the parts of the 64 KiB segment (code, constants, data,
+zeroed data, the stack room the linker script keeps), and the largest
+functions and variables, from the linked ELF files beside the images.
+
+    python3 bench/dos_size.py [--dos-dir build/dos] [--top 15]
+"""
+
+import argparse
+import subprocess
+from pathlib import Path
+
+LIMIT = 32 * 1024
+STACK = 0x2000  # STACK_SIZE in src/platform/dos/com.ld
+
+
+def sections(elf: Path) -> dict[str, int]:
+    out = subprocess.run(["objdump", "-h", str(elf)], capture_output=True, text=True, check=True).stdout
+    sizes = {}
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) >= 3 and parts[0].isdigit():
+            sizes[parts[1]] = int(parts[2], 16)
+    return sizes
+
+
+def largest(elf: Path, top: int) -> list[tuple[int, str, str]]:
+    out = subprocess.run(["nm", "-C", "--size-sort", "-S", str(elf)], capture_output=True, text=True,
+                         check=True).stdout
+    symbols = []
+    for line in out.splitlines():
+        parts = line.split(maxsplit=3)
+        if len(parts) == 4:
+            symbols.append((int(parts[1], 16), parts[2], parts[3]))
+    return sorted(symbols, reverse=True)[:top]
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dos-dir", default="build/dos")
+    parser.add_argument("--top", type=int, default=15)
+    args = parser.parse_args()
+    dos = Path(args.dos_dir)
+    for com in sorted(dos.glob("*.COM")):
+        elf = dos / "elf" / (com.stem + ".elf")
+        size = com.stat().st_size
+        line = f"{com.name:<13} {size:>6} bytes"
+        if com.name == "VESTRIK.COM":
+            line += f"  ({size / LIMIT:.0%} of the 32 KiB limit, {LIMIT - size} bytes left)"
+        print(line)
+        if elf.is_file():
+            s = sections(elf)
+            used = 0x100 + size + s.get(".bss", 0) + STACK
+            print(f"{'':13} code {s.get('.text', 0)}, constants {s.get('.rodata', 0)}, data {s.get('.data', 0)},"
+                  f" zeroed {s.get('.bss', 0)}; segment with PSP and stack room {used} of 65536")
+    vestrik = dos / "elf" / "VESTRIK.elf"
+    if vestrik.is_file():
+        print(f"\nlargest pieces of VESTRIK.COM:")
+        for size, kind, name in largest(vestrik, args.top):
+            where = "code" if kind in "tT" else "zeroed" if kind in "bB" else "data"
+            print(f"{size:>7}  {where:<6} {name}")
+
+
+if __name__ == "__main__":
+    main()
