@@ -7,8 +7,8 @@
 #   tests/fuzz/build.sh [BUILD_DIR]     (default: build/fuzz)
 #
 # The targets land in BUILD_DIR/bin (fuzz_password, fuzz_settings,
-# fuzz_lockout, fuzz_review, fuzz_append). A generated makefile rebuilds an
-# object when its source or a header it includes has changed.
+# fuzz_lockout, fuzz_review, fuzz_append, fuzz_start). A generated makefile
+# rebuilds an object when its source or a header it includes has changed.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,7 +27,7 @@ cd "$repo"
 sources=$(ls src/base/*.cpp src/config/*.cpp src/entry/*.cpp src/control/*.cpp \
     src/lockout/*.cpp src/records/*.cpp src/screen/*.cpp src/platform/common/*.cpp 2>/dev/null || true)
 sources="$sources src/platform/sim/sim.cpp src/platform/host/files.cpp tests/fuzz/harness.cpp"
-targets="fuzz_password fuzz_settings fuzz_lockout fuzz_review fuzz_append"
+targets="fuzz_password fuzz_settings fuzz_lockout fuzz_review fuzz_append fuzz_start"
 
 object() { echo "obj/$(echo "$1" | tr / _).o"; }
 

@@ -3,8 +3,8 @@
 #
 #   tests/fuzz/run.sh TARGET SECONDS [BUILD_DIR] [more libFuzzer options]
 #
-# TARGET is password, settings, lockout, review or append. New inputs go to
-# BUILD_DIR/corpus/TARGET (the seeds in tests/fuzz/corpus stay as they
+# TARGET is password, settings, lockout, review, append or start. New inputs
+# go to BUILD_DIR/corpus/TARGET (the seeds in tests/fuzz/corpus stay as they
 # are), inputs that break a rule to BUILD_DIR/artifacts/, the output to
 # BUILD_DIR/logs/TARGET.log. Exit status 0 when no input broke a rule.
 set -eu
@@ -23,6 +23,7 @@ settings) max_len=1024 ;;
 lockout) max_len=512 ;;
 review) max_len=16384 ;;
 append) max_len=8192 ;;
+start) max_len=4096 ;;
 *) echo "run.sh: unknown target $target" >&2; exit 2 ;;
 esac
 
