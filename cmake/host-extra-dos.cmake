@@ -7,3 +7,9 @@ target_link_libraries(conseq-sim vestrik_system vestrik_sim vestrik_host_files v
 if(TARGET vestrik_tests)
     target_sources(vestrik_tests PRIVATE ${CONSOLE_SEQUENCE_SOURCE})
 endif()
+
+# svcseq-host runs the service sequence of tests/shared with the host's
+# files, for comparison with SVCSEQ.COM in DOSBox.
+add_executable(svcseq-host ${CMAKE_SOURCE_DIR}/tests/dos/host/svcseq_host.cpp
+    ${CMAKE_SOURCE_DIR}/tests/shared/service_sequence.cpp)
+target_link_libraries(svcseq-host vestrik_host_files vestrik_system vestrik_host_files)

@@ -1,0 +1,126 @@
+"""The DOS system services against the host's: files, environment, search.
+
+SVCSEQ.COM (in DOSBox) and svcseq-host (on Linux) run the same sequence of
+record-file, text-file, existence, environment and search operations in a
+directory prepared alike; each writes REPORT.TXT with every result. The
+reports and every file the runs leave must be equal byte for byte (names
+without regard to case: DOS writes them in capitals). Then a few facts of
+the DOS side alone: the expected report lines that show the rules (a
+record cut short is 100, a 26 in the last 128 bytes cuts an appended file,
+a directory does not count as a file, ...), and the clock as faketime set it.
+"""
+
+from __future__ import annotations
+
+import os
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from dosbox import Checks, parse_arguments, run_dos, skip_unless_dosbox  # noqa: E402
+
+FILES = {"SUBDIR/FOUND.DAT": b"x"}
+DIRECTORIES = ["DIRONE/FOUND.DAT"]
+
+
+def run_host(host_bin: Path) -> dict[str, bytes]:
+    with tempfile.TemporaryDirectory() as scratch:
+        root = Path(scratch)
+        for name, data in FILES.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_bytes(data)
+        for name in DIRECTORIES:
+            (root / name).mkdir(parents=True, exist_ok=True)
+        env = dict(os.environ, VTEST="Wert", VLIST="NONE:DIRONE:SUBDIR")
+        subprocess.run([str(host_bin / "svcseq-host"), scratch], check=True, timeout=30, env=env)
+        files = {}
+        for base, _dirs, names in os.walk(root):
+            for name in names:
+                path = Path(base) / name
+                files[path.relative_to(root).as_posix().upper()] = path.read_bytes()
+        return files
+
+
+def lines_of(report: bytes) -> list[str]:
+    return report.decode("latin-1").split("\r\n")
+
+
+def main() -> None:
+    args = parse_arguments()
+    skip_unless_dosbox("DOS system services")
+    checks = Checks()
+    dos_dir = Path(args.dos_dir)
+
+    r = run_dos(dos_dir / "SVCSEQ.COM", files=FILES, directories=DIRECTORIES, keys=b"", timeout=30,
+                env={"VTEST": "Wert", "VLIST": "NONE;DIRONE;SUBDIR"})
+    checks.check("SVCSEQ.COM ends with ERRORLEVEL 0", r.errorlevel == 0, r.describe())
+    dos_files = {name.upper(): data for name, data in r.files.items()}
+    report = dos_files.get("REPORT.TXT", b"")
+    checks.check("SVCSEQ.COM writes its report", len(report) > 0, r.describe())
+
+    host_bin = Path(args.host_bin)
+    if (host_bin / "svcseq-host").is_file():
+        host_files = run_host(host_bin)
+        host_report = host_files.get("REPORT.TXT", b"")
+        diff = [f"DOS  {a!r}\n     host {b!r}" for a, b in zip(lines_of(report), lines_of(host_report)) if a != b]
+        checks.check("the DOS report equals the host's, line for line", report == host_report,
+                     "\n     ".join(diff[:10]) or f"lengths {len(report)} / {len(host_report)}")
+        for name in sorted(set(dos_files) | set(host_files)):
+            if name == "REPORT.TXT":
+                continue
+            checks.check(f"{name}: the same bytes on DOS and on the host",
+                         dos_files.get(name) == host_files.get(name),
+                         f"DOS {dos_files.get(name)!r}\n     host {host_files.get(name)!r}")
+    else:
+        print(f"note: {host_bin / 'svcseq-host'} is not built; the host comparison is left out")
+
+    # The rules themselves, on the DOS side.
+    lines = lines_of(report)
+    expected_lines = [
+        "read 0 [abc]", "read 100 []",                         # past the end of REC.DAT
+        "at-end 1",                                             # after the cut at 6 bytes
+        "open-missing 2", "open-no-path 3", "open-directory 1",
+        "read-unopened 6", "close-again 6",
+        "text-line 0 [eins]", "text-line 0 [zwei]", "text-line 0 [drei]",  # 4 characters kept
+        "text-line 0 [a]", "text-line 0 [b]", "text-line 0 [c]", "text-line 0 [d]",
+        "text-line 0 [last line withou]",
+        "append-missing 2",
+        "exists-file 1", "exists-lower-case 1", "exists-missing 0", "exists-directory 0",
+        "environment [Wert]", "environment-missing []",
+        "search [SUBDIR/FOUND.DAT]", "search-here [REC.DAT]", "search-missing []", "search-empty-list []",
+    ]
+    for wanted in expected_lines:
+        checks.check(f"report line {wanted!r}", wanted in lines, "\n     ".join(lines[:80]))
+    checks.check("REC.DAT overwritten and cut after its second record", dos_files.get("REC.DAT") == b"abcXYZ",
+                 repr(dos_files.get("REC.DAT")))
+    checks.check("T.TXT in CR LF lines", dos_files.get("T.TXT") == b"eins\r\nzwei\r\ndreizehn\r\n",
+                 repr(dos_files.get("T.TXT")))
+    checks.check("A1.TXT cut at its first 26, then appended", dos_files.get("A1.TXT") == b"Zeile\r\nneu\r\n",
+                 repr(dos_files.get("A1.TXT")))
+    a2 = dos_files.get("A2.TXT", b"")
+    checks.check("A2.TXT: a 26 before the last 128 bytes is kept", len(a2) == 205 and a2[10] == 26
+                 and a2.endswith(b"neu\r\n"), repr(a2[-20:]))
+    a3 = dos_files.get("A3.TXT", b"")
+    checks.check("A3.TXT: a 26 at the first of the last 128 bytes cuts there", a3[:72] == bytes(
+        (ord("a") + i % 26) if i != 10 else ord("k") for i in range(72)) and a3[72:] == b"neu\r\n", repr(a3[60:]))
+    checks.check("A4.TXT appended at its end", dos_files.get("A4.TXT") == b"ohne Endeneu\r\n",
+                 repr(dos_files.get("A4.TXT")))
+
+    # The clock as faketime sets it: date, day of the week, time.
+    for clock, date, weekday in [("1996-06-05 08:05:00", (1996, 6, 5), 3), ("2000-02-29 13:59:30", (2000, 2, 29), 2),
+                                 ("2026-12-31 22:00:10", (2026, 12, 31), 4)]:
+        r = run_dos(dos_dir / "CLOCKREP.COM", keys=b"", clock=clock, timeout=30)
+        text = r.file("CLOCK.TXT")
+        numbers = [int(x) for x in text.split()] if text else []
+        hour, minute, second = (int(x) for x in clock.split()[1].split(":"))
+        ok = len(numbers) == 8 and tuple(numbers[:3]) == date and numbers[3] == weekday
+        ok = ok and (numbers[4], numbers[5]) == (hour, minute) and second <= numbers[6] <= second + 15
+        checks.check(f"DOS clock follows faketime at {clock}", ok, f"{numbers} ({r.describe()})")
+
+    checks.finish()
+
+
+if __name__ == "__main__":
+    main()
