@@ -515,6 +515,35 @@ class HostRun:
                                      (what, self.status, self.terminal.text()))
             self.pump(0.02)
 
+    def wait_for_output(self, marker, timeout=10.0):
+        """Reads the raw output, without emulating it meanwhile (for timing),
+        until `marker` (bytes) has come; returns the time since the fork at
+        which the bytes completing it were read. The emulator catches up
+        afterwards."""
+        start = len(self.output)
+        end = time.monotonic() + timeout
+        backlog = bytearray()
+        try:
+            while marker not in self.output[max(0, start - len(marker)):]:
+                left = end - time.monotonic()
+                if left <= 0 or not self._master_open or self._master_done:
+                    raise AssertionError("timed out waiting for %r" % marker)
+                ready, _, _ = select.select([self.master], [], [], left)
+                if not ready:
+                    continue
+                try:
+                    data = os.read(self.master, 65536)
+                except OSError as e:
+                    if e.errno in (errno.EAGAIN, errno.EINTR):
+                        continue
+                    raise
+                self.chunks.append((time.perf_counter() - self.started, data))
+                self.output += data
+                backlog += data
+            return self.chunks[-1][0]
+        finally:
+            self.terminal.feed(bytes(backlog))
+
     def wait_for_text(self, text, row=None, timeout=10.0):
         if row is None:
             self.wait_for(lambda t: text in t.text(), timeout, repr(text))

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Bytes vestrik writes to the terminal per frame: a countdown step in the
+box (a digit or two change), a countdown step at a random place (the old
+text erased, the new one drawn), an echoed key at the prompt, and for
+comparison the whole start screen and a full redraw after a resize. The
+target for a countdown step is under 64 bytes. Prints numbers; asserts
+nothing.
+
+    python3 bench/host_bytes.py [--host-bin build/host/bin]
+"""
+
+import statistics
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+import pty_host  # noqa: E402
+
+
+def describe(name, sizes):
+    if not sizes:
+        return "%-38s (none seen)" % name
+    return "%-38s %3d frames   median %5.0f   max %5d bytes" % (name, len(sizes), statistics.median(sizes), max(sizes))
+
+
+def countdown_steps(vestrik):
+    """A two-minute lockout left pending: it runs at start, first in the
+    box, then at random places; the clock runs twenty times as fast."""
+    d = Path(tempfile.mkdtemp(prefix="vestrik-bench-"))
+    pty_host.write_installation(d, lockout=b"\x02\x30\x32\x02\x30\x32")
+    run = pty_host.HostRun(vestrik, d, faketime="@2024-03-05 10:00:00 x20")
+    run.wait_for_text("Paßwort:", 12, timeout=60)
+    run.send_signal(15)
+    run.finish()
+    replay = pty_host.Terminal()
+    box, random_place = [], []
+    previous = None
+    for _, chunk in run.chunks:
+        replay.feed(chunk)
+        screen = replay.text()
+        in_box = "Verbleibende Zeit" in screen
+        at_random = not in_box and ":" in screen and "Paßwort" not in screen and "ausgeschaltet" not in screen
+        # The first frame of each phase draws the phase's screen: not a step.
+        if previous == "box" and in_box:
+            box.append(len(chunk))
+        elif previous == "random" and at_random:
+            random_place.append(len(chunk))
+        previous = "box" if in_box else "random" if at_random else None
+    return box, random_place
+
+
+def prompt_frames(vestrik):
+    d = Path(tempfile.mkdtemp(prefix="vestrik-bench-"))
+    pty_host.write_installation(d, settings=("3", "3", "1", "9", "14", "3"))
+    run = pty_host.HostRun(vestrik, d)
+    run.wait_for_text("Paßwort:", 12)
+    run.pump(0.05)
+    start_screen = len(run.output)
+    echoes = []
+    for key in "abcdef":
+        before = len(run.output)
+        run.type(key)
+        run.wait_for(lambda t, n=len(echoes) + 1: t.row_text(12)[33:33 + n] == "*" * n)
+        run.pump(0.02)
+        echoes.append(len(run.output) - before)
+    before = len(run.output)
+    run.resize(100, 30)
+    run.pump(0.2)
+    redraw = len(run.output) - before
+    run.send_signal(15)
+    run.finish()
+    return start_screen, echoes, redraw
+
+
+def main():
+    vestrik = pty_host.host_bin_from_arguments(sys.argv) / "vestrik"
+    box, random_place = countdown_steps(vestrik)
+    start_screen, echoes, redraw = prompt_frames(vestrik)
+    print("bytes written to the terminal per frame")
+    print(describe("countdown step in the box", box))
+    print(describe("countdown step at a random place", random_place))
+    print(describe("echoed key (asterisk) at the prompt", echoes))
+    print("%-38s %5d bytes (blank first frame included)" % ("start-up to the prompt screen", start_screen))
+    print("%-38s %5d bytes" % ("full redraw after a resize", redraw))
+
+
+if __name__ == "__main__":
+    main()
