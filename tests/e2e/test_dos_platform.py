@@ -119,6 +119,23 @@ def main() -> None:
         ok = ok and (numbers[4], numbers[5]) == (hour, minute) and second <= numbers[6] <= second + 15
         checks.check(f"DOS clock follows faketime at {clock}", ok, f"{numbers} ({r.describe()})")
 
+    # Keys from a redirected file: once it has no more, VESTRIK.COM ends
+    # with its own status instead of waiting for a key that cannot come.
+    def record(text: bytes, capacity: int) -> bytes:
+        return bytes([len(text)]) + text + bytes(capacity - len(text))
+
+    installation = {"Vestrik.001": record(b"044", 255),  # the key "a"
+                    "Vestrik.002": b"".join(record(t, 2) for t in [b"3", b"3", b"1", b"14", b"15", b"0"]),
+                    "Vestrik.003": bytes([0x02, 0x30, 0x30, 0x02, 0x30, 0x30])}
+    r = run_dos(dos_dir / "VESTRIK.COM", files=installation, keys=b"x\r", clock="1996-06-05 08:05:00",
+                timeout=30)
+    checks.check("key file used up after one wrong attempt: ERRORLEVEL 254", r.errorlevel == 254 and r.keys_exhausted,
+                 r.describe())
+    checks.check("the wrong attempt was journalled before the keys ran out", r.file("Vestrik.004") is not None,
+                 r.describe())
+    r = run_dos(dos_dir / "VESTRIK.COM", files=installation, keys=b"a\r", clock="1996-06-05 08:05:00", timeout=30)
+    checks.check("the right key from the file grants access: ERRORLEVEL 0", r.errorlevel == 0, r.describe())
+
     checks.finish()
 
 
