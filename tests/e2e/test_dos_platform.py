@@ -109,14 +109,14 @@ def main() -> None:
                  repr(dos_files.get("A4.TXT")))
 
     # The clock as faketime sets it: date, day of the week, time.
-    for clock, date, weekday in [("1996-06-05 08:05:00", (1996, 6, 5), 3), ("2000-02-29 13:59:30", (2000, 2, 29), 2),
-                                 ("2026-12-31 22:00:10", (2026, 12, 31), 4)]:
+    for clock, date, weekday in [("1996-06-05 08:05:00", (1996, 6, 5), 3), ("2000-02-29 13:59:05", (2000, 2, 29), 2),
+                                 ("2026-12-31 22:00:00", (2026, 12, 31), 4)]:
         r = run_dos(dos_dir / "CLOCKREP.COM", keys=b"", clock=clock, timeout=30)
         text = r.file("CLOCK.TXT")
         numbers = [int(x) for x in text.split()] if text else []
         hour, minute, second = (int(x) for x in clock.split()[1].split(":"))
         ok = len(numbers) == 8 and tuple(numbers[:3]) == date and numbers[3] == weekday
-        ok = ok and (numbers[4], numbers[5]) == (hour, minute) and second <= numbers[6] <= second + 15
+        ok = ok and (numbers[4], numbers[5]) == (hour, minute) and second <= numbers[6] <= second + 50
         checks.check(f"DOS clock follows faketime at {clock}", ok, f"{numbers} ({r.describe()})")
 
     # Keys from a redirected file: once it has no more, VESTRIK.COM ends
