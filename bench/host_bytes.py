@@ -11,7 +11,6 @@ nothing.
 
 import statistics
 import sys
-import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
@@ -27,7 +26,7 @@ def describe(name, sizes):
 def countdown_steps(vestrik):
     """A two-minute lockout left pending: it runs at start, first in the
     box, then at random places; the clock runs twenty times as fast."""
-    d = Path(tempfile.mkdtemp(prefix="vestrik-bench-"))
+    d = pty_host.scratch_directory("vestrik-bench-")
     pty_host.write_installation(d, lockout=b"\x02\x30\x32\x02\x30\x32")
     run = pty_host.HostRun(vestrik, d, faketime="@2024-03-05 10:00:00 x20")
     run.wait_for_text("Paßwort:", 12, timeout=60)
@@ -51,7 +50,7 @@ def countdown_steps(vestrik):
 
 
 def prompt_frames(vestrik):
-    d = Path(tempfile.mkdtemp(prefix="vestrik-bench-"))
+    d = pty_host.scratch_directory("vestrik-bench-")
     pty_host.write_installation(d, settings=("3", "3", "1", "9", "14", "3"))
     run = pty_host.HostRun(vestrik, d)
     run.wait_for_text("Paßwort:", 12)

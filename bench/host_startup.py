@@ -11,7 +11,6 @@ medians and quartiles in milliseconds; asserts nothing.
 import statistics
 import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
@@ -51,7 +50,7 @@ def main():
     argv = sys.argv
     runs = int(argv[argv.index("--runs") + 1]) if "--runs" in argv else 50
     vestrik = pty_host.host_bin_from_arguments(argv) / "vestrik"
-    work = Path(tempfile.mkdtemp(prefix="vestrik-bench-"))
+    work = pty_host.scratch_directory("vestrik-bench-")
     trivial = work / "trivial"
     (work / "trivial.c").write_text(TRIVIAL_C)
     subprocess.run(["cc", "-O2", "-o", str(trivial), str(work / "trivial.c")], check=True)

@@ -19,16 +19,20 @@ apart from the terminal) and the terminal's modes before and after the run.
 For input from a pipe instead of a terminal there is run_piped().
 """
 
+import atexit
 import codecs
 import errno
 import fcntl
 import glob
 import os
 import re
+import resource
 import select
+import shutil
 import signal
 import struct
 import subprocess
+import tempfile
 import termios
 import time
 from pathlib import Path
@@ -439,6 +443,7 @@ class HostRun:
         pid = os.fork()
         if pid == 0:  # the child: a session of its own on the pty
             try:
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a fatal signal leaves no core file
                 os.setsid()
                 fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
                 os.dup2(self.slave, 0)
@@ -641,6 +646,18 @@ def run_piped(program, cwd, keys=b"", *, path="/usr/bin:/bin", faketime=None, ti
     terminal = Terminal()
     terminal.feed(proc.stdout)
     return proc.returncode, terminal, proc.stdout, proc.stderr.decode("utf-8", "replace")
+
+
+_scratch_directories = []
+
+
+def scratch_directory(prefix="vestrik-host-"):
+    """A fresh directory, removed when the process ends."""
+    d = Path(tempfile.mkdtemp(prefix=prefix))
+    if not _scratch_directories:
+        atexit.register(lambda: [shutil.rmtree(x, ignore_errors=True) for x in _scratch_directories])
+    _scratch_directories.append(d)
+    return d
 
 
 def directory_listing(directory):

@@ -4,7 +4,6 @@ signals, and the terminal handed back on every way out."""
 import os
 import signal
 import sys
-import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -19,7 +18,7 @@ ONE_ATTEMPT = ("1", "3", "1", "3", "3", "3")  # the first failure is the denial
 
 
 def scratch():
-    return Path(tempfile.mkdtemp(prefix="vestrik-host-"))
+    return pty_host.scratch_directory()
 
 
 def at_prompt(directory, row=12, **kwargs):
@@ -128,14 +127,15 @@ def test_a_run_time_error_stop_hands_the_terminal_back_and_reports_on_stderr():
     check_handed_back(result)
 
 
-def test_sigterm_hands_the_terminal_back():
+def test_a_fatal_signal_hands_the_terminal_back_and_still_ends_the_program():
     d = scratch()
     pty_host.write_installation(d)
-    run = at_prompt(d)
-    run.send_signal(signal.SIGTERM)
-    result = run.finish()
-    assert result.status == -signal.SIGTERM, result.status
-    check_handed_back(result)
+    for s in (signal.SIGTERM, signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE):
+        run = at_prompt(d)
+        run.send_signal(s)
+        result = run.finish()
+        assert result.status == -s, (s, result.status)
+        check_handed_back(result)
 
 
 def test_denial_blinks_and_the_cold_restart_ends_with_250():
@@ -161,6 +161,6 @@ if __name__ == "__main__":
         test_the_terminal_going_away_is_an_error_stop,
         test_keys_from_a_pipe,
         test_a_run_time_error_stop_hands_the_terminal_back_and_reports_on_stderr,
-        test_sigterm_hands_the_terminal_back,
+        test_a_fatal_signal_hands_the_terminal_back_and_still_ends_the_program,
         test_denial_blinks_and_the_cold_restart_ends_with_250,
     ]))

@@ -2,7 +2,6 @@
 prompt screen in every colour, and a terminal that is too small."""
 
 import sys
-import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -15,7 +14,7 @@ SHADE, TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT, HORIZONTAL, VERTICAL = "â
 
 
 def scratch():
-    return Path(tempfile.mkdtemp(prefix="vestrik-host-"))
+    return pty_host.scratch_directory()
 
 
 def settings(banner, prompt):
