@@ -29,7 +29,9 @@
 // The recorder's own file writes are DOS calls made at the entry of a call
 // of the child, when DOS is not inside any call (not re-entered); they run
 // with the recorder's own program segment prefix as the current one, so the
-// child's handle table is not touched.
+// child's handle table is not touched, and the stack that DOS notes in that
+// PSP at each call is put back afterwards (DOS returns from the child to the
+// recorder through it).
 #include "src/platform/dos/machine.h"
 #include "src/platform/system.h"
 
@@ -159,10 +161,15 @@ void record(char kind, uint8_t ah, bool forced, int cursorColumn, int cursorRow)
     dump[4007] = 0;
 
     // The files are written with the recorder's own PSP as the current one.
+    // DOS notes the caller's stack in the current PSP at each call (at 2Eh),
+    // and returns to us from the child through what our PSP holds there: it
+    // is put back afterwards.
     Registers psp{};
     psp.ax = 0x6200;  // BX: the current PSP, the child's
     intcall(0x21, psp);
     uint16_t childPsp = psp.bx;
+    uint16_t savedStackOffset = farRead16(ownSegment, 0x2E);
+    uint16_t savedStackSegment = farRead16(ownSegment, 0x30);
     dosCall(0x5000, ownSegment);
 
     if (kind == 'C') {
@@ -179,6 +186,8 @@ void record(char kind, uint8_t ah, bool forced, int cursorColumn, int cursorRow)
         writeDump(sequence);
     }
     dosCall(0x5000, childPsp);
+    farWrite16(ownSegment, 0x2E, savedStackOffset);
+    farWrite16(ownSegment, 0x30, savedStackSegment);
 }
 
 bool isKeyRead(uint8_t ah, uint16_t bx) {
