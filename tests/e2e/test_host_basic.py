@@ -3,6 +3,7 @@ signals, and the terminal handed back on every way out."""
 
 import os
 import signal
+import termios
 import sys
 from pathlib import Path
 
@@ -88,6 +89,26 @@ def test_keys_reach_the_prompt_as_pc_key_codes():
     check_handed_back(result)
 
 
+def test_stopped_and_continued_it_takes_the_terminal_again():
+    d = scratch()
+    pty_host.write_installation(d)
+    run = at_prompt(d)
+    run.send_signal(signal.SIGSTOP)
+    run.pump(0.1)
+    # Meanwhile a shell sets its own modes and draws on the screen.
+    termios.tcsetattr(run.slave, termios.TCSANOW, run.modes_before)
+    run.terminal.feed(b"\x1b[2J\x1b[Hshell output")
+    run.send_signal(signal.SIGCONT)
+    run.wait_for_text("Paßwort:", 12)
+    modes = termios.tcgetattr(run.slave)
+    assert not modes[3] & (termios.ICANON | termios.ECHO | termios.ISIG), "the keyboard is not raw again"
+    assert "shell output" not in run.terminal.text(), "the screen was not drawn anew"
+    run.type("\r")
+    result = run.finish()
+    assert result.status == 0, result.status
+    check_handed_back(result)
+
+
 def test_the_terminal_going_away_is_an_error_stop():
     d = scratch()
     pty_host.write_installation(d)
@@ -158,6 +179,7 @@ if __name__ == "__main__":
         test_a_missing_file_ends_with_its_message_on_the_normal_screen,
         test_break_keys_are_ordinary_keys_and_signals_do_not_end_the_lock,
         test_keys_reach_the_prompt_as_pc_key_codes,
+        test_stopped_and_continued_it_takes_the_terminal_again,
         test_the_terminal_going_away_is_an_error_stop,
         test_keys_from_a_pipe,
         test_a_run_time_error_stop_hands_the_terminal_back_and_reports_on_stderr,
