@@ -213,7 +213,7 @@ void moveTo(int column, int row) {
     int best = 3 + digitCount(row + 1) + (column > 0 ? 1 + digitCount(column + 1) : 0);
     if (row == 0 && column == 0) best = 3;  // CSI H
 
-    if (termRow == row && column == 0 && 1 < best) {
+    if (termRow == row && column == 0) {
         how = carriageReturn;
         best = 1;
     } else if (termRow == row && termColumn >= 0 && column > termColumn) {
@@ -241,7 +241,7 @@ void moveTo(int column, int row) {
             how = backward;
             best = relativeMoveCost(n);
         }
-    } else if (termRow >= 0 && row == termRow + 1 && column == 0 && 2 < best) {
+    } else if (termRow >= 0 && row == termRow + 1 && column == 0) {
         how = nextLine;
         best = 2;
     }
