@@ -4,6 +4,12 @@
 include_directories(${CMAKE_SOURCE_DIR})
 add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
 
+# The machine flags come from cmake/dos-toolchain.cmake; flags given on the
+# command line replace them, and without -m16 the result is not DOS code.
+if(NOT CMAKE_CXX_FLAGS MATCHES "-m16" OR NOT CMAKE_CXX_FLAGS MATCHES "-ffreestanding")
+    message(FATAL_ERROR "CMAKE_CXX_FLAGS lack the DOS machine flags of cmake/dos-toolchain.cmake: ${CMAKE_CXX_FLAGS}")
+endif()
+
 set(DOS_DIR ${CMAKE_SOURCE_DIR}/src/platform/dos)
 set(DOS_LINKER_SCRIPT ${DOS_DIR}/com.ld)
 
