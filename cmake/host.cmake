@@ -20,11 +20,15 @@ if(HOST_PLATFORM_SOURCES AND EXISTS ${CMAKE_SOURCE_DIR}/src/platform/host/entry/
     add_library(vestrik_host_platform STATIC ${HOST_PLATFORM_SOURCES})
     add_executable(vestrik ${CMAKE_SOURCE_DIR}/src/platform/host/entry/main.cpp)
     target_link_libraries(vestrik vestrik_system vestrik_host_platform vestrik_host_files vestrik_system)
+    # The C++ runtime linked in: a faster start, and still the system's libc
+    # (which faketime needs to reach the clock calls).
+    target_link_options(vestrik PRIVATE -static-libstdc++ -static-libgcc)
 endif()
 
 if(VESTRIK_SETUP_SOURCES AND TARGET vestrik_host_platform AND EXISTS ${CMAKE_SOURCE_DIR}/tools/setup/port_host.cpp)
     add_executable(vestrik-setup ${VESTRIK_SETUP_SOURCES} ${CMAKE_SOURCE_DIR}/tools/setup/port_host.cpp)
     target_link_libraries(vestrik-setup vestrik_system vestrik_host_platform vestrik_host_files vestrik_system)
+    target_link_options(vestrik-setup PRIVATE -static-libstdc++ -static-libgcc)
 endif()
 
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sim/*.cpp)

@@ -39,6 +39,8 @@ TextView errorMeaning(uint16_t code) {
     case 4: return TEXT("Zu viele offene Dateien");
     case 5: return TEXT("Zugriff verweigert");
     case 6: return TEXT("Ungültige Dateikennung");
+    case 29: return TEXT("Schreibfehler");
+    case 30: return TEXT("Lesefehler");
     case 100: return TEXT("Lesefehler: Dateiende überschritten");
     case 101: return TEXT("Schreibfehler: Datenträger voll");
     default: return TEXT("Fehler bei einer Dateioperation");
