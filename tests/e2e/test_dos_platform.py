@@ -7,7 +7,8 @@ reports and every file the runs leave must be equal byte for byte (names
 without regard to case: DOS writes them in capitals). Then a few facts of
 the DOS side alone: the expected report lines that show the rules (a
 record cut short is 100, a 26 in the last 128 bytes cuts an appended file,
-a directory does not count as a file, ...), and the clock as faketime set it.
+a directory does not count as a file, ...), the clock as faketime set it,
+and keys: from a redirected file and from the keyboard.
 """
 
 from __future__ import annotations
@@ -135,6 +136,31 @@ def main() -> None:
                  r.describe())
     r = run_dos(dos_dir / "VESTRIK.COM", files=installation, keys=b"a\r", clock="1996-06-05 08:05:00", timeout=30)
     checks.check("the right key from the file grants access: ERRORLEVEL 0", r.errorlevel == 0, r.describe())
+
+    # Keys from the keyboard: KEYSTUFF.COM puts them into the BIOS buffer
+    # before the lock starts, without redirection. Ctrl-C and F1 are keys of
+    # two failed attempts (no break ends the run), "a" then grants access.
+    # DOS break checking, switched on before, is on again afterwards: the
+    # lock runs inside the batch, and GETBRK (mov ax,3300h; int 21h;
+    # mov al,dl; mov ah,4Ch; int 21h) reports the state as ERRORLEVEL.
+    keystuff = (dos_dir / "KEYSTUFF.COM").read_bytes()
+    helpers = {
+        "KEYSTUFF.COM": keystuff,
+        "VESTRIK.COM": (dos_dir / "VESTRIK.COM").read_bytes(),
+        "SETBRK.COM": bytes([0xB8, 0x01, 0x33, 0xB2, 0x01, 0xCD, 0x21, 0xC3]),
+    }
+    with tempfile.TemporaryDirectory() as programs:
+        getbrk = Path(programs) / "GETBRK.COM"
+        getbrk.write_bytes(bytes([0xB8, 0x00, 0x33, 0xCD, 0x21, 0x88, 0xD0, 0xB4, 0x4C, 0xCD, 0x21]))
+        (getbrk.parent / "SCRDUMP.COM").write_bytes((dos_dir / "SCRDUMP.COM").read_bytes())
+        r = run_dos(getbrk, files=installation, keys=None, timeout=30, extra_files=helpers,
+                    before=["d:\\SETBRK.COM", "d:\\KEYSTUFF.COM 2E03 1C0D 3B00 1C0D 1E61 1C0D", "d:\\VESTRIK.COM"])
+    journal = r.file("Vestrik.004") or b""
+    log = r.file("Logbuch.log") or b""
+    checks.check("keyboard: Ctrl-C and F1 make two failed attempts, then the right key grants access",
+                 journal.count(b"\r\n") == 2 and log.count(b"Falsches") == 2 and b"Richtiges" in log,
+                 f"{journal!r}\n     {log!r}")
+    checks.check("DOS break checking is as it was before the lock ran", r.errorlevel == 1, r.describe())
 
     checks.finish()
 
