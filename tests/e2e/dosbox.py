@@ -29,6 +29,15 @@ afterwards.
 When the harness runs as root, DOSBox runs as the user nobody, so that file
 permissions count as they do for everyone else (a file without write
 permission cannot be opened for writing: DOS error 5).
+
+VESTRIK.COM reading its keys from a redirected file ends with ERRORLEVEL 254
+when the file has no more (keys_exhausted): no key can come any more, and
+the run ends at once instead of at the time-out.
+
+DOSBox 0.74 facts the tests live with: its BIOS tick count does not start
+again at midnight, so the DOS time reads 24:00 and on, and the date stays
+(keep clocks away from midnight); files it creates get names in capitals
+(LOGBUCH.LOG); its own autoexec has little room, hence the batch file.
 """
 
 from __future__ import annotations
