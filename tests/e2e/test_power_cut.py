@@ -252,15 +252,19 @@ def main():
         waiting = list(enumerate(instants))
         running = []
         finished = []
-        while waiting or running:
-            while waiting and len(running) < PARALLEL:
-                number, after = waiting.pop(0)
-                running.append(Cut(number, after, program, root, checks))
-            for cut in list(running):
-                if cut.step():
-                    running.remove(cut)
-                    finished.append(cut)
-            time.sleep(0.002)
+        try:
+            while waiting or running:
+                while waiting and len(running) < PARALLEL:
+                    number, after = waiting.pop(0)
+                    running.append(Cut(number, after, program, root, checks))
+                for cut in list(running):
+                    if cut.step():
+                        running.remove(cut)
+                        finished.append(cut)
+                time.sleep(0.002)
+        finally:
+            for cut in running:  # after a failure of the harness itself
+                cut.abandon()
 
     marked = [c for c in finished if c.found == MARKED]
     cleared = [c for c in finished if c.found == CLEARED]
