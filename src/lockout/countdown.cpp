@@ -156,9 +156,8 @@ void RunLockout() {
 void ResumeInterruptedLockout() {
     LockoutState state;
     assumeLockoutState(state);
-    // A file that cannot be opened keeps the assumed lockout pending. A file
-    // without a record holds no mark: nothing is pending, and the write
-    // below gives it the assumed lockout time.
+    // A file without a record holds no mark: nothing is pending, and the
+    // write below gives it the assumed lockout time.
     if (readLockoutFile(state) == LockoutReading::Empty) state.pendingLockout.assign(noLockoutPending());
 
     if (!sameText(state.pendingLockout.view(), noLockoutPending())) {

@@ -56,7 +56,7 @@ void assumeLockoutState(LockoutState& state) {
 
 LockoutReading readLockoutFile(LockoutState& state) {
     RecordFile file;
-    if (openRecordFileForReading(file, lockoutFileName, lockoutRecordSize) != 0) return LockoutReading::Unopened;
+    mustSucceed(openRecordFileForReading(file, lockoutFileName, lockoutRecordSize));
     LockoutReading reading = LockoutReading::Empty;
     uint8_t record[lockoutRecordSize];
     for (;;) {

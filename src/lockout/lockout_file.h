@@ -5,13 +5,14 @@
 
 // How ReadLockoutState found the file.
 enum class LockoutReading : uint8_t {
-    Unopened,  // the file could not be opened for reading: nothing was read
-    Empty,     // opened, but it held no record: nothing was read
-    Read,      // at least one pair was read
+    Empty,  // it held no record: nothing was read
+    Read,   // at least one pair was read
 };
 
 // ReadLockoutState, telling how the reading went. Only what is read
-// replaces the values held before.
+// replaces the values held before. A file that cannot be opened for
+// reading (missing from the current directory, a directory of that name)
+// ends the run with the error stop, like every other file the lock needs.
 LockoutReading readLockoutFile(LockoutState& state);
 
 // The lockout time assumed where the file gives none: the longest one the
@@ -20,8 +21,7 @@ LockoutReading readLockoutFile(LockoutState& state);
 TextView assumedLockoutDuration();
 
 // A lockout procedure's state before its first reading: the assumed time
-// both as the lockout time and as pending. A file that cannot be read thus
-// counts as a lockout under way.
+// both as the lockout time and as pending.
 void assumeLockoutState(LockoutState& state);
 
 // The value that says that nothing is pending.

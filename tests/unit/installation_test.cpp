@@ -98,6 +98,7 @@ TEST_F(InstallationTest, FilesFoundOnlyAlongThePathPassTheCheckAndFailAtTheirFir
     sim::ProgramEnded ended = sim::runProgram();
     EXPECT_EQ(ended.ending, sim::Ending::Exit);
     EXPECT_EQ(ended.code, 2);  // Vestrik.003 is opened first, by bare name
+    EXPECT_LT(sim::elapsedMs(), 1000u);  // at once: no lockout ran for it
     // The start was logged before the failure, in the current directory.
     EXPECT_TRUE(fixture::exists("Logbuch.log"));
     ASSERT_EQ(chdir(".."), 0);

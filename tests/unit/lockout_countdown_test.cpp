@@ -383,35 +383,38 @@ TEST_F(CountdownTest, WhenTheMarkCannotBeWrittenTheCountdownRunsForWhatIsReadBac
     EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("05", "00"));
 }
 
-TEST_F(CountdownTest, AFileWithoutARecordOrThatCannotBeReadGivesTheLongestLockout) {
+TEST_F(CountdownTest, AFileWithoutARecordGivesTheLongestLockout) {
+    writeFile("Vestrik.003", "");
+    blackScreen();
+    Recorder rec(1);
+    ASSERT_EQ(run(RunLockout), -1);
+    ASSERT_EQ(rec.pictures.size(), 5940u);
+    EXPECT_EQ(rec.pictures[0].text, "98:59");
+    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("99", "00"));
+}
+
+TEST_F(CountdownTest, AFileThatCannotBeOpenedStopsTheDenialWithTheError) {
     struct Case {
         const char* what;
         std::function<void()> prepare;
-        std::string fileAfter;
-        size_t enters;
+        int code;
     } cases[] = {
-        {"no record", [] { writeFile("Vestrik.003", ""); }, lockoutPair("99", "00"), 0},
-        {"missing", [] { ::unlink("Vestrik.003"); }, lockoutPair("99", "00"), 0},
-        // A directory of that name: neither read nor written, two messages.
-        {"unreadable",
+        {"missing", [] { ::unlink("Vestrik.003"); }, 2},
+        {"a directory",
          [] {
              ::unlink("Vestrik.003");
              ASSERT_EQ(mkdir("Vestrik.003", 0755), 0);
          },
-         "", 2},
+         5},
     };
     for (const Case& c : cases) {
         sim::reset();
         consoleStart();
         c.prepare();
         blackScreen();
-        sim::pushKeys(std::string(c.enters, '\r'));
         Recorder rec(1);
-        ASSERT_EQ(run(RunLockout), -1) << c.what;
-        ASSERT_EQ(rec.pictures.size(), 5940u) << c.what;
-        EXPECT_EQ(rec.pictures[0].text, "98:59") << c.what;
-        EXPECT_EQ(sim::keysLeft(), 0u) << c.what;
-        if (!c.fileAfter.empty()) EXPECT_EQ(readFile("Vestrik.003"), c.fileAfter) << c.what;
+        EXPECT_EQ(run(RunLockout), c.code) << c.what;
+        EXPECT_EQ(rec.pictures.size(), 0u) << c.what;
         ::rmdir("Vestrik.003");
     }
 }
@@ -485,16 +488,15 @@ TEST_F(CountdownTest, AtStartTwoSpacesShowTheScreenAMomentAndRemoveTheMark) {
     EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("05", "  "));  // still pending
 }
 
-TEST_F(CountdownTest, AtStartAFileThatCannotBeReadCountsAsALockoutUnderWay) {
-    // Missing since the installation check: the longest lockout, then the
-    // file is made anew with nothing pending.
+TEST_F(CountdownTest, AtStartAFileThatCannotBeOpenedStopsTheRunAndWritesNothing) {
+    // Found only along PATH at the installation check: the bare-name open
+    // in the current directory fails with 2, and no file is made here.
     ::unlink("Vestrik.003");
     startScreen();
     Recorder rec(1);
-    ASSERT_EQ(run(ResumeInterruptedLockout), -1);
-    ASSERT_EQ(rec.pictures.size(), 5940u);
-    EXPECT_SCREEN(lockoutScreen(0x07, startLine22, startLine23, "98:59"), rec.screens[0]);
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("99", "00"));
+    EXPECT_EQ(run(ResumeInterruptedLockout), 2);
+    EXPECT_EQ(rec.pictures.size(), 0u);
+    EXPECT_FALSE(fixture::exists("Vestrik.003"));
 }
 
 TEST_F(CountdownTest, AtStartAFileWithoutARecordHoldsNoMark) {

@@ -109,10 +109,15 @@ TEST_F(LockoutFileTest, WithoutARecordNothingReplacesTheValuesHeldBefore) {
     EXPECT_EQ(textOf(s.lockoutDuration), "xy");
     EXPECT_EQ(textOf(s.pendingLockout), "zw");
 
-    ::unlink("Vestrik.003");  // cannot be opened: the same
-    ASSERT_EQ(read(s), -1);
-    EXPECT_EQ(textOf(s.lockoutDuration), "xy");
-    EXPECT_EQ(textOf(s.pendingLockout), "zw");
+}
+
+TEST_F(LockoutFileTest, AFileThatCannotBeOpenedStopsTheRunWithTheError) {
+    LockoutState s;
+    ::unlink("Vestrik.003");
+    EXPECT_EQ(read(s), 2);  // for instance found only along PATH at the check
+    ASSERT_EQ(mkdir("Vestrik.003", 0755), 0);
+    EXPECT_EQ(read(s), 5);
+    ::rmdir("Vestrik.003");
 }
 
 TEST_F(LockoutFileTest, WritesTwoRecordsWithZeroPastTheLength) {
