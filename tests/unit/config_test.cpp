@@ -10,18 +10,8 @@ using fixture::writeFile;
 
 namespace {
 
-class ConfigTest : public fixture::SimTest {
+class ConfigTest : public fixture::ConsoleTest {
 protected:
-    void SetUp() override {
-        SimTest::SetUp();
-        consoleStart();
-    }
-    // Runs body; returns -1 when it returned, else the exit status it ended with.
-    int run(const std::function<void()>& body) {
-        sim::ProgramEnded ended{};
-        if (sim::runUntilEnd(body, ended)) return -1;
-        return ended.code;
-    }
     std::string stored() {
         return std::string(reinterpret_cast<const char*>(storedPassword.text), storedPassword.length);
     }

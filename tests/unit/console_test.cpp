@@ -7,13 +7,7 @@ using fixture::ExpectedScreen;
 
 namespace {
 
-class ConsoleTest : public fixture::SimTest {
-protected:
-    void SetUp() override {
-        SimTest::SetUp();
-        consoleStart();
-    }
-};
+using ConsoleTest = fixture::ConsoleTest;
 
 TEST_F(ConsoleTest, StartsWithTheAttributeUnderTheCursorWithoutBlink) {
     uint16_t cells[80 * 25];

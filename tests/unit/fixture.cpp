@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "src/base/types.h"
+#include "src/entry/entry.h"
 
 namespace fixture {
 
@@ -95,6 +96,13 @@ void undoUnwritable() {
         (void)!std::system(cmd.c_str());
     }
     immutableFiles.clear();
+}
+
+std::string passwordCodeOf(const std::string& keys) {
+    PasswordCode p;
+    p.clear();
+    for (char c : keys) appendKeyCode(p, static_cast<uint8_t>(c));
+    return std::string(reinterpret_cast<const char*>(p.text), p.length);
 }
 
 }  // namespace fixture

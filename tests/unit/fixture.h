@@ -10,11 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
 
 #include "src/control/main_flow.h"
+#include "src/platform/console.h"
 #include "src/platform/sim/sim.h"
 
 namespace fixture {
@@ -144,5 +146,24 @@ protected:
     std::string scratch;
     std::string previous;
 };
+
+// SimTest with the console started, and a way to run a piece of system code
+// that may end the program.
+class ConsoleTest : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        consoleStart();
+    }
+    // Runs body; -1 when it returned, else the exit status it ended with.
+    int run(const std::function<void()>& body) {
+        sim::ProgramEnded ended{};
+        if (sim::runUntilEnd(body, ended)) return -1;
+        return ended.code;
+    }
+};
+
+// The password code of a sequence of keys (CP437 bytes), by the key table.
+std::string passwordCodeOf(const std::string& keys);
 
 }  // namespace fixture

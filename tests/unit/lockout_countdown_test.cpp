@@ -144,18 +144,8 @@ std::vector<std::pair<int, int>> randomPlaces(size_t steps) {
     return places;
 }
 
-class CountdownTest : public fixture::SimTest {
+class CountdownTest : public fixture::ConsoleTest {
 protected:
-    void SetUp() override {
-        SimTest::SetUp();
-        consoleStart();
-    }
-    // Runs body; -1 when it returned, else the exit status it ended with.
-    int run(const std::function<void()>& body) {
-        sim::ProgramEnded ended{};
-        if (sim::runUntilEnd(body, ended)) return -1;
-        return ended.code;
-    }
     // As the wipe before a lockout leaves it: black on black.
     void blackScreen() {
         setForeground(0);

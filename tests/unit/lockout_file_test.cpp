@@ -28,18 +28,8 @@ LockoutState stateOf(const std::string& duration, const std::string& pending) {
     return s;
 }
 
-class LockoutFileTest : public fixture::SimTest {
+class LockoutFileTest : public fixture::ConsoleTest {
 protected:
-    void SetUp() override {
-        SimTest::SetUp();
-        consoleStart();
-    }
-    // Runs body; -1 when it returned, else the exit status it ended with.
-    int run(const std::function<void()>& body) {
-        sim::ProgramEnded ended{};
-        if (sim::runUntilEnd(body, ended)) return -1;
-        return ended.code;
-    }
     // Reads the file into a state that holds "xy"/"zw" before.
     int read(LockoutState& state) {
         state = stateOf("xy", "zw");

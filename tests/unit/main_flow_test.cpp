@@ -10,12 +10,7 @@ using fixture::writeFile;
 
 namespace {
 
-std::string codeOf(const std::string& keys) {
-    PasswordCode p;
-    p.clear();
-    for (char c : keys) appendKeyCode(p, static_cast<uint8_t>(c));
-    return std::string(reinterpret_cast<const char*>(p.text), p.length);
-}
+std::string codeOf(const std::string& keys) { return fixture::passwordCodeOf(keys); }
 
 class MainFlowTest : public fixture::SimTest {
 protected:
