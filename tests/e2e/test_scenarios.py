@@ -1,0 +1,110 @@
+"""Every scenario of tests/scenarios on the three targets: the simulated
+machine, `vestrik` in a pseudo-terminal, VESTRIK.COM in DOSBox under the
+screen recorder. A scenario passes when the targets agree (ending, files
+byte for byte, screens at every key read and at the end, the screens in
+between) and meet the scenario's own expectations.
+
+    python3 tests/e2e/test_scenarios.py --host-bin build/host/bin --dos-dir build/dos [NAME ...]
+
+All runs go in parallel, the longest first; a line per scenario and target
+says how it ended and how long it took, and each disagreement is shown as a
+diff of screen rows or of file bytes.
+"""
+
+from __future__ import annotations
+
+import argparse
+import sys
+import time
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import scenarios  # noqa: E402
+
+TARGETS = ("sim", "host", "dos")
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host-bin", default=str(scenarios.REPO / "build" / "host" / "bin"))
+    parser.add_argument("--dos-dir", default=str(scenarios.REPO / "build" / "dos"))
+    parser.add_argument("--jobs", type=int, default=8)
+    parser.add_argument("--targets", default=",".join(TARGETS))
+    parser.add_argument("names", nargs="*", help="only these scenarios (file names without .json)")
+    args = parser.parse_args()
+    host_bin, dos_dir = Path(args.host_bin).resolve(), Path(args.dos_dir).resolve()
+    targets = tuple(t for t in args.targets.split(",") if t)
+
+    all_scenarios = scenarios.load_all()
+    if args.names:
+        all_scenarios = [s for s in all_scenarios if s.name in args.names]
+    if not all_scenarios:
+        print("no scenarios found")
+        print("0 passed, 1 failed")
+        return 1
+    if "dos" in targets and not dos_dir.is_dir():
+        print(f"note: {dos_dir} is not built; the DOS runs are left out")
+        targets = tuple(t for t in targets if t != "dos")
+
+    started = time.monotonic()
+    installations = {}
+    failed_setup = {}
+    for s in all_scenarios:
+        scratch = Path(scenarios.tempfile.mkdtemp(prefix="vestrik-scn-install-"))
+        try:
+            installations[s.name] = scenarios.prepare_installation(s, host_bin, scratch)
+        except Exception as e:  # noqa: BLE001 - reported per scenario
+            failed_setup[s.name] = str(e)
+        finally:
+            scenarios.shutil.rmtree(scratch, ignore_errors=True)
+
+    runners = {"sim": scenarios.run_sim, "host": scenarios.run_on_host, "dos": scenarios.run_on_dos}
+    where = {"sim": host_bin, "host": host_bin, "dos": dos_dir}
+    jobs = [(s, t) for s in all_scenarios if s.name in installations for t in targets]
+    # The longest runs first, so that they overlap with all the others.
+    jobs.sort(key=lambda j: -j[0].timeout)
+
+    def run(job):
+        s, t = job
+        try:
+            return runners[t](s, installations[s.name], where[t])
+        except Exception as e:  # noqa: BLE001 - a harness failure is a failed run
+            o = scenarios.Outcome(t)
+            o.ending = f"harness error: {type(e).__name__}: {e}"
+            return o
+
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        results = {(s.name, t): o for (s, t), o in zip(jobs, pool.map(run, jobs))}
+
+    passed = failed = 0
+    for s in all_scenarios:
+        print(f"--- {s.name}: {s.description}")
+        if s.name in failed_setup:
+            print(f"FAIL {s.name}: installation: {failed_setup[s.name]}")
+            failed += 1
+            continue
+        outcomes = [results[(s.name, t)] for t in targets]
+        for o in outcomes:
+            if o.skipped:
+                print(f"     {o.target:>4}: skipped ({o.skipped})")
+            else:
+                print(f"     {o.target:>4}: {o.ending:<16} {o.seconds:6.1f} s, {len(o.key_screens)} key reads"
+                      + (f", {len(o.sequence)} screens" if o.sequence is not None else "")
+                      + (f", {len(o.stable)} still screens" if o.stable is not None else ""))
+        problems = scenarios.compare(s, outcomes)
+        if problems:
+            failed += 1
+            print(f"FAIL {s.name}")
+            for p in problems:
+                print("     " + p.replace("\n", "\n     "))
+        else:
+            passed += 1
+            print(f"ok   {s.name}")
+    print(f"wall time {time.monotonic() - started:.0f} s")
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
