@@ -55,12 +55,15 @@ the host is compared (a terminal shows both alike).
 
 from __future__ import annotations
 
+import fcntl
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -491,6 +494,15 @@ def _waiting_for_key(pid: int) -> bool | None:
     return False
 
 
+def _input_pending(run: pty_host.HostRun) -> int:
+    """Bytes typed into the terminal that the program has not read yet."""
+    try:
+        buf = fcntl.ioctl(run.slave, termios.FIONREAD, b"\0\0\0\0")
+    except OSError:
+        return 0
+    return struct.unpack("i", buf)[0]
+
+
 class _HostWatch:
     """Reads the program's output and keeps the screens that stood still."""
 
@@ -508,10 +520,11 @@ class _HostWatch:
         feed = terminal.feed
 
         def feed_watching_the_end(data):
-            cut = data.find(b"\x1b[?1049l")
-            if cut >= 0 and terminal.using_alternate:
+            cut = data.rfind(b"\x1b[?1049l")
+            if cut >= 0:
                 feed(data[:cut])
-                self.final = screen_from_grid(terminal.grid, terminal.cursor())
+                if terminal.using_alternate:
+                    self.final = screen_from_grid(terminal.grid, terminal.cursor())
                 data = data[cut:]
             feed(data)
 
@@ -545,6 +558,9 @@ class _HostWatch:
             self.pump(0.02)
             if not self.run.alive():
                 return False
+            # A key typed but not yet read: the program has not come to it.
+            if _input_pending(self.run):
+                continue
             waiting = _waiting_for_key(self.run.pid)
             if waiting is None:
                 waiting = self.quiet_for() >= 0.5
@@ -555,7 +571,7 @@ class _HostWatch:
                     self.pump(0.03)
                     if len(self.run.output) == before:
                         break
-                if _waiting_for_key(self.run.pid) is not False:
+                if _waiting_for_key(self.run.pid) is not False and not _input_pending(self.run):
                     return True
         raise TimeoutError
 
@@ -652,10 +668,8 @@ def compare(scenario: Scenario, outcomes: list[Outcome]) -> list[str]:
 
     # Files, byte for byte.
     names = sorted({n for o in ran for n in o.files})
-    reference = ran[0] if ran else None
     for n in names:
-        versions = {o.target: o.files.get(n) for o in ran}
-        contents = {t: (v[1] if v else None) for t, v in versions.items()}
+        contents = {o.target: (o.files[n][1] if n in o.files else None) for o in ran}
         if len(set(contents.values())) > 1:
             problems.append(f"file {n} differs:\n" + _file_diff(contents))
     for name, spec in scenario.expect.get("files", {}).items():
