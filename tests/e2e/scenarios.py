@@ -594,6 +594,13 @@ def run_on_host(scenario: Scenario, installation: dict[str, bytes], host_bin: Pa
         ended_early = False
         try:
             if scenario.typing == "ahead":
+                # Typed once the program has the terminal in raw mode (before
+                # that the line discipline would turn Enter into a line feed),
+                # while it is busy: the keys wait for the prompt.
+                while time.monotonic() < deadline and run.alive():
+                    watch.pump(0.02)
+                    if not termios.tcgetattr(run.slave)[3] & termios.ICANON:
+                        break
                 run.type(*(k.host for k in scenario.keys))
             else:
                 for index, key in zip(starts, scenario.keys):
