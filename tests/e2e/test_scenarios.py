@@ -101,9 +101,65 @@ def main() -> int:
         else:
             passed += 1
             print(f"ok   {s.name}")
+    # The comparison itself: a copy of a run with one attribute, one cursor
+    # position or one file byte changed must be told apart from the run.
+    samples = [(s, results[(s.name, "sim")]) for s in all_scenarios
+               if (s.name, "sim") in results and results[(s.name, "sim")].key_screens
+               and results[(s.name, "sim")].sequence and results[(s.name, "sim")].files]
+    if samples:
+        problems = _comparison_self_check(*samples[0])
+        if problems:
+            failed += 1
+            print("FAIL the comparison misses a difference: " + "; ".join(problems))
+        else:
+            passed += 1
+            print("ok   the comparison tells a changed attribute, cursor, screen in between and file byte apart")
     print(f"wall time {time.monotonic() - started:.0f} s")
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 else 1
+
+
+def _comparison_self_check(scenario: scenarios.Scenario, run: scenarios.Outcome) -> list[str]:
+    import copy
+    missed = []
+    same = copy.deepcopy(run)
+    same.target = "dos"
+    if scenarios.compare(scenario, [run, same]):
+        missed.append("a run and its copy differ")
+
+    def changed(what, mutate):
+        other = copy.deepcopy(run)
+        other.target = "dos"
+        mutate(other)
+        if not scenarios.compare(scenario, [run, other]):
+            missed.append(what)
+
+    def attribute(o):
+        i = min(o.key_screens)
+        cells = bytearray(o.key_screens[i].cells)
+        cells[(11 * 80 + 40) * 2 + 1] ^= 0x80
+        o.key_screens[i] = scenarios.Screen(bytes(cells), o.key_screens[i].cursor)
+
+    def cursor(o):
+        i = min(o.key_screens)
+        column, row = o.key_screens[i].cursor
+        o.key_screens[i] = scenarios.Screen(o.key_screens[i].cells, (column % 80 + 1, row))
+
+    def between(o):
+        cells = bytearray(o.sequence[0].cells)
+        cells[(24 * 80 + 79) * 2] ^= 0x01
+        o.sequence[0] = scenarios.Screen(bytes(cells), o.sequence[0].cursor)
+
+    def file_byte(o):
+        name = sorted(o.files)[0]
+        original, data = o.files[name]
+        o.files[name] = (original, data[:-1] + bytes([(data[-1:] or b"\0")[0] ^ 1]) if data else b"\0")
+
+    changed("an attribute", attribute)
+    changed("a cursor position", cursor)
+    changed("a screen in between", between)
+    changed("a file byte", file_byte)
+    return missed
 
 
 if __name__ == "__main__":
