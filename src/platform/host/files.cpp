@@ -1,10 +1,12 @@
-// POSIX files, environment and file search: the part of the system services
-// that the real Linux program and the simulated machine share.
+// POSIX files, environment and file search: the raw file operations under
+// the portable record and text files (file_port.h), the environment and the
+// existence of files; the part of the system services that the real Linux
+// program and the simulated machine share.
 //
 // Every file operation returns 0 or a DOS error number:
 //   2 file not found, 3 path not found, 4 too many open files,
-//   5 access denied, 6 invalid handle, 100 read past the end,
-//   101 disk full, 29 write fault, 30 read fault.
+//   5 access denied, 6 invalid handle, 101 disk full, 29 write fault,
+//   30 read fault.
 //
 // Names are DOS names: a bare name is looked up in the current directory,
 // and when no entry of exactly that spelling exists, an entry that differs
@@ -27,6 +29,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "src/platform/file_port.h"
 #include "src/platform/system.h"
 
 namespace {
@@ -38,10 +41,8 @@ constexpr uint16_t accessDenied = 5;
 constexpr uint16_t invalidHandle = 6;
 constexpr uint16_t writeFault = 29;
 constexpr uint16_t readFault = 30;
-constexpr uint16_t readPastEnd = 100;
 constexpr uint16_t diskFull = 101;
 
-constexpr uint8_t endOfFileMark = 26;  // Ctrl-Z
 constexpr int closedHandle = -1;
 
 // The DOS number of an errno; `otherwise` for everything without its own.
@@ -150,7 +151,7 @@ void flushDirectoryOf(const std::string& path) {
     close(fd);
 }
 
-// --- opening and closing -------------------------------------------------------------
+// --- opening -------------------------------------------------------------------------
 
 enum class Mode { Read, ReadWrite, Create };
 
@@ -189,38 +190,35 @@ uint16_t openFile(const char* name, Mode mode, int& handle) {
     return 0;
 }
 
-// Flushes a written file, closes it and forgets the handle.
-uint16_t closeFile(int& handle) {
-    OpenFile* file = lookUp(handle);
-    if (file == nullptr) return invalidHandle;
-    uint16_t result = 0;
-    if (file->written && fsync(handle) != 0 && errno != EINVAL && errno != EROFS)
-        result = dosError(errno, writeFault);
-    openFiles().erase(handle);
-    if (close(handle) != 0 && errno != EINTR && result == 0) result = dosError(errno, writeFault);
-    handle = closedHandle;
-    return result;
+}  // namespace
+
+// --- the raw file operations ---------------------------------------------------------
+
+uint16_t portOpenFile(const char* name, FileAccess access, int& handle) {
+    return openFile(name, access == FileAccess::reading ? Mode::Read : Mode::ReadWrite, handle);
 }
 
-// --- reading and writing -------------------------------------------------------------
+uint16_t portCreateFile(const char* name, int& handle) { return openFile(name, Mode::Create, handle); }
 
-// Reads up to `count` bytes; `got` tells how many arrived (fewer only at the
-// end of the data).
-uint16_t readBytes(int fd, uint8_t* data, size_t count, size_t& got) {
+bool portHandleIsOpen(int handle) { return lookUp(handle) != nullptr; }
+
+// Reads until `count` bytes have arrived or the data end.
+uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got) {
     got = 0;
+    if (lookUp(handle) == nullptr) return invalidHandle;
     while (got < count) {
-        ssize_t n = read(fd, data + got, count - got);
+        ssize_t n = read(handle, data + got, count - got);
         if (n < 0) {
             if (errno == EINTR) continue;
             return dosError(errno, readFault);
         }
         if (n == 0) break;
-        got += static_cast<size_t>(n);
+        got = static_cast<uint16_t>(got + n);
     }
     return 0;
 }
 
-uint16_t writeBytes(int handle, const uint8_t* data, size_t count) {
+uint16_t portWriteBytes(int handle, const uint8_t* data, uint16_t count) {
     OpenFile* file = lookUp(handle);
     if (file == nullptr) return invalidHandle;
     if (!file->writable) return accessDenied;
@@ -239,43 +237,51 @@ uint16_t writeBytes(int handle, const uint8_t* data, size_t count) {
     return 0;
 }
 
-uint16_t positionAndSize(int handle, off_t& position, off_t& size) {
+uint16_t portSeek(int handle, FileOffset offset) {
     if (lookUp(handle) == nullptr) return invalidHandle;
-    position = lseek(handle, 0, SEEK_CUR);
-    if (position < 0) return dosError(errno, readFault);
-    struct stat st;
-    if (fstat(handle, &st) != 0) return dosError(errno, readFault);
-    size = st.st_size;
+    if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return dosError(errno, readFault);
     return 0;
 }
 
-void startText(TextFile& f) {
-    f.bufferLength = 0;
-    f.bufferPos = 0;
-    f.endOfData = false;
+uint16_t portPositionAndSize(int handle, FileOffset& position, FileOffset& size) {
+    if (lookUp(handle) == nullptr) return invalidHandle;
+    off_t here = lseek(handle, 0, SEEK_CUR);
+    if (here < 0) return dosError(errno, readFault);
+    struct stat st;
+    if (fstat(handle, &st) != 0) return dosError(errno, readFault);
+    position = static_cast<FileOffset>(here);
+    size = static_cast<FileOffset>(st.st_size);
+    return 0;
 }
 
-// Makes sure a byte is in the buffer unless the data have ended.
-uint16_t fillText(TextFile& f) {
-    if (f.bufferPos < f.bufferLength || f.endOfData) return 0;
-    if (lookUp(f.handle) == nullptr) return invalidHandle;
-    f.bufferPos = 0;
-    f.bufferLength = 0;
-    for (;;) {
-        ssize_t n = read(f.handle, f.buffer, sizeof f.buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return dosError(errno, readFault);
-        }
-        if (n == 0) f.endOfData = true;
-        f.bufferLength = static_cast<uint16_t>(n);
-        return 0;
-    }
+uint16_t portTruncate(int handle) {
+    OpenFile* file = lookUp(handle);
+    if (file == nullptr) return invalidHandle;
+    if (!file->writable) return accessDenied;
+    off_t position = lseek(handle, 0, SEEK_CUR);
+    if (position < 0) return dosError(errno, writeFault);
+    file->written = true;
+    int r;
+    do r = ftruncate(handle, position);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) return dosError(errno, writeFault);
+    return 0;
 }
 
-}  // namespace
+// Flushes a written file, closes it and forgets the handle.
+uint16_t portCloseFile(int& handle) {
+    OpenFile* file = lookUp(handle);
+    if (file == nullptr) return invalidHandle;
+    uint16_t result = 0;
+    if (file->written && fsync(handle) != 0 && errno != EINVAL && errno != EROFS)
+        result = dosError(errno, writeFault);
+    openFiles().erase(handle);
+    if (close(handle) != 0 && errno != EINTR && result == 0) result = dosError(errno, writeFault);
+    handle = closedHandle;
+    return result;
+}
 
-// --- environment and search --------------------------------------------------------------
+// --- environment, search and existence ----------------------------------------------
 
 void environmentValue(const char* name, PathText& value) {
     value.length = 0;
@@ -292,193 +298,14 @@ void environmentValue(const char* name, PathText& value) {
     value.length = static_cast<uint16_t>(n);
 }
 
-void searchFile(const char* name, const PathText& list, PathText& result) {
-    result.length = 0;
-    result.text[0] = 0;
-    if (name == nullptr || *name == 0) return;
-    auto offer = [&](const std::string& candidate) {
-        if (candidate.size() > sizeof result.text - 1) return false;
-        if (!isPlainFile(resolveName(candidate.c_str()))) return false;
-        memcpy(result.text, candidate.data(), candidate.size());
-        result.text[candidate.size()] = 0;
-        result.length = static_cast<uint16_t>(candidate.size());
-        return true;
-    };
-    if (offer(name)) return;
-    size_t listLength = strnlen(list.text, list.length < sizeof list.text ? list.length : sizeof list.text);
-    std::string entries(list.text, listLength);
-    size_t start = 0;
-    while (start <= entries.size()) {
-        size_t end = entries.find(':', start);
-        if (end == std::string::npos) end = entries.size();
-        std::string directory = entries.substr(start, end - start);
-        if (!directory.empty()) {
-            if (directory.back() != '/') directory += '/';
-            if (offer(directory + name)) return;
-        }
-        start = end + 1;
-    }
-}
+// The search list: "/usr/local/bin:/usr/bin" and the like.
+extern const char searchListSeparator = ':';
+extern const char directorySeparator = '/';
+
+// A plain file (or a link to one), its name matched in any case.
+bool portSearchFinds(const char* name) { return isPlainFile(resolveName(name)); }
 
 bool fileExists(const char* name) {
     if (name == nullptr || *name == 0) return false;
     return isPlainFile(resolveName(name));
-}
-
-// --- files of fixed-size records ---------------------------------------------------------
-
-uint16_t openRecordFile(RecordFile& f, const char* name, uint16_t recordSize) {
-    f.recordSize = recordSize;
-    return openFile(name, Mode::ReadWrite, f.handle);
-}
-
-uint16_t openRecordFileForReading(RecordFile& f, const char* name, uint16_t recordSize) {
-    f.recordSize = recordSize;
-    return openFile(name, Mode::Read, f.handle);
-}
-
-uint16_t createRecordFile(RecordFile& f, const char* name, uint16_t recordSize) {
-    f.recordSize = recordSize;
-    return openFile(name, Mode::Create, f.handle);
-}
-
-uint16_t readRecord(RecordFile& f, uint8_t* record) {
-    if (lookUp(f.handle) == nullptr) return invalidHandle;
-    size_t got;
-    uint16_t result = readBytes(f.handle, record, f.recordSize, got);
-    if (result != 0) return result;
-    return got == f.recordSize ? 0 : readPastEnd;
-}
-
-uint16_t writeRecord(RecordFile& f, const uint8_t* record) {
-    return writeBytes(f.handle, record, f.recordSize);
-}
-
-uint16_t recordAtEnd(RecordFile& f, bool& atEnd) {
-    off_t position, size;
-    uint16_t result = positionAndSize(f.handle, position, size);
-    if (result != 0) return result;
-    atEnd = position >= size;
-    return 0;
-}
-
-uint16_t seekRecord(RecordFile& f, uint32_t index) {
-    if (lookUp(f.handle) == nullptr) return invalidHandle;
-    off_t position = static_cast<off_t>(index) * f.recordSize;
-    if (lseek(f.handle, position, SEEK_SET) < 0) return dosError(errno, readFault);
-    return 0;
-}
-
-uint16_t truncateRecordFile(RecordFile& f) {
-    OpenFile* file = lookUp(f.handle);
-    if (file == nullptr) return invalidHandle;
-    if (!file->writable) return accessDenied;
-    off_t position = lseek(f.handle, 0, SEEK_CUR);
-    if (position < 0) return dosError(errno, writeFault);
-    file->written = true;
-    int r;
-    do r = ftruncate(f.handle, position);
-    while (r != 0 && errno == EINTR);
-    if (r != 0) return dosError(errno, writeFault);
-    return 0;
-}
-
-uint16_t closeRecordFile(RecordFile& f) { return closeFile(f.handle); }
-
-// --- text files -------------------------------------------------------------------------
-
-uint16_t openTextFile(TextFile& f, const char* name) {
-    startText(f);
-    return openFile(name, Mode::Read, f.handle);
-}
-
-uint16_t createTextFile(TextFile& f, const char* name) {
-    startText(f);
-    return openFile(name, Mode::Create, f.handle);
-}
-
-uint16_t openForAppend(TextFile& f, const char* name) {
-    startText(f);
-    uint16_t result = openFile(name, Mode::ReadWrite, f.handle);
-    if (result != 0) return result;
-    off_t position, size;
-    result = positionAndSize(f.handle, position, size);
-    if (result == 0) {
-        // The end of the text is the first character 26 of the last 128
-        // bytes, if there is one; what follows it is cut off.
-        off_t tailStart = size > 128 ? size - 128 : 0;
-        uint8_t tail[128];
-        size_t got = 0;
-        if (lseek(f.handle, tailStart, SEEK_SET) < 0) result = dosError(errno, readFault);
-        else result = readBytes(f.handle, tail, static_cast<size_t>(size - tailStart), got);
-        off_t end = size;
-        for (size_t i = 0; result == 0 && i < got; ++i) {
-            if (tail[i] == endOfFileMark) {
-                end = tailStart + static_cast<off_t>(i);
-                break;
-            }
-        }
-        if (result == 0 && end < size) {
-            lookUp(f.handle)->written = true;
-            int r;
-            do r = ftruncate(f.handle, end);
-            while (r != 0 && errno == EINTR);
-            if (r != 0) result = dosError(errno, writeFault);
-        }
-        if (result == 0 && lseek(f.handle, end, SEEK_SET) < 0) result = dosError(errno, writeFault);
-    }
-    if (result != 0) {
-        int handle = f.handle;
-        closeFile(handle);
-        f.handle = closedHandle;
-    }
-    return result;
-}
-
-// A line ends at CR LF, at a lone LF or at a lone CR; the line end is not
-// part of the line. A character 26 ends the data: the line stops before it
-// and it is never consumed, so every further line is empty and textAtEnd is
-// true. The last line may lack a line end. Reading at the end gives an
-// empty line and no error.
-uint16_t readLine(TextFile& f, uint8_t* line, uint16_t capacity, uint16_t& length) {
-    length = 0;
-    if (lookUp(f.handle) == nullptr) return invalidHandle;
-    for (;;) {
-        uint16_t result = fillText(f);
-        if (result != 0) return result;
-        if (f.bufferPos >= f.bufferLength) return 0;  // end of the data
-        uint8_t c = f.buffer[f.bufferPos];
-        if (c == endOfFileMark) return 0;
-        ++f.bufferPos;
-        if (c == '\n') return 0;
-        if (c == '\r') {
-            result = fillText(f);
-            if (result != 0) return result;
-            if (f.bufferPos < f.bufferLength && f.buffer[f.bufferPos] == '\n') ++f.bufferPos;
-            return 0;
-        }
-        if (length < capacity) line[length++] = c;
-    }
-}
-
-uint16_t textAtEnd(TextFile& f, bool& atEnd) {
-    if (lookUp(f.handle) == nullptr) return invalidHandle;
-    uint16_t result = fillText(f);
-    if (result != 0) return result;
-    atEnd = f.bufferPos >= f.bufferLength || f.buffer[f.bufferPos] == endOfFileMark;
-    return 0;
-}
-
-uint16_t writeText(TextFile& f, TextView text) { return writeBytes(f.handle, text.data, text.length); }
-
-uint16_t writeTextLine(TextFile& f, TextView text) {
-    uint16_t result = writeBytes(f.handle, text.data, text.length);
-    if (result != 0) return result;
-    static const uint8_t lineEnd[2] = {'\r', '\n'};
-    return writeBytes(f.handle, lineEnd, 2);
-}
-
-uint16_t closeTextFile(TextFile& f) {
-    startText(f);
-    return closeFile(f.handle);
 }

@@ -1,0 +1,214 @@
+// Files of fixed-size records, text files and the search along a directory
+// list, written once over the raw file operations that each platform
+// supplies (file_port.h). Every operation returns 0 or the platform's DOS
+// error number, 100 for a record cut short by the end of the file and 101
+// for a write that did not fit on the disk.
+#include "src/platform/file_port.h"
+#include "src/platform/system.h"
+
+namespace {
+constexpr uint16_t invalidHandle = 6;
+constexpr uint16_t readPastEnd = 100;
+constexpr uint8_t endOfFileMark = 26;  // Ctrl-Z
+
+uint16_t textLength(const char* s) {
+    uint16_t n = 0;
+    while (s[n] != 0) ++n;
+    return n;
+}
+
+// The first `length` characters of result.text are a candidate: it counts
+// when the platform's search accepts it.
+bool offer(PathText& result, uint16_t length) {
+    result.text[length] = 0;
+    if (!portSearchFinds(result.text)) return false;
+    result.length = length;
+    return true;
+}
+
+void startText(TextFile& f) {
+    f.bufferLength = 0;
+    f.bufferPos = 0;
+    f.endOfData = false;
+}
+
+// Makes sure a byte is in the buffer unless the data have ended.
+uint16_t fillText(TextFile& f) {
+    if (f.bufferPos < f.bufferLength || f.endOfData) return 0;
+    f.bufferPos = 0;
+    f.bufferLength = 0;
+    uint16_t got;
+    uint16_t result = portReadBytes(f.handle, f.buffer, sizeof f.buffer, got);
+    if (result != 0) return result;
+    if (got == 0) f.endOfData = true;
+    f.bufferLength = got;
+    return 0;
+}
+}  // namespace
+
+// --- search --------------------------------------------------------------------------
+
+void searchFile(const char* name, const PathText& list, PathText& result) {
+    result.length = 0;
+    result.text[0] = 0;
+    if (name == nullptr || name[0] == 0) return;
+    uint16_t nameLength = textLength(name);
+    constexpr uint16_t room = sizeof result.text - 1;
+    if (nameLength > room) return;
+    for (uint16_t i = 0; i <= nameLength; ++i) result.text[i] = name[i];
+    if (offer(result, nameLength)) return;
+    // The list ends at its length or at a 0, whichever comes first.
+    uint16_t listLength = list.length < sizeof list.text ? list.length : sizeof list.text;
+    uint16_t start = 0;
+    while (start < listLength) {
+        uint16_t end = start;
+        while (end < listLength && list.text[end] != searchListSeparator && list.text[end] != 0) ++end;
+        uint16_t entryLength = static_cast<uint16_t>(end - start);
+        if (entryLength > 0) {
+            char last = list.text[end - 1];
+            bool join = last != directorySeparator && last != ':';
+            uint16_t length = static_cast<uint16_t>(entryLength + (join ? 1 : 0) + nameLength);
+            if (length <= room) {
+                uint16_t n = 0;
+                for (uint16_t i = start; i < end; ++i) result.text[n++] = list.text[i];
+                if (join) result.text[n++] = directorySeparator;
+                for (uint16_t i = 0; i < nameLength; ++i) result.text[n++] = name[i];
+                if (offer(result, n)) return;
+            }
+        }
+        if (end < listLength && list.text[end] == 0) break;
+        start = static_cast<uint16_t>(end + 1);
+    }
+    result.length = 0;
+    result.text[0] = 0;
+}
+
+// --- files of fixed-size records -----------------------------------------------------
+
+uint16_t openRecordFile(RecordFile& f, const char* name, uint16_t recordSize) {
+    f.recordSize = recordSize;
+    return portOpenFile(name, FileAccess::readingAndWriting, f.handle);
+}
+
+uint16_t openRecordFileForReading(RecordFile& f, const char* name, uint16_t recordSize) {
+    f.recordSize = recordSize;
+    return portOpenFile(name, FileAccess::reading, f.handle);
+}
+
+uint16_t createRecordFile(RecordFile& f, const char* name, uint16_t recordSize) {
+    f.recordSize = recordSize;
+    return portCreateFile(name, f.handle);
+}
+
+uint16_t readRecord(RecordFile& f, uint8_t* record) {
+    uint16_t got;
+    uint16_t result = portReadBytes(f.handle, record, f.recordSize, got);
+    if (result != 0) return result;
+    return got == f.recordSize ? 0 : readPastEnd;
+}
+
+uint16_t writeRecord(RecordFile& f, const uint8_t* record) { return portWriteBytes(f.handle, record, f.recordSize); }
+
+uint16_t recordAtEnd(RecordFile& f, bool& atEnd) {
+    FileOffset position, size;
+    uint16_t result = portPositionAndSize(f.handle, position, size);
+    if (result != 0) return result;
+    atEnd = position >= size;
+    return 0;
+}
+
+uint16_t seekRecord(RecordFile& f, uint32_t index) {
+    return portSeek(f.handle, static_cast<FileOffset>(index) * f.recordSize);
+}
+
+uint16_t truncateRecordFile(RecordFile& f) { return portTruncate(f.handle); }
+
+uint16_t closeRecordFile(RecordFile& f) { return portCloseFile(f.handle); }
+
+// --- text files ------------------------------------------------------------------------
+
+uint16_t openTextFile(TextFile& f, const char* name) {
+    startText(f);
+    return portOpenFile(name, FileAccess::reading, f.handle);
+}
+
+uint16_t createTextFile(TextFile& f, const char* name) {
+    startText(f);
+    return portCreateFile(name, f.handle);
+}
+
+uint16_t openForAppend(TextFile& f, const char* name) {
+    startText(f);
+    uint16_t result = portOpenFile(name, FileAccess::readingAndWriting, f.handle);
+    if (result != 0) return result;
+    // The text ends at the first character 26 of the last 128 bytes, if
+    // there is one; what follows it is cut off. The buffer holds those bytes
+    // meanwhile.
+    FileOffset position = 0, size = 0;
+    result = portPositionAndSize(f.handle, position, size);
+    FileOffset tailStart = size > sizeof f.buffer ? size - sizeof f.buffer : 0;
+    FileOffset end = size;
+    uint16_t got = 0;
+    if (result == 0) result = portSeek(f.handle, tailStart);
+    if (result == 0) result = portReadBytes(f.handle, f.buffer, static_cast<uint16_t>(size - tailStart), got);
+    for (uint16_t i = 0; result == 0 && i < got; ++i) {
+        if (f.buffer[i] == endOfFileMark) {
+            end = tailStart + i;
+            break;
+        }
+    }
+    // Writing starts at the end of the text; a cut ends the file there.
+    if (result == 0) result = portSeek(f.handle, end);
+    if (result == 0 && end < size) result = portTruncate(f.handle);
+    if (result != 0) portCloseFile(f.handle);
+    startText(f);
+    return result;
+}
+
+// A line ends at CR LF, at a lone LF or at a lone CR; the line end is not
+// part of the line. A character 26 ends the data: the line stops before it
+// and it is never consumed, so every further line is empty and textAtEnd is
+// true. The last line may lack a line end. Reading at the end gives an
+// empty line and no error.
+uint16_t readLine(TextFile& f, uint8_t* line, uint16_t capacity, uint16_t& length) {
+    length = 0;
+    if (!portHandleIsOpen(f.handle)) return invalidHandle;
+    for (;;) {
+        uint16_t result = fillText(f);
+        if (result != 0) return result;
+        if (f.bufferPos >= f.bufferLength) return 0;  // end of the data
+        uint8_t c = f.buffer[f.bufferPos];
+        if (c == endOfFileMark) return 0;
+        ++f.bufferPos;
+        if (c == '\n') return 0;
+        if (c == '\r') {
+            result = fillText(f);
+            if (result != 0) return result;
+            if (f.bufferPos < f.bufferLength && f.buffer[f.bufferPos] == '\n') ++f.bufferPos;
+            return 0;
+        }
+        if (length < capacity) line[length++] = c;
+    }
+}
+
+uint16_t textAtEnd(TextFile& f, bool& atEnd) {
+    if (!portHandleIsOpen(f.handle)) return invalidHandle;
+    uint16_t result = fillText(f);
+    if (result != 0) return result;
+    atEnd = f.bufferPos >= f.bufferLength || f.buffer[f.bufferPos] == endOfFileMark;
+    return 0;
+}
+
+uint16_t writeText(TextFile& f, TextView text) { return portWriteBytes(f.handle, text.data, text.length); }
+
+uint16_t writeTextLine(TextFile& f, TextView text) {
+    uint16_t result = portWriteBytes(f.handle, text.data, text.length);
+    if (result != 0) return result;
+    static const uint8_t lineEnd[2] = {'\r', '\n'};
+    return portWriteBytes(f.handle, lineEnd, 2);
+}
+
+uint16_t closeTextFile(TextFile& f) {
+    startText(f);
+    return portCloseFile(f.handle);
+}

@@ -1,0 +1,61 @@
+// What each platform supplies to the portable record files, text files and
+// file search in common/files.cpp: raw handles of the operating system,
+// bytes in and out at the position, the position and the size, and the rule
+// of the search list. Only platform code includes this.
+//
+// Every operation returns 0 or a DOS error number (6 for a handle that is
+// not open). A handle that is not open is refused by every operation, so it
+// never reaches some other file of the process.
+#pragma once
+#include "src/base/types.h"
+
+// A byte offset in a file, and a file's size. Wide enough for any file the
+// operating system can hold; a platform whose files are smaller ignores the
+// upper bits.
+using FileOffset = uint64_t;
+
+enum class FileAccess : uint8_t { reading, readingAndWriting };
+
+// Opens an existing file at position 0. On failure the handle is one that is
+// not open.
+uint16_t portOpenFile(const char* name, FileAccess access, int& handle);
+
+// Creates the file for reading and writing, emptying one that exists. On
+// failure the handle is one that is not open.
+uint16_t portCreateFile(const char* name, int& handle);
+
+// True while the handle is one that portOpenFile or portCreateFile gave and
+// that has not been closed since.
+bool portHandleIsOpen(int handle);
+
+// Reads up to `count` bytes at the position and moves past them; `got` is
+// smaller than `count` only at the end of the data.
+uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got);
+
+// Writes `count` bytes at the position and moves past them; 101 when the
+// disk took fewer.
+uint16_t portWriteBytes(int handle, const uint8_t* data, uint16_t count);
+
+// Moves the position to `offset` bytes from the start of the file.
+uint16_t portSeek(int handle, FileOffset offset);
+
+// The position and the size of the file; the position stays where it is.
+uint16_t portPositionAndSize(int handle, FileOffset& position, FileOffset& size);
+
+// Cuts the file at the position.
+uint16_t portTruncate(int handle);
+
+// Written data reach the device, then the file is closed; the handle is then
+// one that is not open, whether the close succeeded or not.
+uint16_t portCloseFile(int& handle);
+
+// --- the search list -------------------------------------------------------------
+// Entries of the list are separated by searchListSeparator; an entry is
+// joined to the name with directorySeparator unless it already ends in it or
+// in ':' (a drive). Where ':' separates the entries, no entry ends in ':'.
+extern const char searchListSeparator;
+extern const char directorySeparator;
+
+// True when `name` is a file that the search accepts (a directory or a
+// volume label of that name never is).
+bool portSearchFinds(const char* name);
