@@ -1,5 +1,6 @@
 // The shared state of the records and the pieces of their texts.
 #include "src/records/record_texts.h"
+#include "src/base/decimal.h"
 
 #include "src/platform/system.h"
 #include "src/records/records.h"
@@ -30,13 +31,9 @@ void readClock(TimeStamp& t) {
 }
 
 void appendNumber(Line& line, uint16_t n) {
-    uint8_t digits[5];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<uint8_t>('0' + n % 10);
-        n = static_cast<uint16_t>(n / 10);
-    } while (n != 0);
-    while (count > 0) line.appendChar(digits[--count]);
+    uint8_t digits[10];
+    uint8_t count = decimalDigits(n, digits);
+    line.append(TextView{digits, count});
 }
 
 void appendTwoDigits(Line& line, uint16_t n) {

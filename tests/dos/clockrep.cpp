@@ -2,19 +2,14 @@
 // month, day, day of the week) and the time (hour, minute, second,
 // hundredths) as the system services read them, one number a line.
 #include "src/platform/system.h"
+#include "src/base/decimal.h"
 
 namespace {
 uint8_t report[64];
 uint16_t used;
 
 void put(uint32_t n) {
-    uint8_t digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<uint8_t>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (count > 0) report[used++] = digits[--count];
+    used = static_cast<uint16_t>(used + decimalDigits(n, report + used));
     report[used++] = '\r';
     report[used++] = '\n';
 }

@@ -2,6 +2,7 @@
 // times and writes DELAY.TXT: the timer mode of counter 0, then the BIOS
 // tick count before and after the delays, one number a line.
 #include "src/platform/dos/machine.h"
+#include "src/base/decimal.h"
 #include "src/platform/system.h"
 
 namespace {
@@ -9,13 +10,7 @@ uint8_t report[64];
 uint16_t used;
 
 void put(uint32_t n) {
-    uint8_t digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<uint8_t>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (count > 0) report[used++] = digits[--count];
+    used = static_cast<uint16_t>(used + decimalDigits(n, report + used));
     report[used++] = '\r';
     report[used++] = '\n';
 }

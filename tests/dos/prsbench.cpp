@@ -5,6 +5,7 @@
 // change, the changed cells only, then whole copies; COUNT presents after
 // a change of every cell, changed cells only, then whole copies.
 #include "src/platform/console.h"
+#include "src/base/decimal.h"
 #include "src/platform/dos/machine.h"
 #include "src/platform/system.h"
 
@@ -13,13 +14,7 @@ uint8_t report[96];
 uint16_t used;
 
 void put(uint32_t n) {
-    uint8_t digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<uint8_t>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (count > 0) report[used++] = digits[--count];
+    used = static_cast<uint16_t>(used + decimalDigits(n, report + used));
     report[used++] = '\r';
     report[used++] = '\n';
 }

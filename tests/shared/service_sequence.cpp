@@ -1,5 +1,6 @@
 // The service sequence (see service_sequence.h).
 #include "tests/shared/service_sequence.h"
+#include "src/base/decimal.h"
 
 #include "src/platform/system.h"
 
@@ -17,14 +18,10 @@ void putBytes(const uint8_t* bytes, uint16_t length) {
 }
 
 void putNumber(uint32_t n) {
-    char digits[11];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
+    uint8_t digits[10];
+    uint8_t count = decimalDigits(n, digits);
     char text[11];
-    for (int i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
+    for (uint8_t i = 0; i < count; ++i) text[i] = static_cast<char>(digits[i]);
     text[count] = 0;
     put(text);
 }

@@ -1,6 +1,7 @@
 // The configuration tool's pure part: command line, password keys, record
 // bytes and the lock's view of an installation.
 #include "tools/setup/setup_core.h"
+#include "src/base/decimal.h"
 
 #include "src/entry/entry.h"
 
@@ -24,12 +25,8 @@ void Message::addChar(uint8_t c) {
 
 void Message::addNumber(uint32_t n) {
     uint8_t digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<uint8_t>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (count > 0) addChar(digits[--count]);
+    uint8_t count = decimalDigits(n, digits);
+    for (uint8_t i = 0; i < count; ++i) addChar(digits[i]);
 }
 
 void Message::addQuoted(TextView t) {

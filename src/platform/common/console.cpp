@@ -2,6 +2,7 @@
 // platform supplies the store's real screen, the keyboard and the bell
 // (console_port.h).
 #include "src/platform/console.h"
+#include "src/base/decimal.h"
 #include "src/platform/console_port.h"
 
 namespace {
@@ -107,12 +108,8 @@ void writeChar(uint8_t c) { put(c); }
 
 void writeNumber(uint32_t n) {
     uint8_t digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<uint8_t>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (count > 0) put(digits[--count]);
+    uint8_t count = decimalDigits(n, digits);
+    for (uint8_t i = 0; i < count; ++i) put(digits[i]);
 }
 
 void writeLine(TextView text) {

@@ -1,0 +1,7 @@
+// Whole numbers as decimal text: no leading zeros or spaces.
+#pragma once
+#include <stdint.h>
+
+// The digits of n, most significant first, into digits (room for 10).
+// Returns how many were written (1 to 10).
+uint8_t decimalDigits(uint32_t n, uint8_t* digits);
