@@ -97,6 +97,24 @@ constexpr int fromCodePoint(uint32_t cp) {
     return -1;
 }
 
+// The UTF-8 bytes of a code point below 0x10000 into out (room for 3);
+// returns how many.
+constexpr uint8_t toUtf8(uint16_t cp, uint8_t* out) {
+    if (cp < 0x80) {
+        out[0] = static_cast<uint8_t>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+        out[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+    out[1] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    return 3;
+}
+
 void characterWithoutCp437Form();  // never defined: reached only at compile time
 
 template <size_t N>

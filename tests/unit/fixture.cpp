@@ -24,15 +24,9 @@ std::string cp437(const std::string& utf8) {
 
 namespace {
 void putUtf8(std::string& s, uint16_t cp) {
-    if (cp < 0x80) s.push_back(static_cast<char>(cp));
-    else if (cp < 0x800) {
-        s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    uint8_t bytes[3];
+    uint8_t n = ::cp437::toUtf8(cp, bytes);
+    s.append(reinterpret_cast<const char*>(bytes), n);
 }
 
 std::string utf8Row(const uint8_t* row) {

@@ -151,7 +151,9 @@ TEST_F(DenialTest, WithALockoutTimeOf00TheWipesFollowEachOtherWithoutALockoutScr
     std::vector<uint32_t> delays;
     for (size_t i = 0; i < steps.size(); ++i) {
         if (steps[i].event == sim::Event::Delay) delays.push_back(steps[i].value);
-        if (steps[i].event == sim::Event::ClockRead) EXPECT_EQ(i, steps.size() - 1) << "a clock reading before the end";
+        if (steps[i].event == sim::Event::ClockRead) {
+            EXPECT_EQ(i, steps.size() - 1) << "a clock reading before the end";
+        }
     }
     EXPECT_EQ(delays, expected);
     EXPECT_EQ(sim::totalDelayMs(), 3000u + 3 * 970 + 10000);

@@ -169,7 +169,9 @@ TEST_F(PromptTest, TheAttemptLimitDecidesWhenAccessIsDenied) {
         std::string journal = fixture::readFile("Vestrik.004");
         EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), c.failuresBeforeDenial);
         // The row after the last failure is never drawn.
-        if (c.failuresBeforeDenial < 3) EXPECT_EQ(sim::charAt(26, 12 + c.failuresBeforeDenial), 0);
+        if (c.failuresBeforeDenial < 3) {
+            EXPECT_EQ(sim::charAt(26, 12 + c.failuresBeforeDenial), 0);
+        }
     }
 }
 

@@ -128,17 +128,7 @@ void printConverted(int fd, TextView text) {
             buffer[used++] = c;
             continue;
         }
-        uint16_t cp = cp437::glyphOf(c);
-        if (cp < 0x80) {
-            buffer[used++] = static_cast<uint8_t>(cp);
-        } else if (cp < 0x800) {
-            buffer[used++] = static_cast<uint8_t>(0xC0 | (cp >> 6));
-            buffer[used++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-        } else {
-            buffer[used++] = static_cast<uint8_t>(0xE0 | (cp >> 12));
-            buffer[used++] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
-            buffer[used++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-        }
+        used += cp437::toUtf8(cp437::glyphOf(c), buffer + used);
     }
     writeAll(fd, buffer, used);
 }

@@ -121,21 +121,7 @@ void emitNumber(int n) {
 
 int utf8Length(uint16_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3; }
 
-int utf8(uint16_t cp, char* s) {
-    if (cp < 0x80) {
-        s[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        s[0] = static_cast<char>(0xC0 | (cp >> 6));
-        s[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    s[0] = static_cast<char>(0xE0 | (cp >> 12));
-    s[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-}
+int utf8(uint16_t cp, char* s) { return cp437::toUtf8(cp, reinterpret_cast<uint8_t*>(s)); }
 
 void emitGlyph(uint8_t c) {
     char s[3];

@@ -105,16 +105,9 @@ std::string rowBytes(int row) {
 std::string rowText(int row) {
     std::string s;
     for (int c = 1; c <= 80; ++c) {
-        uint16_t cp = cp437::glyphOf(charAt(c, row));
-        if (cp < 0x80) s.push_back(static_cast<char>(cp));
-        else if (cp < 0x800) {
-            s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
+        uint8_t bytes[3];
+        uint8_t n = cp437::toUtf8(cp437::glyphOf(charAt(c, row)), bytes);
+        s.append(reinterpret_cast<const char*>(bytes), n);
     }
     return s;
 }
