@@ -176,4 +176,4 @@ void ResumeInterruptedLockout() {
 
 // The lockout keeps no program-wide variables: each procedure holds its own
 // LockoutState for the time it runs.
-void clearLockoutState() {}
+void clearLockoutState() { forgetLockoutRecords(); }

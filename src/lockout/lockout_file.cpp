@@ -16,9 +16,11 @@ constexpr uint16_t fileNotFound = 2;
 // a record is read as "??", which is no minute count, so it keeps the
 // machine locked (the countdown gives it the longest lockout) instead of
 // being cut down to a value that might read "00".
+TextView unreadableText() { return TEXT("??"); }
+
 void decodeRecord(const uint8_t* record, ShortString<2>& value) {
     if (record[0] > 2) {
-        value.assign(TEXT("??"));
+        value.assign(unreadableText());
         return;
     }
     value.assign(TextView{record + 1, record[0]});
@@ -28,6 +30,17 @@ void decodeRecord(const uint8_t* record, ShortString<2>& value) {
 void encodeRecord(const ShortString<2>& value, uint8_t* record) {
     record[0] = value.length;
     for (uint8_t i = 0; i < 2; ++i) record[1 + i] = i < value.length ? value.text[i] : 0;
+}
+
+// The lockout time is never changed by the lock: a lockout-time record that
+// held no readable text is kept as read and written back byte for byte.
+uint8_t durationRecordAsRead[lockoutRecordSize];
+bool durationRecordKept;
+
+// DOS reports a write-protected disk when the data are written, not when an
+// existing file is opened: those errors count as "cannot be created".
+bool isWriteRefusal(uint16_t error) {
+    return error == 5 || error == 19 || error == 83;
 }
 
 // The message is written in light grey on black, since the wipe before a
@@ -44,6 +57,8 @@ void reportCreationFailure() {
 }
 
 }  // namespace
+
+void forgetLockoutRecords() { durationRecordKept = false; }
 
 TextView assumedLockoutDuration() { return TEXT("99"); }
 
@@ -66,6 +81,8 @@ LockoutReading readLockoutFile(LockoutState& state) {
         // A pair cut short fails here with 100.
         mustSucceed(readRecord(file, record));
         decodeRecord(record, state.lockoutDuration);
+        durationRecordKept = record[0] > 2;
+        for (uint16_t i = 0; i < lockoutRecordSize; ++i) durationRecordAsRead[i] = record[i];
         mustSucceed(readRecord(file, record));
         decodeRecord(record, state.pendingLockout);
         reading = LockoutReading::Read;
@@ -83,6 +100,8 @@ void ReadLockoutState(LockoutState& state) { readLockoutFile(state); }
 void WriteLockoutState(const LockoutState& state) {
     uint8_t pair[pairSize];
     encodeRecord(state.lockoutDuration, pair);
+    if (durationRecordKept && sameText(state.lockoutDuration.view(), unreadableText()))
+        for (uint16_t i = 0; i < lockoutRecordSize; ++i) pair[i] = durationRecordAsRead[i];
     encodeRecord(state.pendingLockout, pair + lockoutRecordSize);
 
     RecordFile file;
@@ -93,7 +112,13 @@ void WriteLockoutState(const LockoutState& state) {
         return;
     }
     mustSucceed(seekRecord(file, 0));
-    mustSucceed(writeRecord(file, pair));
+    result = writeRecord(file, pair);
+    if (isWriteRefusal(result)) {
+        closeRecordFile(file);
+        reportCreationFailure();
+        return;
+    }
+    mustSucceed(result);
     mustSucceed(truncateRecordFile(file));
     mustSucceed(closeRecordFile(file));
 }

@@ -24,5 +24,8 @@ TextView assumedLockoutDuration();
 // both as the lockout time and as pending.
 void assumeLockoutState(LockoutState& state);
 
+// Forgets the lockout-time record kept from the last reading.
+void forgetLockoutRecords();
+
 // The value that says that nothing is pending.
 TextView noLockoutPending();

@@ -88,8 +88,19 @@ void checkStartUp(const uint8_t* data, size_t size, const std::string& before) {
         fuzz::fail("after the start-up check the lockout file holds %zu bytes, not two records", after.size());
     const uint8_t* written = reinterpret_cast<const uint8_t*>(after.data());
     std::string duration, pending;
-    if (!recordText(written, duration) || !recordText(written + lockoutRecordSize, pending))
+    // A lockout-time record without a readable text is written back as it
+    // was read, byte for byte; every other record the lock writes is readable.
+    const uint8_t* readDuration = size > 0 ? data + size - 2 * lockoutRecordSize : nullptr;
+    bool durationKept = readDuration != nullptr && readDuration[0] > 2;
+    if (durationKept) {
+        if (memcmp(written, readDuration, lockoutRecordSize) != 0)
+            fuzz::fail("an unreadable lockout time was not written back unchanged: %s", fuzz::printable(after).c_str());
+    } else if (!recordText(written, duration)) {
         fuzz::fail("the start-up check wrote a record with a length byte above 2: %s", fuzz::printable(after).c_str());
+    }
+    if (!recordText(written + lockoutRecordSize, pending))
+        fuzz::fail("the start-up check wrote a pending record with a length byte above 2: %s",
+                   fuzz::printable(after).c_str());
     if (pending != "00") fuzz::fail("the start-up check left %s pending", fuzz::printable(pending).c_str());
     if (size > 0) {
         // The lockout time is written back as it was read.

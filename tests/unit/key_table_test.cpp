@@ -105,10 +105,8 @@ TEST(KeyTable, ComparisonIsOfWholeDigitStrings) {
 }
 
 TEST(KeyTable, TwentyOneFourDigitKeysFitAPasswordCode) {
-    PasswordCode p;
-    p.clear();
-    for (int i = 0; i < 21; ++i) appendKeyCode(p, 'A');
-    EXPECT_EQ(p.length, 21 * code('A').size());
+    ASSERT_EQ(code('b').size(), 4u);
+    EXPECT_EQ(encode(std::string(21, 'b')).size(), 84u);
 }
 
 }  // namespace

@@ -501,6 +501,34 @@ TEST_F(CountdownTest, AtStartAFileWithoutARecordHoldsNoMark) {
     EXPECT_SCREEN(ExpectedScreen(0x07), captureScreen());
 }
 
+TEST_F(CountdownTest, AnUnreadableLockoutTimeIsWrittenBackAsItWasRead) {
+    // A length byte of 3: no two-character text. At start nothing is
+    // pending, and the file is written back unchanged.
+    const std::string file = bytes({0x03, '0', '5', 0x02, '0', '0'});
+    writeFile("Vestrik.003", file);
+    startScreen();
+    {
+        Recorder rec;
+        ASSERT_EQ(run(ResumeInterruptedLockout), -1);
+        EXPECT_EQ(rec.clockReads, 0);
+    }
+    EXPECT_EQ(readFile("Vestrik.003"), file);
+
+    // A denial marks it with the longest lockout; the lockout time's
+    // record stays as it was throughout.
+    clearProgramState();
+    blackScreen();
+    Recorder rec(1);
+    std::string during;
+    rec.onPicture = [&](const Picture&) {
+        if (during.empty()) during = readFile("Vestrik.003");
+    };
+    ASSERT_EQ(run(RunLockout), -1);
+    EXPECT_EQ(rec.pictures.size(), 5940u);
+    EXPECT_EQ(during, bytes({0x03, '0', '5', 0x02, '?', '?'}));
+    EXPECT_EQ(readFile("Vestrik.003"), file);
+}
+
 TEST_F(CountdownTest, AtStartACountdownCutShortRunsAgainInFullAtTheNextStart) {
     writeFile("Vestrik.003", lockoutPair("03", "03"));
     startScreen();

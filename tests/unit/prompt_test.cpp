@@ -186,9 +186,12 @@ TEST_F(PromptTest, AnEmptyStoredPasswordMatchesEnterAlone) {
 
 TEST_F(PromptTest, AStoredCodeLongerThan84DigitsCanNeverMatch) {
     configure("1", 1, "");
-    std::string digits(85, '4');
+    // The 84 digits of the longest entry and one more: the entry is a
+    // prefix of the stored code, and still no match.
+    std::string digits = codeOf(std::string(21, 'b')) + "0";
+    ASSERT_EQ(digits.size(), 85u);
     storedPassword.assign(TextView{reinterpret_cast<const uint8_t*>(digits.data()), 85});
-    sim::pushKeys(std::string(21, 'k'));  // the longest possible entry
+    sim::pushKeys(std::string(21, 'b'));  // the longest possible entry
     bool granted = true;
     sim::ProgramEnded ended{};
     ASSERT_TRUE(sim::runUntilEnd([&] { granted = runAttempts(); }, ended));

@@ -189,6 +189,7 @@ void setupExit(uint8_t code) {
 
 // VSETUP.COM: the start-up code hands over to the tool.
 extern "C" [[noreturn]] void comMain() {
+    installCriticalErrorHandler();
     copyCommandTail();
     setupMain();
 }

@@ -136,6 +136,7 @@ void portDisableBreak() {
     r.ax = 0x2523;  // INT 23h: ignore the break (DOS restores it when we end)
     r.dx = breakIgnoringHandler();
     intcall(0x21, r);
+    installCriticalErrorHandler();
 }
 
 void restoreMachineState() {

@@ -180,6 +180,26 @@ __asm__(
 
 uint16_t breakIgnoringHandler() { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&breakIgnored)); }
 
+// The INT 24h handler: a critical error (write-protected disk, drive not
+// ready) makes the DOS call fail with an error number (AL = 3, "fail")
+// instead of asking "Abort, Retry, Fail?": an abort would end the program
+// and let the start-up go on.
+extern "C" void criticalErrorFails();
+__asm__(
+    ".pushsection .text.criticalErrorFails, \"ax\"\n"
+    ".globl criticalErrorFails\n"
+    "criticalErrorFails:\n"
+    "    movb $3, %al\n"
+    "    iretw\n"
+    ".popsection");
+
+void installCriticalErrorHandler() {
+    Registers r{};
+    r.ax = 0x2524;  // DOS restores INT 24h itself when the program ends
+    r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&criticalErrorFails));
+    intcall(0x21, r);
+}
+
 void jumpToResetEntry() {
     __asm__ __volatile__("cli\n\tljmpw $0xF000, $0xFFF0");
     __builtin_unreachable();

@@ -46,5 +46,9 @@ uint8_t timerMode0();
 // the break and returns at once.
 uint16_t breakIgnoringHandler();
 
+// From now on a critical error fails the DOS call with an error number
+// (83 and the like) instead of asking the user. Cannot fail.
+void installCriticalErrorHandler();
+
 // Jumps to the processor's reset entry F000:FFF0.
 [[noreturn]] void jumpToResetEntry();
