@@ -180,6 +180,19 @@ TEST_F(FilesTest, ReadOnlyFileOpensOnlyForReading) {
     EXPECT_EQ(slurp("Vestrik.001"), "\x03" "123");
 }
 
+TEST_F(FilesTest, AFileWithoutWritePermissionIsReadOnlyAlsoForRoot) {
+    // As DOS's read-only attribute: chmod alone is enough, whoever runs it.
+    put("Vestrik.001", "\x03" "123");
+    ASSERT_EQ(chmod("Vestrik.001", 0444), 0);
+    for (Op op : {Op::OpenRw, Op::CreateRecord, Op::CreateText, Op::Append})
+        EXPECT_EQ(runOpen(op, "Vestrik.001"), 5) << opName(op);
+    EXPECT_EQ(runOpen(Op::OpenRead, "Vestrik.001"), 0);
+    EXPECT_EQ(slurp("Vestrik.001"), "\x03" "123");
+    // One write permission bit is enough to count as writable.
+    ASSERT_EQ(chmod("Vestrik.001", 0464), 0);
+    EXPECT_EQ(runOpen(Op::OpenRw, "Vestrik.001"), geteuid() == 0 ? 0 : 5);
+}
+
 TEST_F(FilesTest, WritingThroughAReadingHandleIsRefused) {
     put("Vestrik.003", "\x02" "05\x02" "00");
     RecordFile f{};

@@ -163,6 +163,13 @@ uint16_t openFile(const char* name, Mode mode, int& handle) {
     std::string path = resolveName(name);
     if (path.empty()) return fileNotFound;
     bool existedBefore = mode == Mode::Create && entryExists(path);
+    // A file without any write permission is read-only, as a file with the
+    // read-only attribute is on DOS: it is not opened for writing, not even
+    // by root, whom the system itself would let write.
+    struct stat before;
+    if (mode != Mode::Read && stat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode) &&
+        (before.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return accessDenied;
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     switch (mode) {
     case Mode::Read: flags |= O_RDONLY; break;
