@@ -42,6 +42,7 @@ again at midnight, so the DOS time reads 24:00 and on, and the date stays
 
 from __future__ import annotations
 
+import glob
 import os
 import pwd
 import shutil
@@ -63,8 +64,25 @@ def dosbox_available() -> bool:
     return shutil.which("dosbox") is not None
 
 
+def faketime_library() -> str | None:
+    """The libfaketime library, preloaded directly: the faketime wrapper
+    program keeps a named semaphore per process id in /dev/shm, which a
+    killed run leaves behind, and a later run with the same process id then
+    fails at once ("sem_open: File exists")."""
+    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")) + \
+        sorted(glob.glob("/usr/lib/faketime/libfaketime.so.1"))
+    return found[0] if found else None
+
+
 def faketime_available() -> bool:
-    return shutil.which("faketime") is not None
+    return faketime_library() is not None
+
+
+def faketime_environment(clock: str) -> dict[str, str]:
+    """Variables that start the clock of a program at `clock` ("YYYY-MM-DD
+    hh:mm:ss") and let it run on; the monotonic clock stays the real one."""
+    return {"LD_PRELOAD": faketime_library() or "", "FAKETIME": f"@{clock}",
+            "FAKETIME_DONT_FAKE_MONOTONIC": "1", "FAKETIME_DONT_RESET": "1"}
 
 
 def skip_unless_dosbox(what: str = "DOSBox tests") -> None:
@@ -333,8 +351,7 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
         if clock is not None:
             # "@" lets the clock run on from the given time; the monotonic
             # clock (DOSBox's pacing) stays the real one.
-            environment["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
-            command = ["faketime", "-f", f"@{clock}"] + command
+            environment.update(faketime_environment(clock))
 
         levels = d_dir / "EL.TXT"
         files_before = _collect(c_dir)

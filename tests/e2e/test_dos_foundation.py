@@ -22,7 +22,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from dosbox import (  # noqa: E402
-    Checks, _chown_tree, _drop_privileges_kwargs, parse_arguments, run_dos, skip_unless_dosbox)
+    Checks, _chown_tree, _drop_privileges_kwargs, faketime_available, faketime_environment, parse_arguments,
+    run_dos, skip_unless_dosbox)
 
 CLOCK = "1996-06-05 08:05:00"
 
@@ -57,10 +58,10 @@ def run_host(host_bin: Path, files: dict[str, bytes], read_only=(), env_path: st
         for name in read_only:
             os.chmod(scratch / name, 0o444)
         environment = {"PATH": env_path if env_path is not None else "/usr/bin:/bin", "TERM": "xterm",
-                       "TZ": "UTC", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+                       "TZ": "UTC"}
+        if faketime_available():
+            environment.update(faketime_environment(CLOCK))
         command = [str(host_bin / "vestrik")]
-        if shutil.which("faketime"):
-            command = ["faketime", "-f", f"@{CLOCK}"] + command
         master, slave = pty.openpty()
         process = subprocess.Popen(command, cwd=scratch, env=environment, stdin=slave, stdout=slave,
                                    stderr=slave, start_new_session=True, **privileges)
