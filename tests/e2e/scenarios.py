@@ -340,17 +340,17 @@ def load_all(directory: Path = SCENARIO_DIR) -> list[Scenario]:
     return [load(p) for p in sorted(Path(directory).glob("*.json"))]
 
 
-def file_bytes(spec) -> bytes:
-    if isinstance(spec, str):
-        return cp437(spec)
-    if "text" in spec:
-        return cp437(spec["text"])
-    if "hex" in spec:
-        return bytes.fromhex(spec["hex"])
-    if "records" in spec:
-        capacity = spec["capacity"]
-        return b"".join(pty_host.short_string_record(cp437(t), capacity) for t in spec["records"])
-    raise ValueError(f"a file is text, hex or records: {spec!r}")
+def file_bytes(definition) -> bytes:
+    if isinstance(definition, str):
+        return cp437(definition)
+    if "text" in definition:
+        return cp437(definition["text"])
+    if "hex" in definition:
+        return bytes.fromhex(definition["hex"])
+    if "records" in definition:
+        capacity = definition["capacity"]
+        return b"".join(pty_host.short_string_record(cp437(t), capacity) for t in definition["records"])
+    raise ValueError(f"a file is text, hex or records: {definition!r}")
 
 
 def prepare_installation(scenario: Scenario, host_bin: Path, directory: Path) -> dict[str, bytes]:
@@ -368,8 +368,8 @@ def prepare_installation(scenario: Scenario, host_bin: Path, directory: Path) ->
     if scenario.password_keys is not None:
         code = pty_host.password_code(b"".join(k.pc for k in parse_keys(scenario.password_keys)))
         (directory / "Vestrik.001").write_bytes(pty_host.short_string_record(code, 255))
-    for name, spec in scenario.files.items():
-        (directory / name).write_bytes(file_bytes(spec))
+    for name, definition in scenario.files.items():
+        (directory / name).write_bytes(file_bytes(definition))
     for name in scenario.remove:
         (directory / name).unlink()
     return {p.name: p.read_bytes() for p in sorted(directory.iterdir()) if p.is_file()}
@@ -679,8 +679,8 @@ def compare(scenario: Scenario, outcomes: list[Outcome]) -> list[str]:
         contents = {o.target: (o.files[n][1] if n in o.files else None) for o in ran}
         if len(set(contents.values())) > 1:
             problems.append(f"file {n} differs:\n" + _file_diff(contents))
-    for name, spec in scenario.expect.get("files", {}).items():
-        want = None if spec is None else file_bytes(spec)
+    for name, definition in scenario.expect.get("files", {}).items():
+        want = None if definition is None else file_bytes(definition)
         for o in ran:
             have = o.files.get(name.upper())
             have = None if have is None else have[1]
