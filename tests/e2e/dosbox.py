@@ -402,7 +402,14 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
         shutil.rmtree(scratch, ignore_errors=True)
 
 
-# --- a tiny test runner shared by the DOS test scripts -------------------------------
+def short_string_record(text: bytes | str, capacity: int) -> bytes:
+    """A record of the lock's files: the length byte, the characters (code
+    page 437), zero bytes up to `capacity` characters."""
+    text = text if isinstance(text, bytes) else text.encode("cp437")
+    return bytes([len(text)]) + text + bytes(capacity - len(text))
+
+
+# --- a tiny test runner shared by the end-to-end test scripts ------------------------
 
 
 class Checks:
@@ -420,7 +427,7 @@ class Checks:
         else:
             self.failed += 1
             print(f"FAIL {name}" + (f"\n     {detail}" if detail else ""))
-        return condition
+        return bool(condition)
 
     def finish(self) -> None:
         print(f"{self.passed} passed, {self.failed} failed")

@@ -32,10 +32,14 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import time
 from pathlib import Path
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dosbox import short_string_record  # noqa: E402  (the records of the lock's files)
 
 COLUMNS = 80
 ROWS = 25
@@ -355,9 +359,6 @@ def password_code(keys):
     return "".join(table[k] for k in keys).encode("ascii")
 
 
-def short_string_record(text, capacity):
-    text = text if isinstance(text, bytes) else text.encode("cp437")
-    return bytes([len(text)]) + text + b"\0" * (capacity - len(text))
 
 
 def write_installation(directory, password=b"", settings=("3", "3", "3", "3", "3", "3"),

@@ -23,13 +23,11 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from dosbox import (  # noqa: E402
     Checks, _chown_tree, _drop_privileges_kwargs, faketime_available, faketime_environment, parse_arguments,
-    run_dos, skip_unless_dosbox)
+    run_dos, short_string_record, skip_unless_dosbox)
 
 CLOCK = "1996-06-05 08:05:00"
 
 
-def short_string_record(text: bytes, capacity: int) -> bytes:
-    return bytes([len(text)]) + text + bytes(capacity - len(text))
 
 
 PASSWORD_EMPTY = short_string_record(b"", 255)  # one 256-byte record of length 0

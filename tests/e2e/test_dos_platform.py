@@ -20,7 +20,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from dosbox import Checks, parse_arguments, run_dos, skip_unless_dosbox  # noqa: E402
+from dosbox import Checks, parse_arguments, run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
 
 FILES = {"SUBDIR/FOUND.DAT": b"x"}
 DIRECTORIES = ["DIRONE/FOUND.DAT"]
@@ -122,8 +122,7 @@ def main() -> None:
 
     # Keys from a redirected file: once it has no more, VESTRIK.COM ends
     # with its own status instead of waiting for a key that cannot come.
-    def record(text: bytes, capacity: int) -> bytes:
-        return bytes([len(text)]) + text + bytes(capacity - len(text))
+    record = short_string_record
 
     installation = {"Vestrik.001": record(b"044", 255),  # the key "a"
                     "Vestrik.002": b"".join(record(t, 2) for t in [b"3", b"3", b"1", b"14", b"15", b"0"]),

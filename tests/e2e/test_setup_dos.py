@@ -19,11 +19,10 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from dosbox import Checks, parse_arguments, run_dos, skip_unless_dosbox  # noqa: E402
+from dosbox import Checks, parse_arguments, run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
 
 
-def record(text: bytes, capacity: int) -> bytes:
-    return bytes([len(text)]) + text + bytes(capacity - len(text))
+record = short_string_record
 
 
 def password_file(code: bytes) -> bytes:

@@ -29,27 +29,10 @@ import time
 from pathlib import Path
 
 
-class Checks:
-    def __init__(self) -> None:
-        self.passed = 0
-        self.failed = 0
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from dosbox import Checks, short_string_record  # noqa: E402
 
-    def check(self, name: str, condition: bool, detail: str = "") -> bool:
-        if condition:
-            self.passed += 1
-            print(f"ok   {name}")
-        else:
-            self.failed += 1
-            print(f"FAIL {name}" + (f"\n     {detail}" if detail else ""))
-        return bool(condition)
-
-    def finish(self) -> None:
-        print(f"{self.passed} passed, {self.failed} failed")
-        sys.exit(1 if self.failed else 0)
-
-
-def record(text: bytes, capacity: int) -> bytes:
-    return bytes([len(text)]) + text + bytes(capacity - len(text))
+record = short_string_record
 
 
 def password_file(code: bytes) -> bytes:
