@@ -48,11 +48,6 @@ void check(const char* name, const std::string& old, const std::function<void()>
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::initialize(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InScratch inScratch;
     fuzz::emptyScratchDirectory();

@@ -118,11 +118,6 @@ void checkStartUp(const uint8_t* data, size_t size, const std::string& before) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::initialize(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InScratch inScratch;
     fuzz::emptyScratchDirectory();

@@ -51,11 +51,6 @@ void checkKeptText(const char* field, const ShortString<2>& kept, const RawText&
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::initialize(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InScratch inScratch;
     fuzz::emptyScratchDirectory();

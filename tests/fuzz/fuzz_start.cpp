@@ -51,11 +51,6 @@ void hurryClock(sim::Event e, uint32_t) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::initialize(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InScratch inScratch;
     fuzz::emptyScratchDirectory();

@@ -205,3 +205,9 @@ void expectRuntimeError(const Outcome& o, int code, const char* what) {
 }
 
 }  // namespace fuzz
+
+// Every target starts the same way; libFuzzer calls this once per process.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::initialize(argc, argv);
+    return 0;
+}
