@@ -21,23 +21,10 @@
 #include "src/lockout/lockout.h"
 #include "src/platform/console.h"
 #include "src/platform/sim/sim.h"
+#include "bench/scratch.h"
 #include "src/screen/screen.h"
 
 namespace {
-
-struct Scratch {
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::string dir;
-    Scratch() {
-        char pattern[] = "/tmp/vestrik-bench-XXXXXX";
-        dir = mkdtemp(pattern);
-        std::filesystem::current_path(dir);
-    }
-    ~Scratch() {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(dir);
-    }
-};
 
 ShortString<2> value(const char* text) {
     ShortString<2> s;

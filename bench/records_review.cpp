@@ -17,6 +17,7 @@
 #include "src/control/main_flow.h"
 #include "src/platform/console.h"
 #include "src/platform/sim/sim.h"
+#include "bench/scratch.h"
 #include "src/records/records.h"
 
 namespace {
@@ -37,21 +38,6 @@ void writeJournal(const std::string& text) {
     std::ofstream out("Vestrik.004", std::ios::binary | std::ios::trunc);
     out << text;
 }
-
-// A scratch directory as the current directory for one benchmark.
-struct Scratch {
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::string dir;
-    Scratch() {
-        char pattern[] = "/tmp/vestrik-bench-XXXXXX";
-        dir = mkdtemp(pattern);
-        std::filesystem::current_path(dir);
-    }
-    ~Scratch() {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(dir);
-    }
-};
 
 void freshRun(const char* keys) {
     sim::reset();
