@@ -2,18 +2,10 @@
 // times and writes DELAY.TXT: the timer mode of counter 0, then the BIOS
 // tick count before and after the delays, one number a line.
 #include "src/platform/dos/machine.h"
-#include "src/base/decimal.h"
 #include "src/platform/system.h"
+#include "tests/shared/number_report.h"
 
 namespace {
-uint8_t report[64];
-uint16_t used;
-
-void put(uint32_t n) {
-    used = static_cast<uint16_t>(used + decimalDigits(n, report + used));
-    report[used++] = '\r';
-    report[used++] = '\n';
-}
 
 // The numbers of the command tail, in order.
 uint32_t argument(int index) {
@@ -43,13 +35,9 @@ uint32_t argument(int index) {
 extern "C" [[noreturn]] void comMain() {
     uint32_t count = argument(0);
     uint16_t ms = static_cast<uint16_t>(argument(1));
-    put(timerMode0());
-    put(farRead32(0x40, 0x6C));
+    reportNumber(timerMode0());
+    reportNumber(farRead32(0x40, 0x6C));
     for (uint32_t i = 0; i < count; ++i) delay(ms);
-    put(farRead32(0x40, 0x6C));
-    TextFile file;
-    mustSucceed(createTextFile(file, "DELAY.TXT"));
-    mustSucceed(writeText(file, TextView{report, used}));
-    mustSucceed(closeTextFile(file));
-    exitProgram(0);
+    reportNumber(farRead32(0x40, 0x6C));
+    writeReportAndExit("DELAY.TXT");
 }

@@ -5,19 +5,11 @@
 // change, the changed cells only, then whole copies; COUNT presents after
 // a change of every cell, changed cells only, then whole copies.
 #include "src/platform/console.h"
-#include "src/base/decimal.h"
 #include "src/platform/dos/machine.h"
 #include "src/platform/system.h"
+#include "tests/shared/number_report.h"
 
 namespace {
-uint8_t report[96];
-uint16_t used;
-
-void put(uint32_t n) {
-    used = static_cast<uint16_t>(used + decimalDigits(n, report + used));
-    report[used++] = '\r';
-    report[used++] = '\n';
-}
 
 uint32_t ticks() { return farRead32(0x40, 0x6C); }
 
@@ -62,30 +54,26 @@ extern "C" [[noreturn]] void comMain() {
         oneCharacter(i);
         presentScreen();
     }
-    put(ticks() - start);
+    reportNumber(ticks() - start);
     start = ticks();
     for (uint32_t i = 0; i < count; ++i) {
         oneCharacter(i);
         presentWhole();
     }
-    put(ticks() - start);
+    reportNumber(ticks() - start);
     start = ticks();
     for (uint32_t i = 0; i < count; ++i) {
         everyCell(i);
         presentScreen();
     }
-    put(ticks() - start);
+    reportNumber(ticks() - start);
     start = ticks();
     for (uint32_t i = 0; i < count; ++i) {
         everyCell(i);
         presentWhole();
     }
-    put(ticks() - start);
+    reportNumber(ticks() - start);
     setBackground(0);
     clearScreen();
-    TextFile file;
-    mustSucceed(createTextFile(file, "PRESENT.TXT"));
-    mustSucceed(writeText(file, TextView{report, used}));
-    mustSucceed(closeTextFile(file));
-    exitProgram(0);
+    writeReportAndExit("PRESENT.TXT");
 }
