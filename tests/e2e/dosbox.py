@@ -354,29 +354,19 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
             environment.update(faketime_environment(clock))
 
         levels = d_dir / "EL.TXT"
-        files_before = _collect(c_dir)
-        for attempt in range(2):
-            started = time.monotonic()
-            process = subprocess.Popen(command, cwd=scratch, env=environment, stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                       start_new_session=True, **privileges)
-            timed_out = False
-            try:
-                output, _ = process.communicate(timeout=timeout)
-            except subprocess.TimeoutExpired:
-                timed_out = True
-                os.killpg(process.pid, signal.SIGKILL)
-                output, _ = process.communicate()
-            seconds = time.monotonic() - started
-            text = output.decode("latin-1", "replace")
-            # Under heavy load DOSBox now and then quits at once without
-            # having run the batch file at all (no ERRORLEVEL written, no
-            # file touched): that run is repeated once.
-            ran_nothing = (not timed_out and seconds < 1.0 and not levels.exists()
-                           and REBOOT_TEXT not in text and _collect(c_dir) == files_before)
-            if not ran_nothing or attempt == 1:
-                break
-            sys.stderr.write(f"DOSBox quit at once without running the batch; running it again:\n{text}\n")
+        started = time.monotonic()
+        process = subprocess.Popen(command, cwd=scratch, env=environment, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   start_new_session=True, **privileges)
+        timed_out = False
+        try:
+            output, _ = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            timed_out = True
+            os.killpg(process.pid, signal.SIGKILL)
+            output, _ = process.communicate()
+        seconds = time.monotonic() - started
+        text = output.decode("latin-1", "replace")
 
         restarted = REBOOT_TEXT in text
         errorlevel = None
