@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing Vestrik need, when
 # some are missing. As root it installs them; otherwise it names them.
 set -e
-packages="cmake make g++ binutils libgtest-dev libbenchmark-dev python3 dosbox faketime clang libclang-rt-14-dev console-data"
+packages="cmake make g++ binutils libgtest-dev libbenchmark-dev python3 dosbox faketime clang libclang-rt-14-dev console-data qemu-system-x86 mtools"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
