@@ -1,0 +1,561 @@
+"""A FreeDOS PC for the end-to-end tests and for demos: QEMU (software
+emulation, no KVM) boots a copy of the FreeDOS boot floppy that carries our
+programs, data files and start-up file; the screen is read from the
+guest's memory, keys are typed on its keyboard, and resets, the power
+switch and the floppy's write-protect tab are under the test's control.
+
+    import freedos
+    freedos.skip_unless_freedos()              # one "skipped: ..." line, exit 0
+    disk = freedos.Floppy.from_image(scratch / "a.img")
+    disk.put({"VESTRIK/VESTRIK.COM": com, "VESTRIK/VESTRIK.001": ...})
+    disk.put({"AUTOEXEC.BAT": freedos.guide_autoexec(after=["ECHO weiter"])})
+    with freedos.PC(disk, clock="1996-06-05 08:05:00") as pc:
+        pc.wait_for_text("Paßwort:")            # the lock's prompt
+        pc.type("geheim<Enter>")
+        pc.wait_for_text("weiter")
+        pc.screen().row_text(12)                # a dosbox.Screen
+        pc.ctrl_alt_del(); pc.reset_button(); pc.write_protect()
+        pc.resets                               # RESET events so far
+    disk.read("VESTRIK/VESTRIK.003")            # bytes, after QEMU has ended
+    # pc.power_off() ends QEMU at once (SIGKILL): the power switch.
+
+A demo floppy to boot by hand (a window, no QMP): after disk.put(...),
+`qemu-system-i386 -m 16 -drive if=floppy,format=raw,file=a.img -boot a`.
+Or from the shell: `python3 tests/e2e/freedos.py --dos-dir build/dos
+--host-bin build/host/bin OUT.img` writes a floppy with VESTRIK.COM,
+VSETUP.COM, a demo installation (password "vestrik", one-minute lockout)
+and the guide's start-up file; add `--boot` to boot it in a window.
+
+The boot floppy is ../shared/freedos/freedos-boot-1440k.img from the
+repository's root, or the file that VESTRIK_FREEDOS_IMAGE names; it is
+never changed (each run has a copy). Files go onto the copy and come back
+from it with mtools, names in DOS capitals (no long names: FreeDOS reads
+none). Nothing is read from the copy while QEMU runs; after power_off()
+or the end of the run it holds what the guest's kernel had written.
+
+QEMU facts the harness lives with: the guest clock is the RTC, started at
+`clock` (local time of the guest) and running at real speed; FreeDOS rolls
+its date over at midnight. A RESET event comes for the reset button, for
+Ctrl+Alt+Del (through the BIOS) and for a program's jump to the
+processor's reset entry (the BIOS then resets the machine), sometimes twice
+for one reset; the PC then runs the POST and boots the floppy again.
+A write-protected floppy makes the kernel raise INT 24h; a write the kernel
+had buffered may fail only at the commit or the close. QEMU writes the
+image through the host's page cache, so what the guest wrote survives a
+SIGKILL.
+"""
+
+from __future__ import annotations
+
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from dosbox import Screen, cp437_bytes  # noqa: E402
+
+REPO = Path(__file__).resolve().parents[2]
+IMAGE_VARIABLE = "VESTRIK_FREEDOS_IMAGE"
+DEFAULT_IMAGE = REPO / ".." / "shared" / "freedos" / "freedos-boot-1440k.img"
+QEMU = "qemu-system-i386"
+GUIDE = REPO / "docs" / "guide.md"
+
+
+# --- what the tests need --------------------------------------------------------------
+
+def image_path() -> Path:
+    """Where the FreeDOS boot floppy is looked for (it may be absent)."""
+    given = os.environ.get(IMAGE_VARIABLE)
+    return Path(given) if given else DEFAULT_IMAGE.resolve()
+
+
+def missing() -> str | None:
+    """Why the FreeDOS PC cannot run here, or None when it can."""
+    if not image_path().is_file():
+        return f"no FreeDOS boot floppy at {image_path()} (set {IMAGE_VARIABLE})"
+    for tool in (QEMU, "mcopy", "mmd", "mdel"):
+        if shutil.which(tool) is None:
+            return f"{tool} is not installed"
+    return None
+
+
+def skip_unless_freedos(what: str = "FreeDOS tests") -> None:
+    """Ends the test script with status 0 and one clear line when the
+    floppy or a tool is missing."""
+    why = missing()
+    if why is not None:
+        print(f"skipped: {what}: {why}")
+        sys.exit(0)
+
+
+# --- the floppy ------------------------------------------------------------------------
+
+def _mtools_environment() -> dict[str, str]:
+    env = dict(os.environ)
+    # No check of the floppy's geometry against a drive letter's table, and
+    # no questions about name clashes (the copy is overwritten).
+    env["MTOOLS_SKIP_CHECK"] = "1"
+    env["MTOOLS_NO_VFAT"] = "1"
+    return env
+
+
+def _mtools(*args: str, check: bool = True) -> subprocess.CompletedProcess:
+    done = subprocess.run(list(args), env=_mtools_environment(), capture_output=True, timeout=30)
+    if check and done.returncode != 0:
+        raise RuntimeError(f"{' '.join(args)}: {done.stderr.decode('latin-1', 'replace').strip()}")
+    return done
+
+
+def dos_name(path: str) -> str:
+    """A path as the floppy holds it: '/' between parts, capitals."""
+    return path.replace("\\", "/").strip("/").upper()
+
+
+class Floppy:
+    """A copy of the FreeDOS boot floppy, filled and read with mtools."""
+
+    def __init__(self, path: Path):
+        self.path = Path(path)
+
+    @classmethod
+    def from_image(cls, path: str | os.PathLike, source: Path | None = None) -> "Floppy":
+        path = Path(path)
+        shutil.copyfile(source or image_path(), path)
+        os.chmod(path, 0o644)
+        return cls(path)
+
+    def put(self, files: dict[str, bytes]) -> None:
+        """Writes files onto the floppy ('DIR/NAME' makes DIR as needed);
+        an existing file of that name is replaced."""
+        with tempfile.TemporaryDirectory(prefix="vestrik-fd-put-") as scratch:
+            made: set[str] = set()
+            for n, (name, data) in enumerate(files.items()):
+                target = dos_name(name)
+                parts = target.split("/")
+                for depth in range(1, len(parts)):
+                    folder = "/".join(parts[:depth])
+                    if folder not in made:
+                        _mtools("mmd", "-D", "s", "-i", str(self.path), "::/" + folder, check=False)
+                        made.add(folder)
+                source = Path(scratch) / str(n)
+                source.write_bytes(data)
+                _mtools("mcopy", "-o", "-i", str(self.path), str(source), "::/" + target)
+
+    def remove(self, name: str) -> None:
+        _mtools("mdel", "-i", str(self.path), "::/" + dos_name(name), check=False)
+
+    def read(self, name: str) -> bytes | None:
+        """A file's bytes, or None when the floppy holds none of that name."""
+        done = _mtools("mtype", "-i", str(self.path), "::/" + dos_name(name), check=False)
+        if done.returncode != 0:
+            return None
+        return done.stdout
+
+    def files(self, directory: str) -> dict[str, bytes]:
+        """The files of a folder (not of its subfolders): name -> bytes."""
+        done = _mtools("mdir", "-b", "-a", "-i", str(self.path), "::/" + dos_name(directory) + "/", check=False)
+        out: dict[str, bytes] = {}
+        if done.returncode != 0:
+            return out
+        for line in done.stdout.decode("latin-1").splitlines():
+            line = line.strip()
+            if not line or line.endswith("/"):
+                continue
+            name = line.split("/")[-1]
+            data = self.read(dos_name(directory) + "/" + name)
+            if data is not None:
+                out[name.upper()] = data
+        return out
+
+    def tree(self, directory: str) -> dict[str, bytes]:
+        """Every file under a folder, subfolders included: 'SUB/NAME' -> bytes."""
+        with tempfile.TemporaryDirectory(prefix="vestrik-fd-get-") as scratch:
+            done = _mtools("mcopy", "-s", "-n", "-i", str(self.path), "::/" + dos_name(directory),
+                           scratch, check=False)
+            out: dict[str, bytes] = {}
+            if done.returncode != 0:
+                return out
+            root = Path(scratch) / dos_name(directory).split("/")[-1]
+            for path in sorted(root.rglob("*")):
+                if path.is_file():
+                    out[path.relative_to(root).as_posix().upper()] = path.read_bytes()
+            return out
+
+    def attributes(self, name: str, *flags: str) -> None:
+        """Sets DOS attributes ('+h', '+s', '+r', '-r' ...) of a file."""
+        _mtools("mattrib", "-i", str(self.path), *flags, "::/" + dos_name(name))
+
+
+def guide_autoexec(drive: str = "A:", after: list[str] | tuple = ()) -> bytes:
+    """The start-up file of the user guide (docs/guide.md, the first
+    ```bat block), its drive letter changed to `drive` and its line
+    "REM ... the rest of the start-up" replaced by `after`; CR LF lines."""
+    text = GUIDE.read_text(encoding="utf-8")
+    found = re.search(r"```bat\n(.*?)```", text, re.S)
+    if not found:
+        raise RuntimeError(f"{GUIDE} has no start-up file")
+    lines = []
+    for line in found.group(1).splitlines():
+        line = line.strip()
+        if line.upper() == "C:":
+            line = drive
+        line = line.replace("C:\\", drive + "\\")
+        if line.upper().startswith("REM ..."):
+            lines.extend(after)
+            continue
+        lines.append(line)
+    return ("\r\n".join(lines) + "\r\n").encode("cp437")
+
+
+def installation(host_bin: Path, password: str = "geheim", **settings) -> dict[str, bytes]:
+    """Vestrik.001-003 as vestrik-setup writes them (settings by option
+    name, '_' for '-': lockout=1, banner_color=9)."""
+    command = [str(Path(host_bin) / "vestrik-setup"), "--password-stdin"]
+    for option, value in settings.items():
+        command += [f"--{option.replace('_', '-')}", str(value)]
+    with tempfile.TemporaryDirectory(prefix="vestrik-fd-setup-") as scratch:
+        done = subprocess.run(command + ["--dir", scratch], input=(password + "\n").encode(),
+                              capture_output=True, timeout=30)
+        if done.returncode != 0:
+            raise RuntimeError(f"vestrik-setup: {done.stderr.decode('utf-8', 'replace')}")
+        return {p.name: p.read_bytes() for p in sorted(Path(scratch).iterdir())}
+
+
+def lock_floppy(path: str | os.PathLike, dos_dir: Path, files: dict[str, bytes],
+                after: list[str] | tuple = (), autoexec: bytes | None = None,
+                directory: str = "VESTRIK") -> Floppy:
+    """A floppy that boots into the lock: VESTRIK.COM and `files` in
+    A:\\VESTRIK, and the guide's start-up file with `after` as the rest of
+    the start-up (or the start-up file `autoexec`)."""
+    disk = Floppy.from_image(path)
+    content = {f"{directory}/VESTRIK.COM": (Path(dos_dir) / "VESTRIK.COM").read_bytes()}
+    content.update({f"{directory}/{name}": data for name, data in files.items()})
+    content["AUTOEXEC.BAT"] = autoexec if autoexec is not None else guide_autoexec("A:", after)
+    disk.put(content)
+    return disk
+
+
+# --- the keyboard -------------------------------------------------------------------------
+
+_SHIFTED = {'!': "1", '@': "2", '#': "3", '$': "4", '%': "5", '^': "6", '&': "7", '*': "8",
+            '(': "9", ')': "0", '_': "minus", '+': "equal", '{': "bracket_left",
+            '}': "bracket_right", '|': "backslash", ':': "semicolon", '"': "apostrophe",
+            '<': "comma", '>': "dot", '?': "slash", '~': "grave_accent"}
+_PLAIN = {' ': "spc", '-': "minus", '=': "equal", '[': "bracket_left", ']': "bracket_right",
+          '\\': "backslash", ';': "semicolon", "'": "apostrophe", ',': "comma", '.': "dot",
+          '/': "slash", '`': "grave_accent", '\r': "ret", '\n': "ret", '\t': "tab", '\b': "backspace"}
+_NAMED = {"Enter": ["ret"], "BS": ["backspace"], "Tab": ["tab"], "Esc": ["esc"],
+          "Up": ["up"], "Down": ["down"], "Left": ["left"], "Right": ["right"],
+          "Home": ["home"], "End": ["end"], "Ins": ["insert"], "Del": ["delete"],
+          "PgUp": ["pgup"], "PgDn": ["pgdn"], "31": ["ctrl", "minus"],
+          **{f"F{n}": [f"f{n}"] for n in range(1, 11)}}
+
+
+def key_strokes(text: str) -> list[list[str]]:
+    """The key combinations (QEMU key names) that type `text` on a US
+    keyboard: characters, and named keys in angle brackets as the scenario
+    files write them (<Enter>, <BS>, <Ctrl-C>, <F1>, <Up> ...)."""
+    strokes: list[list[str]] = []
+    i = 0
+    while i < len(text):
+        ch = text[i]
+        if ch == "<" and ">" in text[i:]:
+            name = text[i + 1:text.index(">", i)]
+            i = text.index(">", i) + 1
+            if name in _NAMED:
+                strokes.append(list(_NAMED[name]))
+            elif name.startswith("Ctrl-") and len(name) == 6 and name[5].isalpha():
+                strokes.append(["ctrl", name[5].lower()])
+            else:
+                raise ValueError(f"no key <{name}> on the FreeDOS PC's keyboard")
+            continue
+        i += 1
+        if ch.isascii() and ch.isalpha():
+            strokes.append(["shift", ch.lower()] if ch.isupper() else [ch])
+        elif ch.isascii() and ch.isdigit():
+            strokes.append([ch])
+        elif ch in _PLAIN:
+            strokes.append([_PLAIN[ch]])
+        elif ch in _SHIFTED:
+            strokes.append(["shift", _SHIFTED[ch]])
+        else:
+            raise ValueError(f"{ch!r} cannot be typed on the FreeDOS PC's keyboard")
+    return strokes
+
+
+# --- the PC ------------------------------------------------------------------------------
+
+class QmpError(RuntimeError):
+    pass
+
+
+class PC:
+    """One FreeDOS PC in QEMU, from power-on (the constructor starts it)
+    to power_off() or close().
+
+    disk: the Floppy to boot; clock: the guest's local time at power-on
+    ("YYYY-MM-DD hh:mm:ss"); write_protected: the floppy's tab from
+    power-on; memory: MiB of RAM. `events` holds every QMP event as it
+    came (dicts), `resets` counts the RESET events."""
+
+    def __init__(self, disk: Floppy, clock: str = "1996-06-05 08:05:00",
+                 write_protected: bool = False, memory: int = 16, extra: list[str] | tuple = ()):
+        self.disk = disk
+        self.clock = clock
+        self.write_protected = write_protected
+        self.scratch = Path(tempfile.mkdtemp(prefix="vestrik-fd-"))
+        self.socket_path = self.scratch / "qmp"
+        self.events: list[dict] = []
+        self._replies: list[dict] = []
+        self._lock = threading.Condition()
+        self._buffer = b""
+        self.started = time.monotonic()
+        command = [QEMU, "-display", "none", "-nodefaults", "-vga", "std", "-m", str(memory),
+                   "-machine", "pc,accel=tcg", "-rtc", "base=" + clock.replace(" ", "T"),
+                   "-drive", self._drive(write_protected), "-boot", "a",
+                   "-qmp", f"unix:{self.socket_path},server=on,wait=off", *extra]
+        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+        self._connect()
+
+    def _drive(self, read_only: bool) -> str:
+        return (f"if=floppy,index=0,format=raw,file={self.disk.path}"
+                + (",readonly=on" if read_only else ""))
+
+    # QMP -------------------------------------------------------------------------
+
+    def _connect(self) -> None:
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                self.sock.connect(str(self.socket_path))
+                break
+            except OSError:
+                self.sock.close()
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    output = self.process.stdout.read().decode("latin-1", "replace") if self.process.stdout else ""
+                    raise QmpError(f"QEMU did not start: {output.strip()}")
+                time.sleep(0.01)
+        self._reader = threading.Thread(target=self._read_messages, daemon=True)
+        self._reader.start()
+        self.command("qmp_capabilities")
+
+    def _read_messages(self) -> None:
+        while True:
+            try:
+                data = self.sock.recv(65536)
+            except OSError:
+                data = b""
+            with self._lock:
+                if not data:
+                    self._replies.append({"closed": True})
+                    self._lock.notify_all()
+                    return
+                self._buffer += data
+                while b"\n" in self._buffer:
+                    line, self._buffer = self._buffer.split(b"\n", 1)
+                    if not line.strip():
+                        continue
+                    message = json.loads(line)
+                    if "event" in message:
+                        message["seconds"] = time.monotonic() - self.started
+                        self.events.append(message)
+                    elif "QMP" not in message:
+                        self._replies.append(message)
+                self._lock.notify_all()
+
+    def command(self, name: str, **arguments) -> object:
+        """One QMP command; its "return", or QmpError."""
+        message = {"execute": name}
+        if arguments:
+            message["arguments"] = arguments
+        with self._lock:
+            self._replies.clear()
+            self.sock.sendall(json.dumps(message).encode() + b"\n")
+            deadline = time.monotonic() + 20
+            while not self._replies:
+                if not self._lock.wait(timeout=max(0.0, deadline - time.monotonic())):
+                    raise QmpError(f"{name}: no answer")
+            reply = self._replies.pop(0)
+        if "closed" in reply:
+            raise QmpError(f"{name}: QEMU has ended")
+        if "error" in reply:
+            raise QmpError(f"{name}: {reply['error'].get('desc')}")
+        return reply.get("return")
+
+    def monitor(self, line: str) -> str:
+        return str(self.command("human-monitor-command", **{"command-line": line}))
+
+    # the machine -------------------------------------------------------------------
+
+    @property
+    def resets(self) -> int:
+        with self._lock:
+            return sum(1 for e in self.events if e.get("event") == "RESET")
+
+    def reset_times(self) -> list[float]:
+        """Seconds since power-on of each RESET event (doubles within 0.5 s
+        counted once)."""
+        with self._lock:
+            times = [e["seconds"] for e in self.events if e.get("event") == "RESET"]
+        out: list[float] = []
+        for t in times:
+            if not out or t - out[-1] > 0.5:
+                out.append(t)
+        return out
+
+    def alive(self) -> bool:
+        return self.process.poll() is None
+
+    def memory(self, address: int, size: int) -> bytes:
+        """Bytes of the guest's physical memory."""
+        target = self.scratch / "mem.bin"
+        self.command("pmemsave", val=address, size=size, filename=str(target))
+        return target.read_bytes()
+
+    def screen(self) -> Screen:
+        """The text screen of page 0 as the guest's video memory holds it
+        (B800:0000, or B000:0000 in mode 7), with the BIOS's cursor; the
+        first 80x25 cells."""
+        bios = self.memory(0x449, 0x10)
+        mode = bios[0]
+        cells = self.memory(0xB0000 if mode == 7 else 0xB8000, 4000)
+        return Screen(cells=cells, column=bios[0x450 - 0x449] + 1, row=bios[0x451 - 0x449] + 1)
+
+    def video_mode(self) -> int:
+        return self.memory(0x449, 1)[0]
+
+    def wait_for(self, condition, timeout: float = 30, poll: float = 0.05) -> Screen:
+        """Reads the screen until condition(screen) holds; TimeoutError
+        (with the last screen) when it does not within `timeout` s."""
+        deadline = time.monotonic() + timeout
+        while True:
+            screen = self.screen()
+            if condition(screen):
+                return screen
+            if time.monotonic() > deadline:
+                raise TimeoutError("the screen did not come:\n" + screen.text())
+            if not self.alive():
+                raise QmpError("QEMU has ended")
+            time.sleep(poll)
+
+    def wait_for_text(self, text: str, timeout: float = 30, row: int | None = None) -> Screen:
+        if row is None:
+            return self.wait_for(lambda s: s.contains(text), timeout)
+        return self.wait_for(lambda s: text in s.row_text(row), timeout)
+
+    def wait_for_resets(self, count: int, timeout: float = 30) -> None:
+        deadline = time.monotonic() + timeout
+        while len(self.reset_times()) < count:
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"{len(self.reset_times())} resets, not {count}")
+            time.sleep(0.05)
+
+    def type(self, text: str, gap: float = 0.06) -> None:
+        """Types `text` (see key_strokes) key by key."""
+        for stroke in key_strokes(text):
+            self.press(*stroke)
+            time.sleep(gap)
+
+    def press(self, *keys: str) -> None:
+        """One key combination, by QEMU key names: press("ctrl", "c")."""
+        self.command("send-key", keys=[{"type": "qcode", "data": k} for k in keys], **{"hold-time": 30})
+
+    def ctrl_alt_del(self) -> None:
+        self.press("ctrl", "alt", "delete")
+
+    def reset_button(self) -> None:
+        self.command("system_reset")
+
+    def write_protect(self, protected: bool = True) -> None:
+        """Moves the floppy's write-protect tab while the PC runs (the
+        medium is changed for the same image, read-only or read-write)."""
+        self.command("blockdev-change-medium", id=self._floppy_device(), filename=str(self.disk.path),
+                     format="raw", **{"read-only-mode": "read-only" if protected else "read-write"})
+        self.write_protected = protected
+
+    def _floppy_device(self) -> str:
+        for block in self.command("query-block") or []:
+            if block.get("device") == "floppy0" or "floppy" in str(block.get("qdev", "")):
+                return block.get("qdev") or block["device"]
+        raise QmpError("no floppy drive")
+
+    def power_off(self) -> None:
+        """The power switch: QEMU is killed at once, nothing is flushed by
+        the guest."""
+        if self.alive():
+            os.killpg(self.process.pid, signal.SIGKILL)
+        self.process.wait()
+        self._close()
+
+    def close(self) -> None:
+        """Ends QEMU (as power_off: the guest is not asked)."""
+        self.power_off()
+
+    def _close(self) -> None:
+        try:
+            self.sock.close()
+        except OSError:
+            pass
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def __enter__(self) -> "PC":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+
+def guest_seconds(screen_clock: str) -> int:
+    """'hh:mm:ss' as seconds since midnight."""
+    h, m, s = (int(x) for x in screen_clock.split(":"))
+    return h * 3600 + m * 60 + s
+
+
+def cp437(text: str) -> bytes:
+    return cp437_bytes(text)
+
+
+# --- a demo floppy from the shell -------------------------------------------------------------
+
+def _demo(argv: list[str]) -> int:
+    import argparse
+
+    parser = argparse.ArgumentParser(description="Writes a FreeDOS demo floppy with Vestrik on it.")
+    parser.add_argument("--dos-dir", default=str(REPO / "build" / "dos"))
+    parser.add_argument("--host-bin", default=str(REPO / "build" / "host" / "bin"))
+    parser.add_argument("--boot", action="store_true", help="boot it in a QEMU window afterwards")
+    parser.add_argument("output")
+    args = parser.parse_args(argv)
+    why = missing()
+    if why:
+        print(why)
+        return 1
+    dos_dir, host_bin = Path(args.dos_dir), Path(args.host_bin)
+    with tempfile.TemporaryDirectory(prefix="vestrik-fd-demo-") as scratch:
+        subprocess.run([str(host_bin / "vestrik-setup"), "--dir", scratch, "--password-stdin",
+                        "--lockout", "1"], input=b"vestrik\n", check=True, capture_output=True)
+        files = {f"VESTRIK/{p.name}": p.read_bytes() for p in Path(scratch).iterdir()}
+    for program in ("VESTRIK.COM", "VSETUP.COM"):
+        files[f"VESTRIK/{program}"] = (dos_dir / program).read_bytes()
+    files["AUTOEXEC.BAT"] = guide_autoexec("A:", ["ECHO Vestrik: Zugang gewaehrt."])
+    disk = Floppy.from_image(args.output)
+    disk.put(files)
+    print(f"{args.output}: the FreeDOS floppy with Vestrik (password: vestrik)")
+    if args.boot:
+        subprocess.run([QEMU, "-m", "16", "-drive", f"if=floppy,format=raw,file={args.output}", "-boot", "a"])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(_demo(sys.argv[1:]))
