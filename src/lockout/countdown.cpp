@@ -1,6 +1,7 @@
 // The lockout screen and its countdown, the lockout after a refused access,
 // and the lockout that resumes at start when the machine was switched off
 // during one.
+#include "src/base/version.h"
 #include "src/lockout/lockout_file.h"
 #include "src/platform/console.h"
 #include "src/platform/system.h"
@@ -45,7 +46,7 @@ void drawLockoutScreen(TextView line22, TextView line23) {
     setForeground(white);
     moveCursor(1, 2);
     writeRepeated(' ', 28);
-    write(TEXT("Vestrik 3.40"));
+    write(TEXT(VESTRIK_TITLE));
     moveCursor(1, 22);
     write(line22);
     moveCursor(1, 23);

@@ -1,6 +1,7 @@
 // The end of a run in which the password was not given: the denial message,
 // the lockout between two wipes, the restart notice, the audit entry and the
 // cold restart.
+#include "src/base/version.h"
 #include "src/lockout/lockout.h"
 #include "src/platform/console.h"
 #include "src/platform/system.h"
@@ -56,7 +57,7 @@ void ShowRestartNotice() {
 
         moveCursor(1, 10);
         writeSpaces(29);
-        write(TEXT("Vestrik 3.40"));
+        write(TEXT(VESTRIK_TITLE));
         writeSpaces(1);
         writeLine();
     }

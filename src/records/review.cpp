@@ -6,6 +6,7 @@
 // it and empties it only when it has entries; every other value shows it
 // always and announces an empty journal. The journal has entries exactly
 // when the line buffer is not empty after the listing.
+#include "src/base/version.h"
 #include "src/config/config.h"
 #include "src/platform/console.h"
 #include "src/platform/system.h"
@@ -42,7 +43,7 @@ void drawHeader(const records::Line& dateLine) {
     writeLine(spaces(78));
     setForeground(14);
     moveCursor(26, 1);
-    write(TEXT("Vestrik 3.40 Logbuch"));
+    write(TEXT(VESTRIK_TITLE " Logbuch"));
     moveCursor(2, 2);
     setForeground(1);
     writeLine(spaces(78));

@@ -1,5 +1,6 @@
 // The start screen behind the password prompt: the shaded banner with the
 // double-lined frame for the attempt rows, and the title line.
+#include "src/base/version.h"
 #include "src/config/config.h"
 #include "src/platform/console.h"
 #include "src/screen/screen.h"
@@ -47,7 +48,7 @@ void DrawTitleLine() {
     setBackground(settings.bannerColor);
     moveCursor(2, 1);
     for (int i = 0; i < 27; ++i) writeChar(' ');
-    write(TEXT("Vestrik 3.40"));
+    write(TEXT(VESTRIK_TITLE));
     while (cursorColumn() < 80) writeChar(' ');
     setBackground(0);
 }
