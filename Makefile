@@ -5,7 +5,7 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all host dos run test deps clean
+.PHONY: all host dos run test deps dist clean
 
 all: host dos
 
@@ -26,5 +26,10 @@ run: host
 test: host dos
 	cd build/host && ctest --output-on-failure -j $(JOBS)
 
+# The release for DOS users: dist/vestrik-<version>-dos.zip (a FreeDOS
+# package) and the same files in dist/VESTRIK/.
+dist: dos
+	@python3 tools/dist.py --dos-dir build/dos --out dist
+
 clean:
-	rm -rf build
+	rm -rf build dist

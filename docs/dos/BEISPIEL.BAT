@@ -1,0 +1,18 @@
+@ECHO OFF
+REM Vestrik @VERSION@: Vorlage für AUTOEXEC.BAT (siehe LIESMICH.TXT).
+REM Früh in AUTOEXEC.BAT einfügen; C:\VESTRIK ist das Verzeichnis, in dem
+REM VESTRIK.COM und die Dateien von VSETUP liegen.
+C:
+CD \VESTRIK
+VESTRIK
+IF ERRORLEVEL 1 GOTO STOP
+CD \
+REM ... hier geht der Start weiter
+GOTO ENDE
+:STOP
+REM Vestrik lief nicht bis zum richtigen Paßwort: der Start hält hier an.
+ECHO Vestrik konnte nicht laufen. Der Start wird angehalten.
+CTTY NUL
+:HALT
+GOTO HALT
+:ENDE

@@ -1,0 +1,152 @@
+"""The release for DOS users (tools/dist.py, `make dist`): the archive is
+unpacked and checked as a DOS user would meet it: the FreeDOS package
+layout, names a DOS file system takes (8.3, upper case), the programs
+byte for byte the ones built, the texts in code page 437 with CR LF (the
+manual at most 78 columns), the package description with its fields, a
+manual that names every option of the configuration tool, and the plain
+folder holding the same files.
+"""
+
+from __future__ import annotations
+
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from dosbox import Checks, parse_arguments  # noqa: E402
+
+ROOT = Path(__file__).resolve().parent.parent.parent
+PACKAGE = {
+    "APPINFO/VESTRIK.LSM",
+    "BIN/VESTRIK.COM",
+    "BIN/VSETUP.COM",
+    "DOC/VESTRIK/LIESMICH.TXT",
+    "DOC/VESTRIK/BEISPIEL.BAT",
+}
+LSM_FIELDS = ("Title", "Version", "Entered-date", "Description", "Keywords", "Author",
+              "Maintained-by", "Platforms", "Copying-policy")
+EIGHT_THREE = re.compile(r"^[A-Z0-9_\-]{1,8}(\.[A-Z0-9_\-]{1,3})?$")
+
+
+def text_faults(data: bytes, columns: int | None) -> list[str]:
+    """What keeps bytes from being a DOS text: a line end other than CR LF,
+    a control character, a line too wide, a missing last line end."""
+    faults = []
+    if not data.endswith(b"\r\n"):
+        faults.append("no CR LF at the end")
+    lines = data.split(b"\r\n")[:-1] if data.endswith(b"\r\n") else data.split(b"\r\n")
+    for number, line in enumerate(lines, 1):
+        if b"\r" in line or b"\n" in line:
+            faults.append(f"line {number}: a lone CR or LF")
+        if any(b < 32 for b in line):
+            faults.append(f"line {number}: a control character")
+        if columns is not None and len(line) > columns:
+            faults.append(f"line {number}: {len(line)} columns")
+    return faults
+
+
+def lsm_fields(text: str) -> dict[str, str]:
+    fields: dict[str, str] = {}
+    for line in text.splitlines():
+        m = re.match(r"^([A-Za-z-]+):\s*(.*)$", line)
+        if m:
+            fields[m.group(1)] = m.group(2)
+    return fields
+
+
+def setup_options(host_bin: Path) -> set[str]:
+    out = subprocess.run([str(host_bin / "vestrik-setup"), "--help"], capture_output=True,
+                         timeout=20).stdout.decode("utf-8")
+    return set(re.findall(r"(?<![\w-])--[a-z][a-z-]+", out))
+
+
+def main() -> None:
+    args = parse_arguments()
+    dos_dir = Path(args.dos_dir).resolve()
+    host_bin = Path(args.host_bin).resolve()
+    c = Checks()
+    out = Path(tempfile.mkdtemp(prefix="vestrik-dist-"))
+    try:
+        made = subprocess.run([sys.executable, str(ROOT / "tools/dist.py"), "--dos-dir", str(dos_dir),
+                               "--out", str(out)], capture_output=True, text=True, timeout=60)
+        c.check("tools/dist.py ends with 0", made.returncode == 0, made.stderr)
+        header = (ROOT / "src/base/version.h").read_text()
+        version = re.search(r'VESTRIK_VERSION\s+"([^"]+)"', header).group(1)
+        archive = out / f"vestrik-{version}-dos.zip"
+        if not c.check("the archive is dist/vestrik-<version>-dos.zip", archive.is_file(),
+                       str(sorted(p.name for p in out.iterdir()))):
+            c.finish()
+
+        with zipfile.ZipFile(archive) as z:
+            c.check("the archive is sound", z.testzip() is None)
+            names = [n for n in z.namelist() if not n.endswith("/")]
+            c.check("the package holds exactly its files", set(names) == PACKAGE, str(sorted(names)))
+            bad = [n for n in z.namelist() for part in n.rstrip("/").split("/") if not EIGHT_THREE.match(part)]
+            c.check("every name in the archive is 8.3, upper case", not bad, str(bad))
+            unpacked = out / "unpacked"
+            z.extractall(unpacked)
+
+        for program in ("VESTRIK.COM", "VSETUP.COM"):
+            c.check(f"BIN/{program} is the program built", (unpacked / "BIN" / program).read_bytes()
+                    == (dos_dir / program).read_bytes())
+
+        for place, columns in (("DOC/VESTRIK/LIESMICH.TXT", 78), ("DOC/VESTRIK/BEISPIEL.BAT", None),
+                               ("APPINFO/VESTRIK.LSM", None)):
+            data = (unpacked / place).read_bytes()
+            faults = text_faults(data, columns)
+            c.check(f"{place}: CR LF, no control characters" + (f", at most {columns} columns" if columns else ""),
+                    not faults, "; ".join(faults[:5]))
+            c.check(f"{place}: no placeholder left", re.search(rb"@[A-Z]+@", data) is None)
+
+        manual = (unpacked / "DOC/VESTRIK/LIESMICH.TXT").read_bytes()
+        c.check("LIESMICH.TXT is code page 437 (ß as E1, ä as 84)",
+                b"Pa\xe1wort" in manual and b"l\x84uft" in manual and b"\xc3" not in manual)
+        c.check("LIESMICH.TXT names the version", f"Vestrik {version}".encode() in manual)
+        text = manual.decode("cp437")
+        options = setup_options(host_bin)
+        c.check("the configuration tool's help names options", len(options) >= 8, str(options))
+        missing = sorted(o for o in options if o not in text)
+        c.check("LIESMICH.TXT describes every option of the configuration tool", not missing, str(missing))
+        for topic in ("AUTOEXEC.BAT", "LOGBUCH.LOG", "VESTRIK.004", "ERRORLEVEL", "Grenzen"):
+            c.check(f"LIESMICH.TXT covers {topic}", topic in text)
+
+        batch = (unpacked / "DOC/VESTRIK/BEISPIEL.BAT").read_bytes().decode("cp437").split("\r\n")
+        commands = [line.strip().upper() for line in batch if line.strip() and not line.upper().startswith("REM")]
+        labels = {line[1:] for line in commands if line.startswith(":")}
+        jumps = [line.split()[-1] for line in commands if "GOTO" in line.split()]
+        c.check("BEISPIEL.BAT: every GOTO has its label", all(j in labels for j in jumps), str(jumps))
+        at = commands.index("VESTRIK") if "VESTRIK" in commands else -1
+        c.check("BEISPIEL.BAT stops the boot on any ERRORLEVEL but 0 right after VESTRIK",
+                at >= 0 and re.fullmatch(r"IF ERRORLEVEL 1 GOTO \w+", commands[at + 1]) is not None,
+                str(commands))
+
+        lsm = (unpacked / "APPINFO/VESTRIK.LSM").read_bytes().decode("cp437")
+        lines = lsm.split("\r\n")
+        c.check("VESTRIK.LSM runs from Begin3 to End", lines[0] == "Begin3" and "End" in lines, str(lines[:1]))
+        fields = lsm_fields(lsm)
+        absent = [f for f in LSM_FIELDS if not fields.get(f)]
+        c.check("VESTRIK.LSM has the usual fields, each filled", not absent, str(absent))
+        c.check("VESTRIK.LSM: the version", fields.get("Version") == version, str(fields.get("Version")))
+        c.check("VESTRIK.LSM: the date as YYYY-MM-DD",
+                re.fullmatch(r"\d{4}-\d\d-\d\d", fields.get("Entered-date", "")) is not None)
+
+        plain = out / "VESTRIK"
+        plain_names = sorted(p.name for p in plain.iterdir()) if plain.is_dir() else []
+        c.check("the plain folder holds the programs and the texts",
+                plain_names == ["BEISPIEL.BAT", "LIESMICH.TXT", "VESTRIK.COM", "VSETUP.COM"], str(plain_names))
+        for name in plain_names:
+            inside = next(p for p in PACKAGE if p.endswith("/" + name))
+            c.check(f"plain folder: {name} as in the archive",
+                    (plain / name).read_bytes() == (unpacked / inside).read_bytes())
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+    c.finish()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""The release for DOS users: dist/vestrik-<version>-dos.zip, laid out as a
+FreeDOS package, and the same programs and texts as a plain folder
+dist/VESTRIK/ to copy onto a floppy or into C:\\VESTRIK.
+
+    python3 tools/dist.py [--dos-dir build/dos] [--out dist]
+
+The archive holds
+
+    APPINFO/VESTRIK.LSM        the package description
+    BIN/VESTRIK.COM            the lock
+    BIN/VSETUP.COM             the configuration tool
+    DOC/VESTRIK/LIESMICH.TXT   the German manual
+    DOC/VESTRIK/BEISPIEL.BAT   an example start-up file
+
+The texts live in docs/dos/ as UTF-8 with LF line ends; here they become
+code page 437 with CR LF, with @VERSION@ and @DATE@ filled in. A text with a
+character that code page 437 lacks, or a manual line over 78 columns,
+stops the build. The version comes from src/base/version.h, the date from
+the last commit (so that the same tree gives the same archive).
+"""
+
+from __future__ import annotations
+
+import argparse
+import re
+import shutil
+import subprocess
+import sys
+import time
+import zipfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+MANUAL_COLUMNS = 78
+
+# Where each file goes in the package; the plain folder takes the same
+# files without the package's folders (the description stays in the package).
+PROGRAMS = ("VESTRIK.COM", "VSETUP.COM")
+TEXTS = {  # source in docs/dos -> place in the package
+    "LIESMICH.TXT": "DOC/VESTRIK/LIESMICH.TXT",
+    "BEISPIEL.BAT": "DOC/VESTRIK/BEISPIEL.BAT",
+    "VESTRIK.LSM": "APPINFO/VESTRIK.LSM",
+}
+PLAIN_FOLDER = "VESTRIK"
+
+
+def version() -> str:
+    header = (ROOT / "src/base/version.h").read_text(encoding="utf-8")
+    found = re.search(r'#define\s+VESTRIK_VERSION\s+"([^"]+)"', header)
+    if not found:
+        sys.exit("tools/dist.py: no VESTRIK_VERSION in src/base/version.h")
+    return found.group(1)
+
+
+def release_time() -> time.struct_time:
+    """The last commit's time, or now outside a git checkout."""
+    try:
+        out = subprocess.run(["git", "-C", str(ROOT), "log", "-1", "--format=%ct"],
+                             capture_output=True, text=True, check=True).stdout.strip()
+        return time.gmtime(int(out))
+    except (OSError, subprocess.CalledProcessError, ValueError):
+        return time.gmtime()
+
+
+def dos_text(name: str, text: str, columns: int | None) -> bytes:
+    """UTF-8 text as code page 437 with CR LF; stops at what DOS cannot show."""
+    lines = text.rstrip("\n").split("\n")
+    for number, line in enumerate(lines, 1):
+        if columns is not None and len(line) > columns:
+            sys.exit(f"docs/dos/{name}:{number}: {len(line)} columns, at most {columns}")
+        try:
+            line.encode("cp437")
+        except UnicodeEncodeError as e:
+            sys.exit(f"docs/dos/{name}:{number}: {line[e.start]!r} has no code page 437 form")
+    return "".join(line + "\r\n" for line in lines).encode("cp437")
+
+
+def package_files(dos_dir: Path, when: time.struct_time) -> dict[str, bytes]:
+    """Place in the package -> bytes."""
+    files: dict[str, bytes] = {}
+    for program in PROGRAMS:
+        path = dos_dir / program
+        if not path.is_file():
+            sys.exit(f"tools/dist.py: {path} is missing (make dos builds it)")
+        files["BIN/" + program] = path.read_bytes()
+    for source, place in TEXTS.items():
+        text = (ROOT / "docs/dos" / source).read_text(encoding="utf-8")
+        text = text.replace("@VERSION@", version()).replace("@DATE@", time.strftime("%Y-%m-%d", when))
+        files[place] = dos_text(source, text, MANUAL_COLUMNS if source == "LIESMICH.TXT" else None)
+    return files
+
+
+def write_zip(path: Path, files: dict[str, bytes], when: time.struct_time) -> None:
+    stamp = tuple(when[:6])
+    folders = sorted({place.rsplit("/", 1)[0] + "/" for place in files}
+                     | {"DOC/"})
+    tmp = path.with_suffix(".tmp")
+    with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED) as z:
+        for folder in folders:
+            info = zipfile.ZipInfo(folder, stamp)
+            info.external_attr = 0x10  # the DOS directory attribute
+            z.writestr(info, b"")
+        for place in sorted(files):
+            info = zipfile.ZipInfo(place, stamp)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, files[place])
+    tmp.replace(path)
+
+
+def write_folder(folder: Path, files: dict[str, bytes]) -> None:
+    if folder.exists():
+        shutil.rmtree(folder)
+    folder.mkdir(parents=True)
+    for place, data in files.items():
+        if place.startswith("APPINFO/"):
+            continue
+        (folder / place.rsplit("/", 1)[-1]).write_bytes(data)
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dos-dir", default=str(ROOT / "build/dos"))
+    parser.add_argument("--out", default=str(ROOT / "dist"))
+    args = parser.parse_args()
+    when = release_time()
+    files = package_files(Path(args.dos_dir), when)
+    out = Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    archive = out / f"vestrik-{version()}-dos.zip"
+    write_zip(archive, files, when)
+    write_folder(out / PLAIN_FOLDER, files)
+    print(f"{archive}")
+    print(f"{out / PLAIN_FOLDER}/ (the same programs and texts, to copy)")
+
+
+if __name__ == "__main__":
+    main()
