@@ -1,11 +1,15 @@
 // The installation check: the three files the configuration tool writes must
-// be there before anything else happens.
+// be there before anything else happens. A missing one ends the run with its
+// message and exit status 2, the DOS number for a file not found, so that a
+// start-up file does not go on as if the lock had let the user in.
 #include "src/control/installation.h"
 
 #include "src/platform/console.h"
 #include "src/platform/system.h"
 
 namespace {
+constexpr uint8_t fileNotFound = 2;
+
 struct RequiredFile {
     const char* name;
     TextView message;
@@ -27,7 +31,7 @@ void checkInstallation() {
         searchFile(file.name, pathValue, foundPath);
         if (foundPath.length == 0) {
             write(file.message);
-            exitProgram(0);
+            exitProgram(fileNotFound);
         }
     }
 }

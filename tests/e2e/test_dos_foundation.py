@@ -136,7 +136,7 @@ def main() -> None:
         files = {present[k][0]: present[k][1] for k in have}
         name = f"only {[present[k][0] for k in have]} present"
         r = run_dos(program, files=files, keys=b"", clock=CLOCK, timeout=30)
-        checks.check(f"{name}: ERRORLEVEL 0", r.errorlevel == 0, r.describe())
+        checks.check(f"{name}: ERRORLEVEL 2", r.errorlevel == 2, r.describe())
         checks.check(f"{name}: nothing written", r.files == files, r.describe())
         message = MESSAGE.format(missing)
         shown = r.screen is not None and r.screen.contains(message)
@@ -164,8 +164,8 @@ def main() -> None:
     # A directory of the file's name does not count.
     files = {"Vestrik.001": PASSWORD_EMPTY, "Vestrik.003": LOCKOUT_5_MINUTES}
     r = run_dos(program, files=files, directories=["VESTRIK.002"], keys=b"", timeout=30)
-    checks.check("a directory named Vestrik.002: its message, ERRORLEVEL 0",
-                 r.errorlevel == 0 and r.screen is not None and r.screen.contains(MESSAGE.format(2)),
+    checks.check("a directory named Vestrik.002: its message, ERRORLEVEL 2",
+                 r.errorlevel == 2 and r.screen is not None and r.screen.contains(MESSAGE.format(2)),
                  r.describe())
 
     # --- the configuration reader's stops -----------------------------------------------------
@@ -194,8 +194,8 @@ def main() -> None:
         r = run_dos(program, files=files, env={"PATH": path}, keys=b"", clock=CLOCK, timeout=30)
         checks.check(f"Vestrik.001 only along PATH={path}: ERRORLEVEL 2", r.errorlevel == 2, r.describe())
     r = run_dos(program, files=files, env={"PATH": "Z:\\"}, keys=b"", clock=CLOCK, timeout=30)
-    checks.check("Vestrik.001 in a folder not on PATH: its message, nothing written",
-                 r.errorlevel == 0 and r.screen is not None and r.screen.contains(MESSAGE.format(1))
+    checks.check("Vestrik.001 in a folder not on PATH: its message, ERRORLEVEL 2, nothing written",
+                 r.errorlevel == 2 and r.screen is not None and r.screen.contains(MESSAGE.format(1))
                  and r.files == files, r.describe())
 
     checks.finish()

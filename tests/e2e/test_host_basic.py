@@ -42,7 +42,7 @@ def test_a_missing_file_ends_with_its_message_on_the_normal_screen():
         (d / missing).unlink()
         before = pty_host.directory_listing(d)
         result = pty_host.HostRun(VESTRIK, d).finish()
-        assert result.status == 0, (missing, result.status, result.stderr)
+        assert result.status == 2, (missing, result.status, result.stderr)
         message = "Datei %s nicht gefunden ! Installieren Sie Vestrik erneut." % missing.upper()
         assert result.normal_lines == [message], (missing, result.normal_lines)
         assert result.stderr == "", result.stderr

@@ -7,7 +7,7 @@
 // typed on the keyboard. A length past the end of the input takes the rest.
 //
 // The rules checked: the run ends only in one of the lock's ways (exit code
-// 0 after a granted access or a failed installation check, the run-time
+// 0 after a granted access, 2 after a failed installation check, the run-time
 // error stop 100 for a record file cut short, the cold restart after a
 // denial, or waiting for a key when the typed ones have run out); the
 // password and settings files are never changed; whenever the run got past
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const sim::ProgramEnded& e = o.ended;
     bool stopped100 = e.ending == sim::Ending::Exit && e.code == 100;
     if (!installed) {
-        if (e.ending != sim::Ending::Exit || e.code != 0)
+        if (e.ending != sim::Ending::Exit || e.code != 2)
             fuzz::fail("an installation without all three files ended with %s", fuzz::describe(o).c_str());
         return 0;
     }

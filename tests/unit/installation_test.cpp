@@ -49,7 +49,7 @@ protected:
     bool hadPath = false;
 };
 
-TEST_F(InstallationTest, AMissingFileEndsTheRunWithItsMessageAndExitCode0) {
+TEST_F(InstallationTest, AMissingFileEndsTheRunWithItsMessageAndExitCode2) {
     struct Case {
         const char* what;
         std::vector<std::string> present;
@@ -65,7 +65,7 @@ TEST_F(InstallationTest, AMissingFileEndsTheRunWithItsMessageAndExitCode0) {
         for (auto& f : c.present) writeFile(f, "");
         sim::ProgramEnded ended = sim::runProgram();
         EXPECT_EQ(ended.ending, sim::Ending::Exit) << c.what;
-        EXPECT_EQ(ended.code, 0) << c.what;
+        EXPECT_EQ(ended.code, 2) << c.what;
         // The message at the cursor on the screen as found, no line end.
         std::string row = sim::rowBytes(5);
         EXPECT_EQ(row.substr(0, 4), "C:\\>") << c.what;
@@ -83,7 +83,7 @@ TEST_F(InstallationTest, ADirectoryOfThatNameDoesNotCount) {
     std::filesystem::remove("Vestrik.002");
     mkdir("Vestrik.002", 0755);
     sim::ProgramEnded ended = sim::runProgram();
-    EXPECT_EQ(ended.code, 0);
+    EXPECT_EQ(ended.code, 2);
     EXPECT_NE(sim::rowBytes(5).find("VESTRIK.002"), std::string::npos);
 }
 
