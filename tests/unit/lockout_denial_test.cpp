@@ -205,4 +205,22 @@ TEST_F(DenialTest, AWrongPasswordAtTheLimitEndsInAColdRestartAfterTheWholeSequen
     EXPECT_SCREEN(e, captureScreen());
 }
 
+// A log that cannot be written when the restart is to be logged: the run
+// stops with the error, and its report stands readable on the black the
+// last wipe left, not black on black.
+TEST_F(DenialTest, AnErrorStopAfterTheWipeIsReportedInLightGreyOnBlack) {
+    writeFile("Vestrik.003", lockoutPair("00", "00"));
+    writeFile("Logbuch.log", "");
+    if (!fixture::makeUnwritable("Logbuch.log")) GTEST_SKIP() << "no way to make a file unwritable here";
+    sim::ProgramEnded ended{};
+    ASSERT_FALSE(sim::runUntilEnd(DenyAccess, ended));
+    EXPECT_EQ(ended.ending, sim::Ending::Exit);
+    EXPECT_EQ(ended.code, 5);
+    ExpectedScreen e(0x00);
+    e.fill(80, 14, 1, ' ', 0x0F);
+    e.text(1, 14, "Laufzeitfehler 5: Zugriff verweigert.", 0x07);
+    EXPECT_SCREEN(e, captureScreen());
+    EXPECT_EQ(readFile("Logbuch.log"), "");
+}
+
 }  // namespace

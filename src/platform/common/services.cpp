@@ -49,7 +49,12 @@ TextView errorMeaning(uint16_t code) {
 }  // namespace
 
 void runtimeError(uint16_t code) {
-    // One line of its own at the cursor, in the colours of the moment.
+    // One line of its own at the cursor, in light grey on black whatever the
+    // colours of the moment: after a wipe they are black on black, and a
+    // report nobody can read would leave a failed run looking like a quiet
+    // one.
+    setForeground(7);
+    setBackground(0);
     if (cursorColumn() != 1) writeLine();
     write(TEXT("Laufzeitfehler "));
     writeNumber(code);
