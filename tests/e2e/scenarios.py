@@ -1,6 +1,7 @@
-"""One scenario, three targets: the lock on the simulated machine, `vestrik`
-in a pseudo-terminal and VESTRIK.COM in DOSBox, run on the same
-installation, clock and keys, and compared screen by screen and file by file.
+"""One scenario, four targets: the lock on the simulated machine, `vestrik`
+in a pseudo-terminal, VESTRIK.COM in DOSBox and VESTRIK.COM on a FreeDOS PC
+(scenario_freedos.py), run on the same installation, clock and keys, and
+compared screen by screen and file by file.
 
 A scenario is a JSON file in tests/scenarios/:
 
@@ -22,7 +23,8 @@ A scenario is a JSON file in tests/scenarios/:
                  "files": {"Vestrik.004": "", "Vestrik.003": null},
                  "text": [{"at": "end", "row": 12, "text": "Keine ..."}],  # or "key N": before key read N (0-based; -1 the last)
                  "message": "Datei ..."},        # the row of the cursor at the end
-      "timeout": 60
+      "timeout": 60,
+      "freedos": {"skip": "why"}         # only where the FreeDOS PC differs
     }
 
 `settings` are the options of vestrik-setup (`null`: no configuration tool,
@@ -40,6 +42,8 @@ How each target is looked at:
   read, at every change seen at a delay or clock reading, and at the end.
 - dos: SCREC.COM runs VESTRIK.COM with the keys as redirected input and
   writes video memory at every key read, every change and the end.
+- freedos: the same recorder, started by AUTOEXEC.BAT of a FreeDOS floppy
+  booted in QEMU; its recordings are read back from the floppy.
 - host: the keys are typed one at a time, each when the program waits for
   a key (blocked in poll on the terminal without a time-out); the screen
   is read then (the picture at that key read) and at the end; meanwhile
@@ -297,6 +301,7 @@ class Scenario:
     screens: str
     expect: dict
     timeout: float
+    freedos: dict = field(default_factory=dict)  # what differs on the FreeDOS PC (scenario_freedos.py)
 
     @property
     def pc_keys(self) -> bytes:
@@ -314,7 +319,7 @@ class Scenario:
 def load(path: Path) -> Scenario:
     data = json.loads(Path(path).read_text(encoding="utf-8"))
     known = {"description", "settings", "password", "password_keys", "clock", "files", "remove",
-             "keys", "typing", "compare", "expect", "timeout"}
+             "keys", "typing", "compare", "expect", "timeout", "freedos"}
     unknown = set(data) - known
     if unknown:
         raise ValueError(f"{path}: unknown fields {sorted(unknown)}")
@@ -333,6 +338,7 @@ def load(path: Path) -> Scenario:
         screens=data.get("compare", {}).get("screens", "all"),
         expect=data.get("expect", {}),
         timeout=float(data.get("timeout", 60)),
+        freedos=data.get("freedos", {}),
     )
 
 
@@ -399,7 +405,7 @@ def _collect_files(items) -> dict[str, tuple[str, bytes]]:
 def _outcome_from_dumps(outcome: Outcome, dumps: list[tuple[Screen, str, int]]) -> None:
     dumps.sort(key=lambda d: d[2])
     keys = [s for s, kind, _ in dumps if kind == "K"]
-    if outcome.ending == "keys-exhausted" and outcome.target == "dos" and keys:
+    if outcome.ending == "keys-exhausted" and outcome.target in ("dos", "freedos") and keys:
         keys.pop()  # the read that found the key file at its end
     outcome.key_screens = dict(enumerate(keys))
     if dumps:
@@ -734,11 +740,12 @@ def _screen_at(o: Outcome, at: str, scenario: Scenario) -> Screen | None:
 
 def _compare_screens(scenario: Scenario, by: dict[str, Outcome]) -> list[str]:
     problems = []
-    dos, sim, host = by.get("dos"), by.get("sim"), by.get("host")
-    exact = [o for o in (dos, sim) if o is not None]
-    # Key reads: DOS and sim exactly, the host at the first byte of each key.
-    if len(exact) == 2:
-        a, b = exact
+    dos, sim, host, pc = by.get("dos"), by.get("sim"), by.get("host"), by.get("freedos")
+    exact = [o for o in (dos, sim, pc) if o is not None]
+    # Key reads: DOS, sim and the FreeDOS PC exactly, the host at the first
+    # byte of each key.
+    for b in exact[1:]:
+        a = exact[0]
         if len(a.key_screens) != len(b.key_screens):
             problems.append(f"key reads: {a.target} {len(a.key_screens)}, {b.target} {len(b.key_screens)}")
         for i in sorted(set(a.key_screens) & set(b.key_screens)):
@@ -758,7 +765,7 @@ def _compare_screens(scenario: Scenario, by: dict[str, Outcome]) -> list[str]:
                 problems.append(f"screen at key read {i} ({_key_name(scenario, i)}) differs:\n{d}")
                 break
     # The end.
-    ends = [o for o in (dos, sim, host) if o is not None and o.end_screen is not None]
+    ends = [o for o in (dos, sim, host, pc) if o is not None and o.end_screen is not None]
     for o in ends[1:]:
         a, b = ends[0], o
         blank = "host" in (a.target, b.target)
@@ -768,19 +775,22 @@ def _compare_screens(scenario: Scenario, by: dict[str, Outcome]) -> list[str]:
         d = screen_diff(sa, sb, (a.target, b.target), cursor=a.ending != "restart")
         if d:
             problems.append(f"screen at the end differs:\n{d}")
-    # Every screen in order: DOS and sim alike.
-    if dos is not None and sim is not None and dos.sequence is not None and sim.sequence is not None:
-        sd, ss = dos.sequence, sim.sequence
+    # Every screen in order: DOS, the FreeDOS PC and sim alike.
+    for recorded in (dos, pc):
+        if recorded is None or sim is None or recorded.sequence is None or sim.sequence is None:
+            continue
+        name = recorded.target
+        sd, ss = recorded.sequence, sim.sequence
         for i in range(min(len(sd), len(ss))):
-            d = screen_diff(sd[i], ss[i], ("dos", "sim"), cursor=False)
+            d = screen_diff(sd[i], ss[i], (name, "sim"), cursor=False)
             if d:
-                problems.append(f"screen {i + 1} of {len(sd)} (dos) / {len(ss)} (sim) differs:\n{d}")
+                problems.append(f"screen {i + 1} of {len(sd)} ({name}) / {len(ss)} (sim) differs:\n{d}")
                 break
         else:
             if len(sd) != len(ss):
-                longer, other = (sd, "dos") if len(sd) > len(ss) else (ss, "sim")
+                longer, other = (sd, name) if len(sd) > len(ss) else (ss, "sim")
                 problems.append(f"{other} shows {abs(len(sd) - len(ss))} more screens "
-                                f"({len(sd)} on dos, {len(ss)} on sim); the first of them:\n"
+                                f"({len(sd)} on {name}, {len(ss)} on sim); the first of them:\n"
                                 + longer[min(len(sd), len(ss))].text())
     # Stable host screens: each one of the sequence, in order.
     if host is not None and host.stable is not None:
@@ -825,9 +835,15 @@ def _file_diff(contents: dict[str, bytes | None]) -> str:
     return "\n".join(lines)
 
 
+def run_on_freedos(scenario: Scenario, installation: dict[str, bytes], dos_dir: Path) -> Outcome:
+    """The FreeDOS PC's run (scenario_freedos.py)."""
+    import scenario_freedos
+    return scenario_freedos.run_on_freedos(scenario, installation, dos_dir)
+
+
 # --- a whole scenario ------------------------------------------------------------------------
 
-def run_scenario(scenario: Scenario, host_bin: Path, dos_dir: Path, targets=("sim", "host", "dos"),
+def run_scenario(scenario: Scenario, host_bin: Path, dos_dir: Path, targets=("sim", "host", "dos", "freedos"),
                  pool=None) -> tuple[list[Outcome], list[str]]:
     """Runs the scenario on the targets (in parallel when a thread pool is
     given) and compares them."""
@@ -838,7 +854,8 @@ def run_scenario(scenario: Scenario, host_bin: Path, dos_dir: Path, targets=("si
         shutil.rmtree(scratch, ignore_errors=True)
     runners = {"sim": lambda: run_sim(scenario, installation, host_bin),
                "host": lambda: run_on_host(scenario, installation, host_bin),
-               "dos": lambda: run_on_dos(scenario, installation, dos_dir)}
+               "dos": lambda: run_on_dos(scenario, installation, dos_dir),
+               "freedos": lambda: run_on_freedos(scenario, installation, dos_dir)}
     if pool is not None:
         futures = [pool.submit(runners[t]) for t in targets]
         outcomes = [f.result() for f in futures]

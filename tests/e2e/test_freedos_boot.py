@@ -66,7 +66,7 @@ class Context:
         return freedos.installation(self.host_bin, "geheim", **settings)
 
 
-def boot_stopped(t: Test, pc: freedos.PC, disk: freedos.Floppy, what: str) -> freedos.dosbox.Screen | None:
+def boot_stopped(t: Test, pc: freedos.PC, disk: freedos.Floppy, what: str) -> "freedos.Screen | None":
     """The boot has stopped at the start-up file's STOP: its message is on
     the screen and stays there, and no key reaches a command line: FreeCOM
     answers Ctrl-C in the loop with "Terminate batch file (Yes/No/All) ?",

@@ -1,6 +1,7 @@
-"""Every scenario of tests/scenarios on the three targets: the simulated
-machine, `vestrik` in a pseudo-terminal, VESTRIK.COM in DOSBox under the
-screen recorder. A scenario passes when the targets agree (ending, files
+"""Every scenario of tests/scenarios on the four targets: the simulated
+machine, `vestrik` in a pseudo-terminal, VESTRIK.COM in DOSBox and on a
+FreeDOS PC in QEMU under the screen recorder (the FreeDOS PC with one
+"skipped" line where its floppy is missing). A scenario passes when the targets agree (ending, files
 byte for byte, screens at every key read and at the end, the screens in
 between) and meet the scenario's own expectations.
 
@@ -22,7 +23,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import scenarios  # noqa: E402
 
-TARGETS = ("sim", "host", "dos")
+TARGETS = ("sim", "host", "dos", "freedos")
 
 
 def main() -> int:
@@ -43,9 +44,15 @@ def main() -> int:
         print("no scenarios found")
         print("0 passed, 1 failed")
         return 1
-    if "dos" in targets and not dos_dir.is_dir():
+    if not dos_dir.is_dir() and ("dos" in targets or "freedos" in targets):
         print(f"note: {dos_dir} is not built; the DOS runs are left out")
-        targets = tuple(t for t in targets if t != "dos")
+        targets = tuple(t for t in targets if t not in ("dos", "freedos"))
+    if "freedos" in targets:
+        import freedos
+        why = freedos.missing()
+        if why is not None:
+            print(f"skipped: the FreeDOS PC target of every scenario: {why}")
+            targets = tuple(t for t in targets if t != "freedos")
 
     started = time.monotonic()
     installations = {}
@@ -59,8 +66,9 @@ def main() -> int:
         finally:
             scenarios.shutil.rmtree(scratch, ignore_errors=True)
 
-    runners = {"sim": scenarios.run_sim, "host": scenarios.run_on_host, "dos": scenarios.run_on_dos}
-    where = {"sim": host_bin, "host": host_bin, "dos": dos_dir}
+    runners = {"sim": scenarios.run_sim, "host": scenarios.run_on_host, "dos": scenarios.run_on_dos,
+               "freedos": scenarios.run_on_freedos}
+    where = {"sim": host_bin, "host": host_bin, "dos": dos_dir, "freedos": dos_dir}
     jobs = [(s, t) for s in all_scenarios if s.name in installations for t in targets]
     # The longest runs first, so that they overlap with all the others.
     jobs.sort(key=lambda j: -j[0].timeout)
@@ -87,9 +95,9 @@ def main() -> int:
         outcomes = [results[(s.name, t)] for t in targets]
         for o in outcomes:
             if o.skipped:
-                print(f"     {o.target:>4}: skipped ({o.skipped})")
+                print(f"     {o.target:>7}: skipped ({o.skipped})")
             else:
-                print(f"     {o.target:>4}: {o.ending:<16} {o.seconds:6.1f} s, {len(o.key_screens)} key reads"
+                print(f"     {o.target:>7}: {o.ending:<16} {o.seconds:6.1f} s, {len(o.key_screens)} key reads"
                       + (f", {len(o.sequence)} screens" if o.sequence is not None else "")
                       + (f", {len(o.stable)} still screens" if o.stable is not None else ""))
         problems = scenarios.compare(s, outcomes)
