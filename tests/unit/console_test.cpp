@@ -1,9 +1,13 @@
 // The console semantics: cursor, wrap, scroll, control characters, colours.
 #include "src/platform/console.h"
+
+#include <string>
+
 #include "tests/unit/fixture.h"
 
 using fixture::captureScreen;
 using fixture::ExpectedScreen;
+using fixture::Screen;
 
 namespace {
 
@@ -155,6 +159,155 @@ TEST_F(ConsoleTest, WaitForEnterOnTheBottomRowScrolls) {
     waitForEnter();
     EXPECT_EQ(sim::rowBytes(1).substr(0, 6), "second");
     EXPECT_EQ(cursorRow(), 25);
+}
+
+TEST_F(ConsoleTest, AThousandLinesListedOnRow25LeaveTheNewest24AboveABlankRow) {
+    // As the journal review lists: each line written on row 25 and ended,
+    // so the screen scrolls once a line, 1,000 times in all.
+    setBackground(1);
+    clearScreen();
+    setBackground(0);
+    for (int n = 1; n <= 1000; ++n) {
+        moveCursor(1, 25);
+        std::string line = "line " + std::to_string(n);
+        setForeground(static_cast<uint8_t>(n % 2 == 0 ? 7 : 14));
+        writeLine(TextView{reinterpret_cast<const uint8_t*>(line.data()), static_cast<uint16_t>(line.size())});
+    }
+    moveCursor(30, 1);
+    write(TEXT("over the top"));
+    ExpectedScreen expected(0x07);
+    for (int row = 1; row <= 24; ++row) {
+        int n = 976 + row;
+        // Blanked when it scrolled in, in the colour of the line before.
+        expected.fill(1, row, 80, ' ', n % 2 == 0 ? 0x0E : 0x07);
+        expected.text(1, row, "line " + std::to_string(n), n % 2 == 0 ? 0x07 : 0x0E);
+    }
+    expected.text(30, 1, "over the top", 0x07);
+    EXPECT_SCREEN(expected, captureScreen());
+    EXPECT_EQ(cursorColumn(), 42);
+    EXPECT_EQ(cursorRow(), 1);
+}
+
+TEST_F(ConsoleTest, CodesUpTo13ThatMoveNothingAreDrawnWithinAText) {
+    clearScreen();
+    moveCursor(75, 4);
+    // 9, 11, 12 and 0 are characters like any other; the text wraps after
+    // column 80 in the middle of it.
+    write(TextView{reinterpret_cast<const uint8_t*>("ab\x09" "c\x0b\x0c" "d\x00" "e"), 9});
+    ExpectedScreen expected(0x07);
+    expected.text(75, 4, "ab", 0x07).fill(77, 4, 1, 9, 0x07).text(78, 4, "c", 0x07);
+    expected.fill(79, 4, 1, 11, 0x07).fill(80, 4, 1, 12, 0x07);
+    expected.text(1, 5, "d", 0x07).fill(2, 5, 1, 0, 0x07).text(3, 5, "e", 0x07);
+    EXPECT_SCREEN(expected, captureScreen());
+    EXPECT_EQ(cursorColumn(), 4);
+    EXPECT_EQ(cursorRow(), 5);
+}
+
+// The console's rules written out cell by cell, the plain way: every
+// scroll moves all rows. The console must agree with it after any mix of
+// operations.
+struct ReferenceConsole {
+    uint16_t cells[25][80];
+    int column = 0, row = 0;
+    uint8_t attribute = 0x07;
+
+    ReferenceConsole() { clear(); }
+    void clear() {
+        for (auto& r : cells)
+            for (auto& c : r) c = static_cast<uint16_t>(' ' | attribute << 8);
+        column = row = 0;
+    }
+    void lineFeed() {
+        if (row < 24) {
+            ++row;
+            return;
+        }
+        for (int r = 0; r < 24; ++r)
+            for (int c = 0; c < 80; ++c) cells[r][c] = cells[r + 1][c];
+        for (int c = 0; c < 80; ++c) cells[24][c] = static_cast<uint16_t>(' ' | attribute << 8);
+    }
+    void put(uint8_t ch) {
+        if (ch == 13) column = 0;
+        else if (ch == 10) lineFeed();
+        else if (ch == 8) column = column > 0 ? column - 1 : 0;
+        else if (ch != 7) {
+            cells[row][column] = static_cast<uint16_t>(ch | attribute << 8);
+            if (++column == 80) {
+                column = 0;
+                lineFeed();
+            }
+        }
+    }
+};
+
+TEST_F(ConsoleTest, AgreesWithTheCellByCellRulesOverAnyMixOfOperations) {
+    ReferenceConsole model;
+    clearScreen();
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const uint8_t codes[] = {'a', 'B', '7', ' ', 0xDB, 0, 7, 8, 9, 10, 12, 13, 14, 26, 255};
+    int comparisons = 0;
+    for (int step = 0; step < 4000; ++step) {
+        switch (next(10)) {
+        case 0: {  // to a place, valid or not; the bottom row most often
+            int column = static_cast<int>(next(83)) - 1, row = next(3) == 0 ? static_cast<int>(next(28)) - 1 : 25;
+            moveCursor(column, row);
+            if (column >= 1 && column <= 80 && row >= 1 && row <= 25) {
+                model.column = column - 1;
+                model.row = row - 1;
+            }
+            break;
+        }
+        case 1: {
+            uint8_t c = static_cast<uint8_t>(next(20));
+            setForeground(c);
+            setBackground(static_cast<uint8_t>(next(9)));
+            model.attribute = currentAttribute();
+            break;
+        }
+        case 2:
+            if (next(8) == 0) {
+                clearScreen();
+                model.clear();
+            }
+            break;
+        case 3: {  // the screen handed out in the middle of it all
+            Screen actual = captureScreen();
+            ExpectedScreen expected;
+            for (int r = 0; r < 25; ++r)
+                for (int c = 0; c < 80; ++c) {
+                    expected.s.ch[r][c] = static_cast<uint8_t>(model.cells[r][c] & 0xFF);
+                    expected.s.attr[r][c] = static_cast<uint8_t>(model.cells[r][c] >> 8);
+                }
+            ASSERT_TRUE(fixture::screensEqual("", "", expected, actual)) << "after step " << step;
+            ++comparisons;
+            break;
+        }
+        default: {  // a text of up to 200 codes, often ended by a line end
+            uint8_t text[202];
+            uint16_t length = static_cast<uint16_t>(next(next(4) == 0 ? 200 : 40));
+            for (uint16_t i = 0; i < length; ++i)
+                text[i] = next(3) == 0 ? codes[next(sizeof codes)] : static_cast<uint8_t>('a' + next(26));
+            if (next(2) == 0) {
+                text[length++] = 13;
+                text[length++] = 10;
+            }
+            write(TextView{text, length});
+            for (uint16_t i = 0; i < length; ++i) model.put(text[i]);
+            break;
+        }
+        }
+        ASSERT_EQ(cursorColumn(), model.column + 1) << "after step " << step;
+        ASSERT_EQ(cursorRow(), model.row + 1) << "after step " << step;
+    }
+    EXPECT_GT(comparisons, 100);
+    Screen actual = captureScreen();
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c)
+            ASSERT_EQ(actual.ch[r][c] | actual.attr[r][c] << 8, model.cells[r][c]) << "column " << c + 1 << " row " << r + 1;
 }
 
 }  // namespace

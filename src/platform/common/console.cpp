@@ -1,6 +1,13 @@
 // The console semantics, written once over an 80x25 cell store. Each
 // platform supplies the store's real screen, the keyboard and the bell
 // (console_port.h).
+//
+// The store is a ring of rows: scrolling up moves no cells, it only makes
+// the row after the top one the new top and blanks the old top, which is
+// now the bottom row. Before the cells are handed out (presentScreen,
+// screenCells) the ring is turned back so that the top row comes first.
+// So a listing of many lines, each of which scrolls the screen, costs the
+// lines written, not the screen moved once a line.
 #include "src/platform/console.h"
 #include "src/base/decimal.h"
 #include "src/platform/console_port.h"
@@ -8,9 +15,13 @@
 namespace {
 constexpr int columns = 80;
 constexpr int rows = 25;
+constexpr int cellCount = columns * rows;
 
-uint16_t cells[columns * rows];
-int column0;   // cursor, 0-based
+uint16_t cells[cellCount];  // row r of the screen is ring row (topRow + r) mod rows
+uint16_t turned[cellCount]; // room for turning the ring back
+int topRow;                 // the ring row that is row 1 of the screen
+uint16_t* cursorCells;      // the cells of the cursor's row
+int column0;                // cursor, 0-based
 int row0;
 uint8_t attribute;
 bool cellsChanged;
@@ -19,16 +30,58 @@ int shownColumn0 = -1;
 int shownRow0 = -1;
 bool cleared;  // clearScreen has run
 
+uint16_t blankCell() { return static_cast<uint16_t>(' ' | (attribute << 8)); }
+
+uint16_t* rowCells(int row) {
+    int ringRow = topRow + row;
+    if (ringRow >= rows) ringRow -= rows;
+    return cells + ringRow * columns;
+}
+
+void setCursorRow(int row) {
+    row0 = row;
+    cursorCells = rowCells(row);
+}
+
+void copy(uint16_t* to, const uint16_t* from, int count) {
+    __builtin_memcpy(to, from, static_cast<size_t>(count) * sizeof *to);
+}
+
+// A blank row in the attribute it was made for, copied where blanks go.
+uint16_t blankRow[columns];
+uint16_t blankRowCell;  // 0: not made yet (a blank is never 0: it holds ' ')
+
+void blankRows(uint16_t* to, int rowCount) {
+    uint16_t blank = blankCell();
+    if (blankRowCell != blank) {
+        for (uint16_t& cell : blankRow) cell = blank;
+        blankRowCell = blank;
+    }
+    for (int r = 0; r < rowCount; ++r) copy(to + r * columns, blankRow, columns);
+}
+
+// The ring in screen order again: the top row first.
+void turnBack() {
+    if (topRow == 0) return;
+    int topCells = (rows - topRow) * columns;
+    copy(turned, cells + topRow * columns, topCells);
+    copy(turned + topCells, cells, cellCount - topCells);
+    copy(cells, turned, cellCount);
+    topRow = 0;
+    cursorCells = rowCells(row0);
+}
+
+// The old top row becomes the bottom row, blank in the current attribute.
 void scrollUp() {
-    for (int i = 0; i < columns * (rows - 1); ++i) cells[i] = cells[i + columns];
-    uint16_t blank = static_cast<uint16_t>(' ' | (attribute << 8));
-    for (int i = columns * (rows - 1); i < columns * rows; ++i) cells[i] = blank;
+    blankRows(rowCells(0), 1);
+    if (++topRow == rows) topRow = 0;
+    cursorCells = rowCells(row0);
     cellsChanged = true;
 }
 
 void lineFeed() {
     if (row0 == rows - 1) scrollUp();
-    else ++row0;
+    else setCursorRow(row0 + 1);
     cursorMoved = true;
 }
 
@@ -43,7 +96,7 @@ void put(uint8_t c) {
     case 7: presentScreen(); portBeep(); return;
     default: break;
     }
-    cells[row0 * columns + column0] = static_cast<uint16_t>(c | (attribute << 8));
+    cursorCells[column0] = static_cast<uint16_t>(c | (attribute << 8));
     cellsChanged = true;
     cursorMoved = true;
     if (++column0 == columns) {
@@ -54,10 +107,12 @@ void put(uint8_t c) {
 }  // namespace
 
 void consoleStart() {
+    topRow = 0;
     portConsoleStart(cells, &column0, &row0);
     if (column0 < 0 || column0 >= columns) column0 = 0;
     if (row0 < 0 || row0 >= rows) row0 = 0;
-    attribute = static_cast<uint8_t>((cells[row0 * columns + column0] >> 8) & 0x7F);
+    setCursorRow(row0);
+    attribute = static_cast<uint8_t>((cursorCells[column0] >> 8) & 0x7F);
     cellsChanged = false;
     cursorMoved = false;
     shownColumn0 = column0;
@@ -79,10 +134,10 @@ void setBackground(uint8_t c) {
 uint8_t currentAttribute() { return attribute; }
 
 void clearScreen() {
-    uint16_t blank = static_cast<uint16_t>(' ' | (attribute << 8));
-    for (int i = 0; i < columns * rows; ++i) cells[i] = blank;
+    blankRows(cells, rows);
+    topRow = 0;
     column0 = 0;
-    row0 = 0;
+    setCursorRow(0);
     cellsChanged = true;
     cursorMoved = true;
     cleared = true;
@@ -93,7 +148,7 @@ bool screenWasCleared() { return cleared; }
 void moveCursor(int column, int row) {
     if (column < 1 || column > columns || row < 1 || row > rows) return;
     column0 = column - 1;
-    row0 = row - 1;
+    setCursorRow(row - 1);
     cursorMoved = true;
 }
 
@@ -101,7 +156,25 @@ int cursorColumn() { return column0 + 1; }
 int cursorRow() { return row0 + 1; }
 
 void write(TextView text) {
-    for (uint16_t i = 0; i < text.length; ++i) put(text.data[i]);
+    const uint8_t* next = text.data;
+    const uint8_t* end = text.data + text.length;
+    while (next < end) {
+        // Codes above 13 are always drawn: a run of them goes straight into
+        // the cursor's row, up to column 79. The last column with the wrap
+        // after it, and every code up to 13, are put's.
+        int room = columns - 1 - column0;
+        const uint8_t* runEnd = end - next < room ? end : next + room;
+        const uint8_t* runStart = next;
+        uint16_t* to = cursorCells + column0;
+        uint16_t high = static_cast<uint16_t>(attribute << 8);
+        while (next < runEnd && *next > 13) *to++ = static_cast<uint16_t>(high | *next++);
+        if (next != runStart) {
+            column0 += static_cast<int>(next - runStart);
+            cellsChanged = true;
+            cursorMoved = true;
+        }
+        if (next < end) put(*next++);
+    }
 }
 
 void writeChar(uint8_t c) { put(c); }
@@ -155,7 +228,10 @@ void waitForEnter() {
     presentScreen();
 }
 
-const uint16_t* screenCells() { return cells; }
+const uint16_t* screenCells() {
+    turnBack();
+    return cells;
+}
 
 void presentScreen() {
     if (!cellsChanged && !cursorMoved) return;
@@ -163,6 +239,7 @@ void presentScreen() {
         cursorMoved = false;
         return;
     }
+    turnBack();
     portPresent(cells, column0, row0, cellsChanged);
     shownColumn0 = column0;
     shownRow0 = row0;
