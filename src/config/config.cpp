@@ -58,14 +58,7 @@ void readSettingsFile() {
         // A group of six is read whole; the end is tested only between groups.
         for (auto& text : settingsTexts) {
             mustSucceed(readRecord(file, record));
-            // A length byte above 2 matches no recognised text; every field
-            // then takes the value it gets for an unknown text, which is also
-            // what an empty text gives.
-            if (record[0] > 2) {
-                text.clear();
-            } else {
-                decodeShortStringRecord(record, 2, text.text, text.length);
-            }
+            decodeSettingsRecord(record, text);
         }
     }
     mustSucceed(closeRecordFile(file));
@@ -86,12 +79,27 @@ void decodeColour(const ShortString<2>& t, uint8_t& colour) {
 }
 }  // namespace
 
-void decodeSettings() {
-    if (isText(settingsTexts[0], TEXT("1"))) settings.attemptLimit = 1;
-    else if (isText(settingsTexts[0], TEXT("2"))) settings.attemptLimit = 2;
-    else settings.attemptLimit = 3;
-    settings.journalReview = settingsTexts[1];
-    settings.echoMode = settingsTexts[2];
-    decodeColour(settingsTexts[3], settings.bannerColor);
-    decodeColour(settingsTexts[4], settings.promptColor);
+void decodeSettingsRecord(const uint8_t* record, ShortString<2>& text) {
+    // A length byte above 2 matches no recognised text; every field then
+    // takes the value it gets for an unknown text, which is also what an
+    // empty text gives.
+    if (record[0] > 2) {
+        text.clear();
+        return;
+    }
+    decodeShortStringRecord(record, 2, text.text, text.length);
 }
+
+void decodeSettingsTexts(const ShortString<2>* texts, Settings& decoded) {
+    if (isText(texts[0], TEXT("1"))) decoded.attemptLimit = 1;
+    else if (isText(texts[0], TEXT("2"))) decoded.attemptLimit = 2;
+    else decoded.attemptLimit = 3;
+    decoded.journalReview = texts[1];
+    decoded.echoMode = texts[2];
+    decoded.bannerColor = 0;
+    decoded.promptColor = 0;
+    decodeColour(texts[3], decoded.bannerColor);
+    decodeColour(texts[4], decoded.promptColor);
+}
+
+void decodeSettings() { decodeSettingsTexts(settingsTexts, settings); }

@@ -29,9 +29,18 @@ void readPasswordFile();
 // Opens Vestrik.002 and reads it in groups of six records. Failures end the
 // run with the error (100 for a record cut short).
 void readSettingsFile();
-// Fills `settings` from the raw texts; unrecognised texts leave the field's
-// initial value (3 attempts for the limit, colour 0).
+// Fills `settings` from the raw texts (decodeSettingsTexts over the
+// program-wide state).
 void decodeSettings();
+
+// The one decoder of the settings, used by the lock and by the configuration
+// tool. Pure: the six record texts in, the decoded settings out; a text that
+// is not recognised gives the field's initial value (3 attempts, colour 0).
+void decodeSettingsTexts(const ShortString<2>* texts, Settings& decoded);
+// The text of one 3-byte record of Vestrik.002: a length byte above 2
+// matches no recognised text and gives the empty text, which every field
+// reads as an unknown text.
+void decodeSettingsRecord(const uint8_t* record, ShortString<2>& text);
 
 // Byte codecs of the records: a length byte, then `capacity` characters.
 void decodeShortStringRecord(const uint8_t* record, uint16_t capacity, uint8_t* text, uint8_t& length);

@@ -61,18 +61,6 @@ void drawLockoutScreen(TextView line22, TextView line23) {
 
 bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-// "01" to "99" give their number. Any other value that gets this far (a
-// single digit, letters, "0 ", the "??" of a broken record) names no
-// minute count; it gives the longest lockout, so that a value the
-// configuration tool never writes cannot shorten a lockout.
-uint16_t lockoutMinutes(const ShortString<2>& pending) {
-    if (pending.length == 2 && isDigit(pending.text[0]) && isDigit(pending.text[1])) {
-        uint16_t n = static_cast<uint16_t>((pending.text[0] - '0') * 10 + (pending.text[1] - '0'));
-        if (n >= 1) return n;
-    }
-    return longestLockoutMinutes;
-}
-
 void writeSecondsText(uint16_t secondsLeft) {
     writeChar(static_cast<uint8_t>('0' + secondsLeft / 10));
     writeChar(static_cast<uint8_t>('0' + secondsLeft % 10));
@@ -93,12 +81,27 @@ void waitForNextSecond(uint16_t stepSecond) {
 
 }  // namespace
 
+// "01" to "99" give their number. Any other value that gets past "00", "  "
+// and the empty text (a single digit, letters, "0 ", the "??" of a broken
+// record) names no minute count; it gives the longest lockout, so that a
+// value the configuration tool never writes cannot shorten a lockout.
+uint16_t countdownMinutes(const ShortString<2>& pending) {
+    if (sameText(pending.view(), noLockoutPending())) return 0;
+    if (sameText(pending.view(), TEXT("  ")) || pending.length == 0) return 0;
+    if (pending.length == 2 && isDigit(pending.text[0]) && isDigit(pending.text[1])) {
+        uint16_t n = static_cast<uint16_t>((pending.text[0] - '0') * 10 + (pending.text[1] - '0'));
+        if (n >= 1) return n;
+    }
+    return longestLockoutMinutes;
+}
+
 void RunCountdown(const ShortString<2>& pending, TextView line22, TextView line23) {
     if (sameText(pending.view(), noLockoutPending())) return;
     drawLockoutScreen(line22, line23);
-    if (sameText(pending.view(), TEXT("  ")) || pending.length == 0) return;
+    uint16_t minutes = countdownMinutes(pending);
+    if (minutes == 0) return;  // "  " or empty: the screen, but no time
 
-    uint16_t minutesLeft = static_cast<uint16_t>(lockoutMinutes(pending) - 1);
+    uint16_t minutesLeft = static_cast<uint16_t>(minutes - 1);
 
     // The first minute, in the box.
     for (int secondsLeft = 59; secondsLeft >= 0; --secondsLeft) {

@@ -19,6 +19,11 @@ void RunLockout();
 // The lockout screen with the two message lines for rows 22 and 23, and the
 // countdown for `pending`.
 void RunCountdown(const ShortString<2>& pending, TextView line22, TextView line23);
+// The minutes RunCountdown counts down for a pending value: 0 for "00"
+// (nothing is drawn), "  " and the empty text (the screen only), 1 to 99
+// for "01" to "99", and the longest lockout, 99, for any other value. Pure;
+// the configuration tool reads Vestrik.003 with it too.
+uint16_t countdownMinutes(const ShortString<2>& pending);
 // At every start: a lockout still marked pending is run again in full.
 void ResumeInterruptedLockout();
 // "» ZUGRIFF VERWEIGERT «", wipes, lockout, restart notice, restart entry,

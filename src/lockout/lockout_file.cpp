@@ -18,20 +18,6 @@ constexpr uint16_t fileNotFound = 2;
 // being cut down to a value that might read "00".
 TextView unreadableText() { return TEXT("??"); }
 
-void decodeRecord(const uint8_t* record, ShortString<2>& value) {
-    if (record[0] > 2) {
-        value.assign(unreadableText());
-        return;
-    }
-    value.assign(TextView{record + 1, record[0]});
-}
-
-// The length byte, the characters, and zero in the bytes past the length.
-void encodeRecord(const ShortString<2>& value, uint8_t* record) {
-    record[0] = value.length;
-    for (uint8_t i = 0; i < 2; ++i) record[1 + i] = i < value.length ? value.text[i] : 0;
-}
-
 // The lockout time is never changed by the lock: a lockout-time record that
 // held no readable text is kept as read and written back byte for byte.
 uint8_t durationRecordAsRead[lockoutRecordSize];
@@ -58,6 +44,20 @@ void reportCreationFailure() {
 
 }  // namespace
 
+void decodeLockoutRecord(const uint8_t* record, ShortString<2>& value) {
+    if (record[0] > 2) {
+        value.assign(unreadableText());
+        return;
+    }
+    value.assign(TextView{record + 1, record[0]});
+}
+
+// The length byte, the characters, and zero in the bytes past the length.
+void encodeLockoutRecord(const ShortString<2>& value, uint8_t* record) {
+    record[0] = value.length;
+    for (uint8_t i = 0; i < 2; ++i) record[1 + i] = i < value.length ? value.text[i] : 0;
+}
+
 void forgetLockoutRecords() { durationRecordKept = false; }
 
 TextView assumedLockoutDuration() { return TEXT("99"); }
@@ -80,11 +80,11 @@ LockoutReading readLockoutFile(LockoutState& state) {
         if (atEnd) break;
         // A pair cut short fails here with 100.
         mustSucceed(readRecord(file, record));
-        decodeRecord(record, state.lockoutDuration);
+        decodeLockoutRecord(record, state.lockoutDuration);
         durationRecordKept = record[0] > 2;
         for (uint16_t i = 0; i < lockoutRecordSize; ++i) durationRecordAsRead[i] = record[i];
         mustSucceed(readRecord(file, record));
-        decodeRecord(record, state.pendingLockout);
+        decodeLockoutRecord(record, state.pendingLockout);
         reading = LockoutReading::Read;
     }
     mustSucceed(closeRecordFile(file));
@@ -99,10 +99,10 @@ void ReadLockoutState(LockoutState& state) { readLockoutFile(state); }
 // missing file is created.
 void WriteLockoutState(const LockoutState& state) {
     uint8_t pair[pairSize];
-    encodeRecord(state.lockoutDuration, pair);
+    encodeLockoutRecord(state.lockoutDuration, pair);
     if (durationRecordKept && sameText(state.lockoutDuration.view(), unreadableText()))
         for (uint16_t i = 0; i < lockoutRecordSize; ++i) pair[i] = durationRecordAsRead[i];
-    encodeRecord(state.pendingLockout, pair + lockoutRecordSize);
+    encodeLockoutRecord(state.pendingLockout, pair + lockoutRecordSize);
 
     RecordFile file;
     uint16_t result = openRecordFile(file, lockoutFileName, pairSize);

@@ -29,3 +29,10 @@ void forgetLockoutRecords();
 
 // The value that says that nothing is pending.
 TextView noLockoutPending();
+
+// The one codec of a Vestrik.003 record, used by the lock and by the
+// configuration tool. A length byte above 2 gives no two-character text; it
+// is read as "??", which names no minute count and so gives the longest
+// lockout. The writer puts zeros in the bytes past the length.
+void decodeLockoutRecord(const uint8_t* record, ShortString<2>& value);
+void encodeLockoutRecord(const ShortString<2>& value, uint8_t* record);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "src/lockout/lockout.h"
 #include "tests/unit/fixture.h"
 
 // --- the fake platform of the tool ------------------------------------------------------
@@ -372,10 +373,8 @@ TEST(SetupFiles, RecordBytes) {
         t.settings[i].clear();
         t.settings[i].append(asciiView(settings[i]));
     }
-    t.lockoutDuration.clear();
-    t.lockoutDuration.append(asciiView("05"));
-    t.pendingLockout.clear();
-    t.pendingLockout.append(asciiView("00"));
+    memcpy(t.durationRecord, "\x02" "05", 3);
+    memcpy(t.pendingRecord, "\x03" "0\x7f", 3);  // kept as read
     uint8_t s[18], l[6];
     memset(s, 0xEE, sizeof s);
     memset(l, 0xEE, sizeof l);
@@ -383,44 +382,19 @@ TEST(SetupFiles, RecordBytes) {
     lockoutFileBytes(t, l);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(s), 18),
               bytes({1, '2', 0, 1, '3', 0, 1, '0', 0, 2, '1', '2', 1, '7', 0, 0, 0, 0}));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(l), 6), bytes({0x02, 0x30, 0x35, 0x02, 0x30, 0x30}));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(l), 6), bytes({0x02, 0x30, 0x35, 0x03, 0x30, 0x7f}));
 }
 
-TEST(SetupFiles, RecordsReadAsTheLockReadsThem) {
-    ShortString<2> t;
-    readShortRecord(reinterpret_cast<const uint8_t*>("\x02" "15"), t);
-    EXPECT_EQ(textOf(t.view()), "15");
-    readShortRecord(reinterpret_cast<const uint8_t*>("\x01" "7x"), t);
-    EXPECT_EQ(textOf(t.view()), "7");
-    readShortRecord(reinterpret_cast<const uint8_t*>("\x03" "15"), t);  // too long: nothing recognises it
-    EXPECT_EQ(textOf(t.view()), "");
-}
-
-TEST(SetupFiles, TheLocksReadingOfSettingsAndLockoutTimes) {
-    ShortString<2> texts[6];
-    const char* raw[6] = {"9", "2", "1", "01", "15", "x"};
-    for (int i = 0; i < 6; ++i) {
-        texts[i].clear();
-        texts[i].append(asciiView(raw[i]));
-    }
-    Settings d;
-    decodeAsLock(texts, d);
-    EXPECT_EQ(decodedValue(settingAttempts, d), 3);
-    EXPECT_EQ(decodedValue(settingReview, d), 2);
-    EXPECT_EQ(decodedValue(settingEcho, d), 1);
-    EXPECT_EQ(decodedValue(settingBannerColor, d), 0);  // "01" is no colour
-    EXPECT_EQ(decodedValue(settingPromptColor, d), 15);
-
+TEST(SetupFiles, OptionValuesOfLockoutTexts) {
     struct Case {
         const char* text;
-        int minutes;
+        int value;
     };
     for (Case c : {Case{"00", 0}, Case{"05", 5}, Case{"99", 99}, Case{"5", -1}, Case{"  ", -1}, Case{"", -1},
-                   Case{"a1", -1}}) {
+                   Case{"a1", -1}, Case{"??", -1}}) {
         ShortString<2> s;
-        s.clear();
-        s.append(asciiView(c.text));
-        EXPECT_EQ(lockoutMinutes(s), c.minutes) << c.text;
+        s.assign(asciiView(c.text));
+        EXPECT_EQ(lockoutOptionValue(s), c.value) << c.text;
     }
 }
 
@@ -456,10 +430,112 @@ TEST_F(SetupRun, ANewLockoutTimeLeavesThePendingValueAsItWas) {
 
 TEST_F(SetupRun, UnreadableFilesGiveTheDefaultsAndNothingPending) {
     writeFile("Vestrik.002", std::string(7, '\x01'));  // cut short
-    writeFile("Vestrik.003", bytes({2, '3', '3', 2, '3', '3', 2, '4'}));  // cut short
+    writeFile("Vestrik.003", bytes({2, '3', '3', 2}));  // cut short before a whole pair
     EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 0) << fake::err;
     EXPECT_EQ(readFile("Vestrik.002"), defaultSettings);
     EXPECT_EQ(readFile("Vestrik.003"), defaultLockout);
+}
+
+TEST_F(SetupRun, ALockoutFileCutShortKeepsItsLastWholePair) {
+    writeFile("Vestrik.003", bytes({2, '0', '1', 2, '0', '0', 2, '3', '3', 2, '3', '3', 2, '4'}));
+    EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 0) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.003"), bytes({2, '3', '3', 2, '3', '3'}));
+}
+
+TEST_F(SetupRun, AnEmptyLockoutFileGetsTheTimeTheLockAssumesForIt) {
+    writeFile("Vestrik.003", "");
+    EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 0) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.003"), bytes({2, '9', '9', 2, '0', '0'}));
+}
+
+// The two records of Vestrik.003 mean to the lock: the minutes a start runs
+// for the pending mark, and the minutes the next denial runs.
+struct LockMeaning {
+    bool pendingScreen;  // the start shows a lockout screen
+    uint16_t pendingMinutes;
+    uint16_t denialMinutes;
+};
+
+LockMeaning lockMeaning(const std::string& file) {
+    ShortString<2> duration, pending;
+    decodeLockoutRecord(reinterpret_cast<const uint8_t*>(file.data()), duration);
+    decodeLockoutRecord(reinterpret_cast<const uint8_t*>(file.data()) + 3, pending);
+    return LockMeaning{!sameText(pending.view(), TEXT("00")), countdownMinutes(pending), countdownMinutes(duration)};
+}
+
+std::string hex(const std::string& b) {
+    std::string out;
+    char buf[4];
+    for (unsigned char c : b) {
+        snprintf(buf, sizeof buf, "%02x ", c);
+        out += buf;
+    }
+    return out;
+}
+
+// Every record the lock may meet, the length bytes above 2 included: the
+// tool rewrites the files (another setting changed) and the lock then runs
+// no lockout shorter than before, neither the pending one nor the next.
+TEST_F(SetupRun, RewritingFromAnyLockoutRecordNeverShortensWhatTheLockRuns) {
+    std::vector<std::string> records;
+    for (int length = 0; length < 256; ++length) records.push_back(bytes({length, '0', '5'}));
+    for (const char* text : {"00", "01", "99", "  ", "0 ", " 5", "5\x7f", "??", "a1"})
+        for (int length = 0; length <= 2; ++length) records.push_back(bytes({length, text[0], text[1]}));
+    const std::string five = bytes({2, '0', '5'}), none = bytes({2, '0', '0'});
+    struct Place {
+        const char* name;
+        bool pending;
+    };
+    for (Place place : {Place{"pending", true}, Place{"lockout time", false}}) {
+        for (const std::string& r : records) {
+            fake::reset();
+            install(abcCode, {"1", "1", "1", "9", "14", ""}, "05", "00");
+            std::string before = place.pending ? five + r : r + none;
+            writeFile("Vestrik.003", before);
+            ASSERT_EQ(run({"--keep-password", "--attempts", "2"}), 0) << fake::err;
+            std::string after = readFile("Vestrik.003");
+            ASSERT_EQ(after.size(), 6u);
+            LockMeaning was = lockMeaning(before), is = lockMeaning(after);
+            EXPECT_EQ(is.pendingScreen, was.pendingScreen) << place.name << ": " << hex(before) << "-> " << hex(after);
+            EXPECT_GE(is.pendingMinutes, was.pendingMinutes) << place.name << ": " << hex(before) << "-> " << hex(after);
+            EXPECT_GE(is.denialMinutes, was.denialMinutes) << place.name << ": " << hex(before) << "-> " << hex(after);
+        }
+    }
+}
+
+// The two cases found, run by the lock itself on the simulated machine: the
+// virtual time of its lockout is the same on the file as it was and on the
+// file the tool wrote.
+TEST_F(SetupRun, TheLockRunsTheSameLockoutAfterARewrite) {
+    struct Case {
+        std::string file;
+        bool atStart;  // the pending lockout at start, else the denial's
+        uint64_t minutes;
+    };
+    const Case cases[] = {
+        {bytes({0x02, 0x30, 0x35, 0x03, 0x30, 0x35}), true, 99},
+        {bytes({0x03, 0x30, 0x35, 0x02, 0x30, 0x30}), false, 99},
+        {bytes({0x02, 0x30, 0x35, 0x02, 0x30, 0x31}), true, 1},
+    };
+    auto lockoutMs = [](bool atStart) {
+        sim::reset();
+        consoleStart();
+        sim::ProgramEnded ended{};
+        bool returned = sim::runUntilEnd([&] { atStart ? ResumeInterruptedLockout() : RunLockout(); }, ended);
+        EXPECT_TRUE(returned);
+        return sim::elapsedMs();
+    };
+    for (const Case& c : cases) {
+        fake::reset();
+        install(abcCode, {"1", "1", "1", "9", "14", ""}, "05", "00");
+        writeFile("Vestrik.003", c.file);
+        uint64_t asItWas = lockoutMs(c.atStart);
+        writeFile("Vestrik.003", c.file);
+        ASSERT_EQ(run({"--keep-password", "--attempts", "2"}), 0) << fake::err;
+        uint64_t rewritten = lockoutMs(c.atStart);
+        EXPECT_GE(asItWas, (c.minutes * 60 - 1) * 1000) << hex(c.file);
+        EXPECT_EQ(rewritten / 1000, asItWas / 1000) << hex(c.file) << "-> " << hex(readFile("Vestrik.003"));
+    }
 }
 
 TEST_F(SetupRun, KeepPasswordKeepsTheLastRecordOfThePasswordFile) {
@@ -614,7 +690,8 @@ TEST_F(SetupRun, ShowOfTextsTheToolWouldNotWrite) {
     EXPECT_NE(fake::out.find("3 (Eintrag \"7\", wie --attempts 3)"), std::string::npos) << fake::out;
     EXPECT_NE(fake::out.find("immer (Eintrag \"\", wie --review always)"), std::string::npos) << fake::out;
     EXPECT_NE(fake::out.find("nichts (Eintrag \"x\", wie --echo none)"), std::string::npos) << fake::out;
-    EXPECT_NE(fake::out.find("keine Zeit (Eintrag \"5\")"), std::string::npos) << fake::out;
+    // "5" is no minute count: the lock runs the longest lockout for it.
+    EXPECT_NE(fake::out.find("99 Minuten (Eintrag \"5\", keine Minutenzahl"), std::string::npos) << fake::out;
 }
 
 TEST_F(SetupRun, ShowOfAMissingInstallationFails) {

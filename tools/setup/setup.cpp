@@ -9,14 +9,19 @@
 // - A setting that is not given keeps the value of the installation (its
 //   record text as the lock reads it); without a readable installation it
 //   takes the default.
-// - A pending lockout in Vestrik.003 stays pending: rewriting the files
-//   never shortens a lockout. The sixth settings record is written empty.
+// - The files are read as the lock reads them, with the lock's own record
+//   decoders. The records of Vestrik.003 that no option replaces are
+//   written back byte for byte: a pending lockout stays pending, and
+//   rewriting the files never shortens a lockout (a record with a length
+//   byte above 2 is the longest lockout to the lock, and stays so). The
+//   sixth settings record is written empty.
 // - The three files are first written whole under Vestrik.n01/n02/n03 and
 //   the old ones copied to Vestrik.o01/o02/o03; only then are the new ones
 //   put in place, and a failure on the way puts the old ones back.
 // - Exit status 0 done, 1 a file could not be read or written, 2 a wrong
 //   command line or a password that was refused; nothing is written then.
 #include "src/entry/entry.h"
+#include "src/lockout/lockout_file.h"
 #include "tools/setup/setup_core.h"
 #include "tools/setup/setup_port.h"
 
@@ -49,6 +54,10 @@ uint16_t passwordError;
 uint16_t settingsError;
 uint16_t lockoutError;
 ShortString<2> existingSettings[settingsRecordCount];
+// The last whole pair of records of Vestrik.003, as bytes and as the lock
+// decodes them; `lockoutPairRead` false when the file gave none.
+bool lockoutPairRead;
+uint8_t existingLockoutRecords[lockoutFileSize];
 ShortString<2> existingDuration;
 ShortString<2> existingPending;
 
@@ -203,27 +212,30 @@ uint16_t readExistingSettings() {
         if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
         for (auto& t : existingSettings) {
             if ((error = readRecord(file, recordBytes)) != 0) break;
-            readShortRecord(recordBytes, t);
+            decodeSettingsRecord(recordBytes, t);
         }
         if (error != 0) break;
     }
     return finishReading(file, error);
 }
 
-// The lockout time and the pending mark: the last pair of records.
+// The lockout time and the pending mark: the last whole pair of records,
+// also when the file is cut short after it.
 uint16_t readExistingLockout() {
     RecordFile file;
+    lockoutPairRead = false;
     existingDuration.clear();
     existingPending.clear();
-    uint16_t error = openRecordFileForReading(file, fileNames[2], lockoutRecordBytes);
+    uint16_t error = openRecordFileForReading(file, fileNames[2], lockoutFileSize);
     if (error != 0) return error;
     for (;;) {
         bool atEnd;
         if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
         if ((error = readRecord(file, recordBytes)) != 0) break;
-        readShortRecord(recordBytes, existingDuration);
-        if ((error = readRecord(file, recordBytes)) != 0) break;
-        readShortRecord(recordBytes, existingPending);
+        for (uint16_t i = 0; i < lockoutFileSize; ++i) existingLockoutRecords[i] = recordBytes[i];
+        decodeLockoutRecord(existingLockoutRecords, existingDuration);
+        decodeLockoutRecord(existingLockoutRecords + lockoutRecordBytes, existingPending);
+        lockoutPairRead = true;
     }
     return finishReading(file, error);
 }
@@ -284,7 +296,7 @@ void showSettings() {
         return;
     }
     Settings decoded;
-    decodeAsLock(existingSettings, decoded);
+    decodeSettingsTexts(existingSettings, decoded);
 
     uint8_t v = decodedValue(settingAttempts, decoded);
     addLabel(TEXT("Versuche bis zur Sperre:"));
@@ -316,18 +328,27 @@ void showSettings() {
     }
 }
 
-void addLockoutText(const ShortString<2>& text) {
-    int minutes = lockoutMinutes(text);
+// What the countdown makes of a record of Vestrik.003 (the lock's own
+// reading): its minutes, and the record itself when the tool would not have
+// written it so.
+void addLockoutText(const uint8_t* record, const ShortString<2>& text) {
+    uint16_t minutes = countdownMinutes(text);
+    bool asWritten = lockoutOptionValue(text) >= 0;
     if (minutes == 0) {
-        message.add(TEXT("keine"));
-    } else if (minutes > 0) {
-        message.addNumber(static_cast<uint32_t>(minutes));
-        message.add(minutes == 1 ? TEXT(" Minute") : TEXT(" Minuten"));
+        message.add(asWritten ? TEXT("keine") : TEXT("keine Zeit"));
     } else {
-        message.add(TEXT("keine Zeit (Eintrag "));
-        message.addQuoted(text.view());
-        message.add(")");
+        message.addNumber(minutes);
+        message.add(minutes == 1 ? TEXT(" Minute") : TEXT(" Minuten"));
     }
+    if (asWritten) return;
+    if (record[0] > 2) {
+        message.add(TEXT(" (Eintrag unlesbar: die längste Sperrzeit)"));
+        return;
+    }
+    message.add(TEXT(" (Eintrag "));
+    message.addQuoted(text.view());
+    if (minutes != 0) message.add(TEXT(", keine Minutenzahl: die längste Sperrzeit"));
+    message.add(")");
 }
 
 void showLockout() {
@@ -337,19 +358,31 @@ void showLockout() {
         sayMessage();
         return;
     }
-    addLockoutText(existingDuration);
-    int minutes = lockoutMinutes(existingDuration);
-    if (minutes >= 0) {
+    if (!lockoutPairRead) {
+        // The lock gives an empty file the longest time and nothing pending.
+        ShortString<2> assumed;
+        assumed.assign(assumedLockoutDuration());
+        message.addNumber(countdownMinutes(assumed));
+        message.add(TEXT(" Minuten (die Datei ist leer: die längste Sperrzeit)"));
+        sayMessage();
+        addLabel(TEXT("Anhängige Sperre:"));
+        message.add(TEXT("keine"));
+        sayMessage();
+        return;
+    }
+    addLockoutText(existingLockoutRecords, existingDuration);
+    int value = lockoutOptionValue(existingDuration);
+    if (value >= 0) {
         message.add(" (--lockout ");
-        message.addNumber(static_cast<uint32_t>(minutes));
+        message.addNumber(static_cast<uint32_t>(value));
         message.add(")");
     }
     sayMessage();
     addLabel(TEXT("Anhängige Sperre:"));
-    if (sameText(existingPending.view(), TEXT("00"))) {
+    if (sameText(existingPending.view(), noLockoutPending())) {
         message.add(TEXT("keine"));
     } else {
-        addLockoutText(existingPending);
+        addLockoutText(existingLockoutRecords + lockoutRecordBytes, existingPending);
         message.add(TEXT(", läuft beim nächsten Start"));
     }
     sayMessage();
@@ -565,16 +598,26 @@ void composeTexts() {
             texts.settings[s] = existingSettings[s];
     }
     texts.settings[settingsRecordCount - 1].clear();
-    if (options.given[settingLockout] || lockoutError != 0) {
-        settingText(settingLockout, options.value[settingLockout], texts.lockoutDuration);
+
+    // The lockout time: the option's, else the record as it was, else (an
+    // empty file) the time the lock assumes for it, else the default.
+    ShortString<2> text;
+    if (options.given[settingLockout] || (!lockoutPairRead && lockoutError != 0)) {
+        settingText(settingLockout, options.value[settingLockout], text);
+        encodeLockoutRecord(text, texts.durationRecord);
+    } else if (lockoutPairRead) {
+        for (uint16_t i = 0; i < lockoutRecordBytes; ++i) texts.durationRecord[i] = existingLockoutRecords[i];
     } else {
-        texts.lockoutDuration = existingDuration;
+        text.assign(assumedLockoutDuration());
+        encodeLockoutRecord(text, texts.durationRecord);
     }
-    if (lockoutError == 0) {
-        texts.pendingLockout = existingPending;
+    // The pending mark is never changed.
+    if (lockoutPairRead) {
+        for (uint16_t i = 0; i < lockoutRecordBytes; ++i)
+            texts.pendingRecord[i] = existingLockoutRecords[lockoutRecordBytes + i];
     } else {
-        texts.pendingLockout.clear();
-        texts.pendingLockout.append(TEXT("00"));
+        text.assign(noLockoutPending());
+        encodeLockoutRecord(text, texts.pendingRecord);
     }
 }
 
@@ -594,13 +637,15 @@ void warnings(uint16_t keys) {
     if (newPassword.length == 0) warn(TEXT("leeres Paßwort: an der Sperre öffnet Enter allein."));
 
     Settings decoded;
-    decodeAsLock(texts.settings, decoded);
+    decodeSettingsTexts(texts.settings, decoded);
     if (decoded.bannerColor == 0) warn(TEXT("Bannerfarbe 0: das Banner ist schwarz auf schwarz unsichtbar."));
     if (decoded.promptColor == 0)
         warn(TEXT("Eingabefarbe 0: Paßwort-Zeile und Titel sind schwarz und unsichtbar."));
     else if (decoded.promptColor == decoded.bannerColor % 8)
         warn(TEXT("Titeltext und Titelgrund haben dieselbe Farbe; der Titel ist unsichtbar."));
-    if (!sameText(texts.pendingLockout.view(), TEXT("00")))
+    ShortString<2> pending;
+    decodeLockoutRecord(texts.pendingRecord, pending);
+    if (!sameText(pending.view(), noLockoutPending()))
         warn(TEXT("eine Sperre ist anhängig; sie läuft beim nächsten Start ab."));
 }
 

@@ -385,29 +385,13 @@ void settingsFileBytes(const InstallationTexts& texts, uint8_t* bytes) {
 }
 
 void lockoutFileBytes(const InstallationTexts& texts, uint8_t* bytes) {
-    encodeShortStringRecord(texts.lockoutDuration.view(), lockoutRecordBytes - 1, bytes);
-    encodeShortStringRecord(texts.pendingLockout.view(), lockoutRecordBytes - 1, bytes + lockoutRecordBytes);
-}
-
-void readShortRecord(const uint8_t* record, ShortString<2>& text) {
-    if (record[0] > 2) {
-        text.clear();
-        return;
+    for (uint16_t i = 0; i < lockoutRecordBytes; ++i) {
+        bytes[i] = texts.durationRecord[i];
+        bytes[lockoutRecordBytes + i] = texts.pendingRecord[i];
     }
-    decodeShortStringRecord(record, 2, text.text, text.length);
 }
 
 // --- the lock's view ---------------------------------------------------------------------
-
-void decodeAsLock(const ShortString<2>* texts, Settings& decoded) {
-    // The lock's own decoder works on its program-wide state; it is used
-    // here on a copy and the state is left cleared.
-    clearConfigState();
-    for (int i = 0; i < settingsRecordCount; ++i) settingsTexts[i] = texts[i];
-    decodeSettings();
-    decoded = settings;
-    clearConfigState();
-}
 
 uint8_t decodedValue(Setting setting, const Settings& decoded) {
     switch (setting) {
@@ -426,7 +410,7 @@ uint8_t decodedValue(Setting setting, const Settings& decoded) {
     }
 }
 
-int lockoutMinutes(const ShortString<2>& text) {
+int lockoutOptionValue(const ShortString<2>& text) {
     if (text.length != 2 || !isDigit(text.text[0]) || !isDigit(text.text[1])) return -1;
     return (text.text[0] - '0') * 10 + (text.text[1] - '0');
 }

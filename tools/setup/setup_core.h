@@ -6,6 +6,7 @@
 #pragma once
 #include "src/base/types.h"
 #include "src/config/config.h"
+#include "src/lockout/lockout.h"
 #include "src/platform/system.h"
 
 // --- texts for the user ---------------------------------------------------------
@@ -106,37 +107,33 @@ void wipe(void* data, uint16_t size);
 // --- the files -----------------------------------------------------------------------
 
 constexpr uint16_t settingsFileSize = settingsRecordSize * settingsRecordCount;  // 18
-constexpr uint16_t lockoutRecordBytes = 3;
+constexpr uint16_t lockoutRecordBytes = lockoutRecordSize;
 constexpr uint16_t lockoutFileSize = 2 * lockoutRecordBytes;  // 6
 
-// What the tool writes: the six setting texts (the sixth stays empty), the
-// lockout time and the pending-lockout mark.
+// What the tool writes: the six setting texts (the sixth stays empty), and
+// the two records of Vestrik.003 as bytes, so that a record the tool keeps
+// is written back exactly as it was read.
 struct InstallationTexts {
     ShortString<2> settings[settingsRecordCount];
-    ShortString<2> lockoutDuration;
-    ShortString<2> pendingLockout;
+    uint8_t durationRecord[lockoutRecordBytes];
+    uint8_t pendingRecord[lockoutRecordBytes];
 };
 
 void passwordFileBytes(const PasswordCode& code, uint8_t* bytes);  // 256 bytes
 void settingsFileBytes(const InstallationTexts& texts, uint8_t* bytes);  // 18 bytes
 void lockoutFileBytes(const InstallationTexts& texts, uint8_t* bytes);  // 6 bytes
 
-// A record of Vestrik.002 or Vestrik.003 as the lock reads it: a length
-// above 2 is a text that nothing recognises, which the lock treats as empty.
-void readShortRecord(const uint8_t* record, ShortString<2>& text);
-
 // --- what an installation means to the lock -------------------------------------------
+// The records are decoded by the lock's own decoders (decodeSettingsRecord,
+// decodeSettingsTexts, decodeLockoutRecord, countdownMinutes).
 
-// The decoded settings for the six record texts, exactly as the lock
-// decodes them (its own decoder).
-void decodeAsLock(const ShortString<2>* texts, Settings& decoded);
 // The value an option would have to give to make the lock do what the
 // decoded setting does (attempts 1-3, review 1-3, echo 0-2, colour 0-15).
 uint8_t decodedValue(Setting setting, const Settings& decoded);
 
-// The lockout time of a Vestrik.003 text: 0-99 minutes, or -1 for a text
-// that the lock does not count down ("  ", empty, anything not two digits).
-int lockoutMinutes(const ShortString<2>& text);
+// The value of --lockout that writes this text: 0-99 for exactly two
+// digits, else -1.
+int lockoutOptionValue(const ShortString<2>& text);
 
 // The German name of a colour 0-15 ("hellblau").
 TextView colourName(uint8_t colour);
