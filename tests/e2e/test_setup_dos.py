@@ -120,6 +120,16 @@ def main() -> None:
             repr(r.file("VESTRIK.003")))
     c.check("rewrite: no work files left", dos_names(r) == list(NAMES), str(dos_names(r)))
 
+    # Records of VESTRIK.003 that the lock reads as the longest lockout (a
+    # length byte of 3) are written back as they were.
+    for name, lockout in (("pending", bytes([0x02, 0x30, 0x35, 0x03, 0x30, 0x35])),
+                          ("lockout time", bytes([0x03, 0x30, 0x35, 0x02, 0x30, 0x30]))):
+        files = dict(old, **{"VESTRIK.003": lockout})
+        r = run_dos(vsetup, files=files, keys=b"", args="--keep-password --attempts 2")
+        c.check(f"rewrite, unreadable {name} record: errorlevel 0", r.errorlevel == 0, r.describe())
+        c.check(f"rewrite, unreadable {name} record: kept byte for byte", r.file("VESTRIK.003") == lockout,
+                repr(r.file("VESTRIK.003")))
+
     r = run_dos(vsetup, files=old, keys=b"abc\r\n", args="--password-stdin --attempts 2",
                 directories=("VESTRIK.N03",))
     c.check("temporary is a directory: errorlevel 1", r.errorlevel == 1, r.describe())

@@ -145,6 +145,16 @@ def test_rewrite_keeps(c: Checks, tool: Tool, scratch: Path) -> None:
     c.check("--keep-password: new lockout time, pending as it was",
             (d / "Vestrik.003").read_bytes() == bytes([2, 0x30, 0x33, 2, 0x31, 0x32]))
 
+    # A record with a length byte of 3 is the longest lockout to the lock: a
+    # rewrite keeps it byte for byte, pending or as the lockout time.
+    for name, lockout in (("pending", bytes([0x02, 0x30, 0x35, 0x03, 0x30, 0x35])),
+                          ("lockout time", bytes([0x03, 0x30, 0x35, 0x02, 0x30, 0x30]))):
+        (d / "Vestrik.003").write_bytes(lockout)
+        rc, _, err = tool.run(["--keep-password", "--attempts", "2"], d, b"")
+        c.check(f"rewrite, unreadable {name} record: kept byte for byte",
+                rc == 0 and (d / "Vestrik.003").read_bytes() == lockout,
+                f"{rc} {err} {(d / 'Vestrik.003').read_bytes()!r}")
+
     # Files written on DOS have upper-case names: they are replaced, not doubled.
     d = Path(tempfile.mkdtemp(dir=scratch))
     for n in ("VESTRIK.001", "VESTRIK.002", "VESTRIK.003"):
