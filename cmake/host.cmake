@@ -31,6 +31,13 @@ if(VESTRIK_SETUP_SOURCES AND TARGET vestrik_host_platform AND EXISTS ${CMAKE_SOU
     target_link_options(vestrik-setup PRIVATE -static-libstdc++ -static-libgcc)
 endif()
 
+# The rest is the tests and benchmarks; `make run` and `make install` build
+# without them (and without GoogleTest, Python and Google Benchmark).
+option(VESTRIK_TESTS "Build the tests and benchmarks" ON)
+if(NOT VESTRIK_TESTS)
+    return()
+endif()
+
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sim/*.cpp)
 add_library(vestrik_sim STATIC ${SIM_SOURCES})
 

@@ -1,8 +1,22 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing Vestrik need, when
-# some are missing. As root it installs them; otherwise it names them.
+# Installs the Debian packages that a part of the work needs, when some are
+# missing. As root it installs them; otherwise it names them.
+#   tools/install-deps.sh run      the two host programs (make run, make install)
+#   tools/install-deps.sh dos      the DOS programs and the release (make dos, make dist)
+#   tools/install-deps.sh floppy   the demo floppy and QEMU (make floppy, make run-dos)
+#   tools/install-deps.sh test     all of these and what the tests need (make test)
 set -e
-packages="cmake make g++ binutils libgtest-dev libbenchmark-dev python3 dosbox faketime clang libclang-rt-14-dev console-data qemu-system-x86 mtools"
+run="cmake make g++ binutils"
+dos="$run python3"
+floppy="$dos mtools qemu-system-x86 qemu-system-gui"
+test="$dos libgtest-dev libbenchmark-dev dosbox faketime clang libclang-rt-14-dev console-data qemu-system-x86 mtools man-db"
+case "${1:-test}" in
+    run) packages=$run ;;
+    dos) packages=$dos ;;
+    floppy) packages=$floppy ;;
+    test) packages=$test ;;
+    *) echo "usage: $0 run|dos|floppy|test" >&2; exit 2 ;;
+esac
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -30,7 +30,7 @@ std::string lockoutPair(const std::string& duration, const std::string& pending)
 }
 
 ShortString<2> shortString(const std::string& text) {
-    ShortString<2> s;
+    ShortString<2> s{};
     s.assign(TextView{reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size())});
     return s;
 }
