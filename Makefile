@@ -1,26 +1,49 @@
 # The two commands of the README:
 #   make run   builds vestrik and starts the lock on a demo installation
 #   make test  builds both targets and runs every test
-# As root, both first install the Debian packages they need.
+# As root, each target first installs the Debian packages it needs
+# (tools/install-deps.sh names them): make run only what the two host
+# programs need, make test everything.
+#
+# Further targets:
+#   make host / make dos     every host / DOS program, the tests included
+#   make dist                the DOS release: dist/vestrik-<version>-dos.zip
+#   make floppy              a FreeDOS demo floppy, build/vestrik-demo-1440k.img
+#                            (VESTRIK_FREEDOS_IMAGE=... names your FreeDOS floppy)
+#   make run-dos             boots the demo floppy in QEMU
+#   make install             vestrik, vestrik-setup and their manual pages
+#                            (PREFIX=/usr/local, DESTDIR= for staging)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
+FLOPPY = build/vestrik-demo-1440k.img
+MAKEFLAGS += --no-print-directory
+export VESTRIK_FREEDOS_IMAGE
 
-.PHONY: all host dos run test deps dist clean
+.PHONY: all host dos programs run test deps dist floppy run-dos install clean
 
 all: host dos
 
 deps:
-	@sh tools/install-deps.sh
+	@sh tools/install-deps.sh test
+
+# The two host programs alone: what the demo, the floppy and make install need.
+programs:
+	@sh tools/install-deps.sh run
+	cmake -S . -B build/host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRIK_TESTS=OFF
+	cmake --build build/host -j $(JOBS) --target vestrik vestrik-setup
 
 host: deps
-	cmake -S . -B build/host -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build/host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRIK_TESTS=ON
 	cmake --build build/host -j $(JOBS)
 
-dos: deps
+dos:
+	@sh tools/install-deps.sh dos
 	cmake -S . -B build/dos -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/dos-toolchain.cmake
 	cmake --build build/dos -j $(JOBS)
 
-run: host
+run: programs
 	@sh tools/demo.sh
 
 test: host dos
@@ -30,6 +53,13 @@ test: host dos
 # package) and the same files in dist/VESTRIK/.
 dist: dos
 	@python3 tools/dist.py --dos-dir build/dos --out dist
+
+floppy: dist programs
+	@sh tools/install-deps.sh floppy
+	@python3 tools/floppy.py --dos-dir build/dos --host-bin build/host/bin --dist dist/VESTRIK --out $(FLOPPY)
+
+run-dos: floppy
+	@python3 tools/floppy.py --boot --out $(FLOPPY)
 
 clean:
 	rm -rf build dist

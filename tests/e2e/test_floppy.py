@@ -1,0 +1,106 @@
+"""The demo floppy (tools/floppy.py, `make floppy`): without a FreeDOS boot
+floppy, or with a file that is not one, it refuses with a message that
+says what to do; with the FreeDOS floppy (../shared/freedos/ or
+VESTRIK_FREEDOS_IMAGE) the demo floppy is a 1.44 MB image that boots in
+QEMU to the lock, takes the demo password, lets the boot go on, and
+leaves the FreeDOS floppy it came from unchanged.
+"""
+
+from __future__ import annotations
+
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import freedos  # noqa: E402
+from dosbox import Checks, parse_arguments  # noqa: E402
+
+ROOT = Path(__file__).resolve().parent.parent.parent
+
+
+def floppy_tool(scratch: Path, dos_dir: Path, host_bin: Path, image: str | None,
+                dist: Path | None = None) -> subprocess.CompletedProcess:
+    env = dict(os.environ)
+    if image is not None:
+        env[freedos.IMAGE_VARIABLE] = image
+    return subprocess.run([sys.executable, str(ROOT / "tools/floppy.py"), "--dos-dir", str(dos_dir),
+                           "--host-bin", str(host_bin), "--dist", str(dist or scratch / "no-dist"),
+                           "--out", str(scratch / "demo.img")],
+                          capture_output=True, text=True, env=env, timeout=120)
+
+
+def test_refusals(c: Checks, scratch: Path, dos_dir: Path, host_bin: Path) -> None:
+    absent = floppy_tool(scratch, dos_dir, host_bin, str(scratch / "nowhere.img"))
+    c.check("no FreeDOS floppy: refused with status 1", absent.returncode == 1, absent.stderr)
+    c.check("no FreeDOS floppy: the message names the path and the variable",
+            "nowhere.img" in absent.stderr and freedos.IMAGE_VARIABLE in absent.stderr, absent.stderr)
+    not_floppy = scratch / "small.img"
+    not_floppy.write_bytes(b"\0" * 720 * 1024)
+    wrong = floppy_tool(scratch, dos_dir, host_bin, str(not_floppy))
+    c.check("a file that is no 1.44 MB boot floppy: refused", wrong.returncode == 1
+            and "1.44 MB" in wrong.stderr, wrong.stderr)
+    c.check("nothing written when refused", not (scratch / "demo.img").exists())
+
+
+def test_boot(c: Checks, scratch: Path, dos_dir: Path, host_bin: Path) -> None:
+    source = freedos.image_path()
+    before = hashlib.sha256(source.read_bytes()).hexdigest()
+    dist = scratch / "dist"
+    subprocess.run([sys.executable, str(ROOT / "tools/dist.py"), "--dos-dir", str(dos_dir), "--out", str(dist)],
+                   check=True, capture_output=True, timeout=60)
+    made = floppy_tool(scratch, dos_dir, host_bin, None, dist / "VESTRIK")
+    image = scratch / "demo.img"
+    c.check("make floppy: status 0", made.returncode == 0, made.stderr)
+    c.check("the demo floppy is 1.44 MB", image.is_file() and image.stat().st_size == 1474560)
+    disk = freedos.Floppy(image)
+    on_floppy = disk.files("VESTRIK")
+    c.check("A:\\VESTRIK holds the programs as built",
+            on_floppy.get("VESTRIK.COM") == (dos_dir / "VESTRIK.COM").read_bytes()
+            and on_floppy.get("VSETUP.COM") == (dos_dir / "VSETUP.COM").read_bytes())
+    c.check("A:\\VESTRIK holds an installation and the release's texts",
+            {"VESTRIK.001", "VESTRIK.002", "VESTRIK.003", "LIESMICH.TXT", "BEISPIEL.BAT"} <= set(on_floppy),
+            str(sorted(on_floppy)))
+    with freedos.PC(disk) as pc:
+        try:
+            pc.wait_for_text("Paßwort:", timeout=60)
+            c.check("the floppy boots to the lock's prompt", True)
+            pc.type("vestrik<Enter>")
+            pc.wait_for_text("Keine Eintragungen im Logbuch.", timeout=60)
+            pc.type("<Enter>")
+            pc.wait_for_text("Zugang gewährt", timeout=60)
+            c.check("the demo password lets the boot go on", True)
+            pc.wait_for_text("Das Paßwort der Demo ist vestrik", timeout=60)
+            c.check("the start-up file then names the demo password", True)
+        except (TimeoutError, freedos.QmpError) as e:
+            c.check("the floppy boots to the lock and the demo password lets the boot go on", False, str(e))
+    log = disk.read("VESTRIK/LOGBUCH.LOG") or b""
+    c.check("the boot's run is in the audit log", b"Richtiges Pa\xe1wort" in log, repr(log[-200:]))
+    c.check("the FreeDOS floppy it came from is unchanged",
+            hashlib.sha256(source.read_bytes()).hexdigest() == before)
+
+
+def main() -> None:
+    args = parse_arguments()
+    dos_dir = Path(args.dos_dir).resolve()
+    host_bin = Path(args.host_bin).resolve()
+    c = Checks()
+    scratch = Path(tempfile.mkdtemp(prefix="vestrik-floppy-"))
+    try:
+        test_refusals(c, scratch, dos_dir, host_bin)
+        why = freedos.missing()
+        if why is not None:
+            print(f"skipped: booting the demo floppy: {why}")
+        else:
+            test_boot(c, scratch, dos_dir, host_bin)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    c.finish()
+
+
+if __name__ == "__main__":
+    main()
