@@ -24,7 +24,9 @@ from dosbox import short_string_record  # noqa: E402
 
 GOES_ON = "Der Start geht weiter."
 AFTER = ["ECHO weiter> A:\\WEITER.TXT", "ECHO " + GOES_ON]
-STOPPED = "Vestrik konnte nicht laufen. Der Start wird angehalten."
+# The second sentence only: after the installation message, which ends
+# without a line end, the first one wraps at column 80.
+STOPPED = "Der Start wird angehalten."
 PROMPT = "Paßwort:"
 SETTINGS_SEVEN_RECORDS = b"".join(short_string_record(t, 2) for t in ("1", "2", "1", "14", "15", "0", "1"))
 
