@@ -8,11 +8,11 @@ VESTRIK
 IF ERRORLEVEL 1 GOTO STOP
 CD \
 REM ... hier geht der Start weiter
-GOTO ENDE
+GOTO END
 :STOP
 REM Vestrik lief nicht bis zum richtigen Paßwort: der Start hält hier an.
 ECHO Vestrik konnte nicht laufen. Der Start wird angehalten.
 CTTY NUL
 :HALT
 GOTO HALT
-:ENDE
+:END

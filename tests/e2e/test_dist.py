@@ -125,6 +125,13 @@ def main() -> None:
                 at >= 0 and re.fullmatch(r"IF ERRORLEVEL 1 GOTO \w+", commands[at + 1]) is not None,
                 str(commands))
 
+        guide = (ROOT / "docs/guide.md").read_text(encoding="utf-8")
+        block = re.search(r"```bat\n(.*?)```", guide, re.S).group(1)
+        guide_commands = [line.strip().upper() for line in block.splitlines()
+                          if line.strip() and not line.strip().upper().startswith("REM")]
+        c.check("BEISPIEL.BAT runs the guide's start-up file", commands == guide_commands,
+                f"{commands}\n     guide: {guide_commands}")
+
         lsm = (unpacked / "APPINFO/VESTRIK.LSM").read_bytes().decode("cp437")
         lines = lsm.split("\r\n")
         c.check("VESTRIK.LSM runs from Begin3 to End", lines[0] == "Begin3" and "End" in lines, str(lines[:1]))
