@@ -31,7 +31,8 @@ void environmentValue(const char* name, PathText& value);
 // entries, '\' added unless the entry ends in '\' or ':'; Linux: ':' and
 // '/'). Only a plain file counts. Empty result when none exists.
 void searchFile(const char* name, const PathText& list, PathText& result);
-// True when a plain, non-hidden, non-system file of that name exists.
+// True when a plain, non-hidden, non-system file of that name exists (so
+// not a test for whether a name is free: see openOrCreateForAppend).
 bool fileExists(const char* name);
 
 // --- files of fixed-size records ------------------------------------------------
@@ -62,6 +63,10 @@ uint16_t createTextFile(TextFile& f, const char* name);   // emptied if it exist
 // An existing file, writing at its end; a character 26 in its last 128
 // bytes cuts the file there and writing starts at it.
 uint16_t openForAppend(TextFile& f, const char* name);
+// openForAppend, and when no file of that name exists (2), a new empty file
+// instead. A file that exists is appended to whatever its attributes
+// (hidden and system ones too) and is never emptied.
+uint16_t openOrCreateForAppend(TextFile& f, const char* name);
 // At most `capacity` characters into line; the rest of the line is skipped.
 uint16_t readLine(TextFile& f, uint8_t* line, uint16_t capacity, uint16_t& length);
 uint16_t textAtEnd(TextFile& f, bool& atEnd);  // at the end or before a character 26

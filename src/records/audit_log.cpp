@@ -18,15 +18,9 @@ const char logName[] = "Logbuch.log";
 
 constexpr uint8_t horizontal = 0xC4;  // ─
 
-// Created empty when missing, then opened for appending. Any failure ends
-// the run with the error.
-void openLog(TextFile& log) {
-    if (!fileExists(logName)) {
-        mustSucceed(createTextFile(log, logName));
-        mustSucceed(closeTextFile(log));
-    }
-    mustSucceed(openForAppend(log, logName));
-}
+// Opened for appending, created empty when missing. Any failure ends the
+// run with the error.
+void openLog(TextFile& log) { mustSucceed(openOrCreateForAppend(log, logName)); }
 
 void put(TextFile& log, TextView text) { mustSucceed(writeText(log, text)); }
 void putLine(TextFile& log, TextView text) { mustSucceed(writeTextLine(log, text)); }

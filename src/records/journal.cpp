@@ -27,11 +27,7 @@ void AppendJournalEntry() {
     entry.append(records::spaces(5));
 
     TextFile journal;
-    if (!fileExists(records::journalName)) {
-        mustSucceed(createTextFile(journal, records::journalName));
-        mustSucceed(closeTextFile(journal));
-    }
-    mustSucceed(openForAppend(journal, records::journalName));
+    mustSucceed(openOrCreateForAppend(journal, records::journalName));
     mustSucceed(writeTextLine(journal, entry.view()));
     mustSucceed(closeTextFile(journal));
 }

@@ -189,14 +189,15 @@ class DosResult:
         return f"{how} after {self.seconds:.1f} s; files {sorted(self.files)}"
 
 
-def _config(c_dir: Path, d_dir: Path, cycles: str, memsize: int) -> str:
+def _config(c_dir: Path, d_dir: Path, cycles: str, memsize: int, machine: str = "svga_s3",
+            c_image: Path | None = None) -> str:
     lines = [
         "[sdl]",
         "fullscreen=false",
         "output=surface",
         "autolock=false",
         "[dosbox]",
-        "machine=svga_s3",
+        f"machine={machine}",
         f"memsize={memsize}",
         "[render]",
         "frameskip=10",
@@ -231,7 +232,7 @@ def _config(c_dir: Path, d_dir: Path, cycles: str, memsize: int) -> str:
         "keyboardlayout=none",
         "[autoexec]",
         "@echo off",
-        f'mount c "{c_dir}"',
+        f'imgmount c "{c_image}" -t floppy' if c_image else f'mount c "{c_dir}"',
         f'mount d "{d_dir}"',
         "c:",
         "cd \\",
@@ -292,7 +293,8 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
             env: dict[str, str] | None = None, args: str = "",
             read_only: tuple[str, ...] | list[str] = (), directories: tuple[str, ...] | list[str] = (),
             cycles: str = "max", memsize: int = 4, before: list[str] | tuple = (),
-            extra_files: dict[str, bytes] | None = None) -> DosResult:
+            extra_files: dict[str, bytes] | None = None, machine: str = "svga_s3",
+            c_image: str | os.PathLike | None = None) -> DosResult:
     """Runs one DOS program in DOSBox (see the module's description).
 
     files: name -> bytes on drive C: ('/' for subdirectories); read_only:
@@ -301,7 +303,12 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
     no redirection, the keyboard); clock: local start time "YYYY-MM-DD
     hh:mm:ss" (needs faketime); env: SET lines before the program; args: its
     command line; before: batch lines run before it; extra_files: further
-    files (name -> bytes) for drive D:, beside the program."""
+    files (name -> bytes) for drive D:, beside the program; machine: the
+    emulated PC (DOSBox's machine= value: svga_s3, vgaonly, ega, cga,
+    hercules ...); c_image: a 1.44 MB FAT floppy image that is drive C:
+    instead of a folder (DOSBox's own FAT code, with the files' attributes
+    as the image holds them); the image is changed in place and `files`,
+    `read_only` and `directories` must then be empty (put them on the image)."""
     program = Path(program)
     if not program.is_file():
         raise FileNotFoundError(f"{program} is not built")
@@ -331,7 +338,13 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
         if keys is not None:
             (d_dir / "KEYS.TXT").write_bytes(keys)
         conf = scratch / "run.conf"
-        conf.write_text(_config(c_dir, d_dir, cycles, memsize))
+        image = None
+        if c_image is not None:
+            if files or read_only or directories:
+                raise ValueError("with c_image, the files of drive C: belong on the image")
+            image = scratch / "c.img"
+            shutil.copyfile(c_image, image)
+        conf.write_text(_config(c_dir, d_dir, cycles, memsize, machine, image))
         (d_dir / "RUN.BAT").write_bytes(_batch(dos_name, args, env, keys is not None, list(before)).encode("latin-1"))
 
         privileges = _drop_privileges_kwargs()
@@ -366,6 +379,8 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
             os.killpg(process.pid, signal.SIGKILL)
             output, _ = process.communicate()
         seconds = time.monotonic() - started
+        if image is not None:
+            shutil.copyfile(image, c_image)
         text = output.decode("latin-1", "replace")
 
         restarted = REBOOT_TEXT in text

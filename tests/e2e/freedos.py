@@ -133,6 +133,15 @@ class Floppy:
         os.chmod(path, 0o644)
         return cls(path)
 
+    @classmethod
+    def blank(cls, path: str | os.PathLike) -> "Floppy":
+        """An empty 1.44 MB FAT12 floppy without a system (a data disk, for
+        DOSBox's imgmount)."""
+        path = Path(path)
+        path.unlink(missing_ok=True)
+        _mtools("mformat", "-C", "-f", "1440", "-v", "VESTRIK", "-i", str(path), "::")
+        return cls(path)
+
     def put(self, files: dict[str, bytes]) -> None:
         """Writes files onto the floppy ('DIR/NAME' makes DIR as needed);
         an existing file of that name is replaced."""
@@ -193,6 +202,14 @@ class Floppy:
     def attributes(self, name: str, *flags: str) -> None:
         """Sets DOS attributes ('+h', '+s', '+r', '-r' ...) of a file."""
         _mtools("mattrib", "-i", str(self.path), *flags, "::/" + dos_name(name))
+
+    def attributes_of(self, name: str) -> str:
+        """The attribute letters of a file as mattrib shows them ("AHS",
+        "R" ...), or "" when there is no such file."""
+        done = _mtools("mattrib", "-i", str(self.path), "::/" + dos_name(name), check=False)
+        if done.returncode != 0:
+            return ""
+        return "".join(done.stdout.decode("latin-1").split("::/")[0].split())
 
 
 def guide_autoexec(drive: str = "A:", after: list[str] | tuple = ()) -> bytes:

@@ -7,6 +7,7 @@
 #include "src/platform/system.h"
 
 namespace {
+constexpr uint16_t fileNotFound = 2;
 constexpr uint16_t invalidHandle = 6;
 constexpr uint16_t readPastEnd = 100;
 constexpr uint8_t endOfFileMark = 26;  // Ctrl-Z
@@ -163,6 +164,16 @@ uint16_t openForAppend(TextFile& f, const char* name) {
     if (result != 0) portCloseFile(f.handle);
     startText(f);
     return result;
+}
+
+// Only the open itself tells whether the name is taken: an existence test
+// that passes over hidden or system files would have the file created, and
+// creating empties a file that exists (or, on DOS, is refused for a hidden
+// one).
+uint16_t openOrCreateForAppend(TextFile& f, const char* name) {
+    uint16_t result = openForAppend(f, name);
+    if (result != fileNotFound) return result;
+    return createTextFile(f, name);
 }
 
 // A line ends at CR LF, at a lone LF or at a lone CR; the line end is not

@@ -1,0 +1,131 @@
+"""The audit log and the attempt journal keep their history whatever their
+DOS attributes: a hidden or system Logbuch.log or Vestrik.004 is appended
+to like any other, never emptied and never refused as if it had to be made.
+
+Each case puts an installation, a log with an earlier run and a journal
+with an earlier failure on a FAT floppy image (mtools), sets the
+attributes of both files, and runs the lock on it: one wrong password,
+then the right one, with the review set to "never" so the journal keeps
+its lines. Afterwards both files must begin with what they held, end with
+this run's entries and keep their attributes.
+
+- DOSBox: the image is drive C: (imgmount), the program runs from D:.
+- FreeDOS in QEMU (when the boot floppy is there, see freedos.py): the
+  files lie in A:\\VESTRIK of the boot floppy, the guide's start-up file
+  runs the lock, and the boot must go on after the right password.
+"""
+
+from __future__ import annotations
+
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import freedos  # noqa: E402
+from dosbox import Checks, dosbox_available, faketime_available, parse_arguments, run_dos  # noqa: E402
+
+CLOCK = "1996-06-05 08:05:00"  # a Wednesday; the run takes a few seconds
+
+# An earlier run: its framed block, as the lock writes it.
+EARLIER_LOG = (
+    "\r\n"
+    "    ┌" + "─" * 27 + " Programmstart " + "─" * 26 + "┐ \r\n"
+    + " " * 24 + "Dienstag der 4.6.1996 um 17:30 Uhr\r\n"
+    + " " * 69 + "\r\n"
+    + " " * 31 + "Richtiges Paßwort  \r\n"
+    + " " * 24 + "Dienstag der 4.6.1996 um 17:31 Uhr\r\n"
+    + "    └" + "─" * 68 + "┘ \r\n"
+).encode("cp437")
+EARLIER_JOURNAL = b" Dienstag der 4.6.1996 um 17:29 Uhr     \r\n"
+NEW_JOURNAL_ENTRY = b" Mittwoch der 5.6.1996 um  8:05 Uhr     \r\n"
+
+# Attributes set on both files, as mattrib flags, and the letters mattrib
+# shows for them.
+CASES = [
+    ("hidden", ("+h",), "H"),
+    ("system", ("+s",), "S"),
+    ("hidden and system", ("+h", "+s"), "HS"),
+]
+
+
+def check_files(checks: Checks, where: str, log: bytes | None, journal: bytes | None) -> None:
+    log = log or b""
+    journal = journal or b""
+    checks.check(f"{where}: the log still holds the earlier run", log.startswith(EARLIER_LOG),
+                 repr(log[:200]))
+    new = log[len(EARLIER_LOG):].decode("cp437", "replace") if log.startswith(EARLIER_LOG) else ""
+    checks.check(f"{where}: the log gained this run's block after it",
+                 new.count("Programmstart") == 1 and new.count("Falsches Paßwort") == 1
+                 and new.count("Richtiges Paßwort") == 1 and "5.6.1996 um 8:05 Uhr" in new, repr(new))
+    checks.check(f"{where}: the journal holds the earlier failure and this run's",
+                 journal == EARLIER_JOURNAL + NEW_JOURNAL_ENTRY, repr(journal))
+
+
+def check_attributes(checks: Checks, where: str, disk: freedos.Floppy, names: list[str], letters: str) -> None:
+    for name in names:
+        shown = disk.attributes_of(name)
+        checks.check(f"{where}: {name.split('/')[-1]} keeps its attributes",
+                     all(a in shown for a in letters), shown)
+
+
+def on_dosbox(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> None:
+    if not dosbox_available() or not faketime_available():
+        print("skipped: hidden and system records on DOSBox: dosbox or faketime is not installed")
+        return
+    for what, flags, letters in CASES:
+        where = f"DOSBox, {what}"
+        disk = freedos.Floppy.blank(scratch / "dosbox.img")
+        files = freedos.installation(host_bin, "geheim", review="never")
+        files.update({"Logbuch.log": EARLIER_LOG, "Vestrik.004": EARLIER_JOURNAL})
+        disk.put(files)
+        for name in ("LOGBUCH.LOG", "VESTRIK.004"):
+            disk.attributes(name, *flags)
+        r = run_dos(dos_dir / "VESTRIK.COM", keys=b"falsch\rgeheim\r", clock=CLOCK, timeout=60,
+                    c_image=disk.path)
+        checks.check(f"{where}: the lock ends with ERRORLEVEL 0", r.errorlevel == 0, r.describe())
+        check_files(checks, where, disk.read("LOGBUCH.LOG"), disk.read("VESTRIK.004"))
+        check_attributes(checks, where, disk, ["LOGBUCH.LOG", "VESTRIK.004"], letters)
+
+
+def on_freedos(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> None:
+    why = freedos.missing()
+    if why is not None:
+        print(f"skipped: hidden and system records on FreeDOS: {why}")
+        return
+    goes_on = "Der Start geht weiter."
+    for what, flags, letters in CASES:
+        where = f"FreeDOS, {what}"
+        files = freedos.installation(host_bin, "geheim", review="never")
+        files.update({"Logbuch.log": EARLIER_LOG, "Vestrik.004": EARLIER_JOURNAL})
+        disk = freedos.lock_floppy(scratch / "freedos.img", dos_dir, files, after=["ECHO " + goes_on])
+        for name in ("VESTRIK/LOGBUCH.LOG", "VESTRIK/VESTRIK.004"):
+            disk.attributes(name, *flags)
+        with freedos.PC(disk, clock=CLOCK) as pc:
+            try:
+                pc.wait_for_text("Paßwort:", row=12, timeout=30)
+                pc.type("falsch<Enter>")
+                pc.wait_for_text("Paßwort:", row=13, timeout=30)
+                pc.type("geheim<Enter>")
+                screen = pc.wait_for_text(goes_on, timeout=30)
+                checks.check(f"{where}: the boot goes on after the right password", screen.contains(goes_on))
+            except TimeoutError as e:
+                checks.check(f"{where}: the lock runs to the right password", False, str(e))
+            pc.power_off()
+        check_files(checks, where, disk.read("VESTRIK/LOGBUCH.LOG"), disk.read("VESTRIK/VESTRIK.004"))
+        check_attributes(checks, where, disk, ["VESTRIK/LOGBUCH.LOG", "VESTRIK/VESTRIK.004"], letters)
+
+
+def main() -> None:
+    args = parse_arguments()
+    checks = Checks()
+    dos_dir = Path(args.dos_dir).resolve()
+    host_bin = Path(args.host_bin).resolve()
+    with tempfile.TemporaryDirectory(prefix="vestrik-hidden-") as scratch:
+        on_dosbox(checks, dos_dir, host_bin, Path(scratch))
+        on_freedos(checks, dos_dir, host_bin, Path(scratch))
+    checks.finish()
+
+
+if __name__ == "__main__":
+    main()
