@@ -6,9 +6,12 @@
 namespace {
 
 // One software interrupt. The vector must be known at compile time (it is
-// part of the INT instruction). EBP is saved by hand since some BIOSes
-// change it; DS and ES are saved for the services that return pointers in
-// them; the direction flag is cleared for the compiled code.
+// part of the INT instruction). The carry flag is cleared before the INT,
+// so a service that leaves it alone reports success. EBP is saved by hand
+// since some BIOSes change it; DS and ES are saved for the services that
+// return pointers in them. Afterwards SP is zero-extended into ESP (some
+// BIOSes change its upper half, and the compiled code addresses the stack
+// through all of ESP) and the direction flag is cleared.
 template <uint8_t Vector>
 inline __attribute__((always_inline)) void raise(Registers& r) {
     uint32_t a = r.ax, b = r.bx, c = r.cx, d = r.dx, s = r.si, i = r.di;
@@ -17,7 +20,9 @@ inline __attribute__((always_inline)) void raise(Registers& r) {
         "pushl %%ebp\n\t"
         "pushw %%ds\n\t"
         "pushw %%es\n\t"
+        "clc\n\t"
         "int %[vector]\n\t"
+        "movzwl %%sp, %%esp\n\t"
         "popw %%es\n\t"
         "popw %%ds\n\t"
         "popl %%ebp\n\t"
@@ -60,7 +65,6 @@ void intcall(uint8_t vector, Registers& r) {
     switch (vector) {
     case 0x10: raise<0x10>(r); return;
     case 0x16: raise<0x16>(r); return;
-    case 0x1A: raise<0x1A>(r); return;
     case 0x21: raise<0x21>(r); return;
     default: r.carry = true; return;
     }

@@ -2,7 +2,8 @@
 // instructions the compiler does not generate itself (software interrupts,
 // far memory, I/O ports, the reset jump). Every DOS and BIOS service is
 // called through intcall; after each call the state the compiled code
-// relies on is restored (direction flag clear, DS = ES = our segment).
+// relies on is restored (direction flag clear, DS = ES = our segment, the
+// upper half of ESP zero).
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -15,8 +16,9 @@ struct Registers {
     bool carry;  // out: the carry flag after the call (DOS: failed, AX = error)
 };
 
-// Raises interrupt `vector` (10h, 16h, 1Ah or 21h) with r, and returns the
-// registers it left in r. Any other vector does nothing and sets carry.
+// Raises interrupt `vector` (10h video, 16h keyboard or 21h DOS) with r,
+// carry clear, and returns the registers it left in r. Any other vector
+// does nothing and sets carry.
 void intcall(uint8_t vector, Registers& r);
 
 // Our own segment (CS = DS = ES = SS).
