@@ -11,8 +11,15 @@
 void readDate(TimeStamp& t);
 // Time fields of t (hour, minute, second, hundredths). Cannot fail.
 void readTime(TimeStamp& t);
+// Date and time of one moment: the date, then the time, read again when
+// the day changed meanwhile (a date of one day with a time of the next).
+// Cannot fail.
+void readDateAndTime(TimeStamp& t);
 // Waits ms milliseconds; 0 returns at once. Keys typed meanwhile stay queued.
 void delay(uint16_t ms);
+// Waits until the clock's second differs from `second` (59 to 0 and a
+// change of day included); no keys are read meanwhile. Cannot fail.
+void waitForSecondChange(uint16_t second);
 
 // --- random -----------------------------------------------------------------
 // 0 .. n-1 (0 when n is 0). Same seed at every program start.

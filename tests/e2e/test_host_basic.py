@@ -3,6 +3,7 @@ signals, and the terminal handed back on every way out."""
 
 import os
 import signal
+import subprocess
 import termios
 import sys
 from pathlib import Path
@@ -115,8 +116,9 @@ def test_the_terminal_going_away_is_an_error_stop():
     run = at_prompt(d)
     run.hang_up()
     result = run.finish()
-    assert result.status not in (0, 250) and result.status > 0, result.status
-    assert result.stderr.startswith("Laufzeitfehler %d" % result.status), result.stderr
+    assert result.status == 30, result.status
+    # The report alone, not the rest of its screen row (the frame beside it).
+    assert result.stderr == "Laufzeitfehler 30: Lesefehler.\n", result.stderr
 
 
 def test_keys_from_a_pipe():
@@ -124,12 +126,18 @@ def test_keys_from_a_pipe():
     pty_host.write_installation(d)
     # The end of the input before the password: the error stop, not exit 0.
     status, terminal, output, stderr = pty_host.run_piped(VESTRIK, d, b"")
-    assert status not in (0, 250), status
-    assert stderr.startswith("Laufzeitfehler %d" % status), stderr
+    assert status == 30, status
+    assert stderr == "Laufzeitfehler 30: Lesefehler.\n", stderr
     assert output.endswith(pty_host.RESTORE_SEQUENCE), output[-80:]
     # The screen went to standard output: the prompt, and under it the report.
     assert terminal.row_text(12, terminal.alternate)[25:33] == "Paßwort:", terminal.text(terminal.alternate)
-    assert terminal.row_text(13, terminal.alternate).startswith("Laufzeitfehler %d" % status)
+    assert terminal.row_text(13, terminal.alternate).startswith("Laufzeitfehler 30: Lesefehler.")
+    # Standard input from /dev/null ends the same way.
+    with open(os.devnull, "rb") as nothing:
+        proc = subprocess.run([str(VESTRIK)], cwd=str(d), stdin=nothing, capture_output=True,
+                              env=pty_host.environment(), timeout=10)
+    assert proc.returncode == 30, proc.returncode
+    assert proc.stderr == "Laufzeitfehler 30: Lesefehler.\n".encode(), proc.stderr
     # A line end from a pipe is Enter: the empty password grants access.
     status, terminal, output, stderr = pty_host.run_piped(VESTRIK, d, b"\n")
     assert status == 0, (status, stderr)
@@ -143,7 +151,7 @@ def test_a_run_time_error_stop_hands_the_terminal_back_and_reports_on_stderr():
         f.truncate(17)  # the sixth settings record cut short
     result = pty_host.HostRun(VESTRIK, d).finish()
     assert result.status == 100, (result.status, result.stderr)
-    assert result.stderr.startswith("Laufzeitfehler 100") and result.stderr.count("\n") == 1, result.stderr
+    assert result.stderr == "Laufzeitfehler 100: Lesefehler: Dateiende überschritten.\n", result.stderr
     assert result.normal_lines == [], result.normal_lines  # the screen was cleared: no message stays
     check_handed_back(result)
 

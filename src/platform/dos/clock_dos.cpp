@@ -1,8 +1,8 @@
 // Date, time and delays on a PC: the DOS clock for date and time; the BIOS
-// tick counter and the interval timer for delays.
-#include "src/platform/console.h"
+// tick counter and the interval timer for delays; the processor halted
+// until the next interrupt for the wait on the clock.
 #include "src/platform/dos/machine.h"
-#include "src/platform/system.h"
+#include "src/platform/system_port.h"
 
 namespace {
 constexpr uint16_t biosDataSegment = 0x0040;
@@ -20,8 +20,7 @@ uint32_t ticksSince(uint32_t start) {
 }
 }  // namespace
 
-void readDate(TimeStamp& t) {
-    presentScreen();
+void portReadDate(TimeStamp& t) {
     Registers r{};
     r.ax = 0x2A00;  // CX year, DH month, DL day, AL day of week
     intcall(0x21, r);
@@ -31,8 +30,7 @@ void readDate(TimeStamp& t) {
     t.dayOfWeek = static_cast<uint16_t>(r.ax & 0xFF);
 }
 
-void readTime(TimeStamp& t) {
-    presentScreen();
+void portReadTime(TimeStamp& t) {
     Registers r{};
     r.ax = 0x2C00;  // CH hour, CL minute, DH second, DL hundredths
     intcall(0x21, r);
@@ -48,9 +46,7 @@ void readTime(TimeStamp& t) {
 // read far more often than it passes once, so each step down between two
 // readings is time gone by. The BIOS tick count (midnight wrap included) is
 // the backstop should the loop ever be held up for a whole pass.
-void delay(uint16_t ms) {
-    presentScreen();
-    if (ms == 0) return;
+void portDelay(uint16_t ms) {
     uint32_t clocks = static_cast<uint32_t>(ms) * 1193u + static_cast<uint32_t>(ms) * 182u / 1000u;
     uint32_t stepsPerClock = timerMode0() == 3 ? 2 : 1;
     uint32_t target = clocks * stepsPerClock;
@@ -65,3 +61,8 @@ void delay(uint16_t ms) {
         if (ticksSince(startTicks) >= tickLimit) break;
     }
 }
+
+// The DOS clock moves on only when the timer interrupt counts a BIOS tick:
+// until the next interrupt the processor rests, and a new second is seen
+// within the first tick of it.
+void portAwaitClockChange(const TimeStamp&) { waitForInterrupt(); }

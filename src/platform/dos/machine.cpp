@@ -204,6 +204,12 @@ void installCriticalErrorHandler() {
     intcall(0x21, r);
 }
 
+void waitForInterrupt() {
+    // STI takes effect after the next instruction: no interrupt can come
+    // between the two and leave HLT waiting for the one after.
+    __asm__ __volatile__("sti\n\thlt" : : : "memory");
+}
+
 void jumpToResetEntry() {
     __asm__ __volatile__("cli\n\tljmpw $0xF000, $0xFFF0");
     __builtin_unreachable();

@@ -52,5 +52,9 @@ uint16_t breakIgnoringHandler();
 // (83 and the like) instead of asking the user. Cannot fail.
 void installCriticalErrorHandler();
 
+// Enables interrupts and halts the processor until the next one (the timer
+// interrupt comes 18.2 times a second). Cannot fail.
+void waitForInterrupt();
+
 // Jumps to the processor's reset entry F000:FFF0.
 [[noreturn]] void jumpToResetEntry();

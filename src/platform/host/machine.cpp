@@ -1,17 +1,16 @@
 // The host's clock, delay and the end of a run. The clock is the system's
 // real-time clock in local time, read through the C library (so that tools
 // which fake the time for a program work on it too).
-#include <errno.h>
 #include <stdlib.h>
 #include <time.h>
 
-#include "src/platform/console.h"
 #include "src/platform/host/terminal.h"
-#include "src/platform/system.h"
+#include "src/platform/system_port.h"
 
 namespace {
 
 constexpr long nanosPerMilli = 1000 * 1000;
+constexpr long nanosPerSecond = 1000 * nanosPerMilli;
 
 struct tm localNow(long& nanoseconds) {
     struct timespec now;
@@ -26,33 +25,18 @@ struct tm localNow(long& nanoseconds) {
 int64_t monotonicNanos() {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 * nanosPerMilli + now.tv_nsec;
+    return static_cast<int64_t>(now.tv_sec) * nanosPerSecond + now.tv_nsec;
 }
 
+// Cut short by a signal (a resize) it returns early.
 void sleepNanos(int64_t nanos) {
-    struct timespec pause = {static_cast<time_t>(nanos / (1000 * nanosPerMilli)),
-                             static_cast<long>(nanos % (1000 * nanosPerMilli))};
+    struct timespec pause = {static_cast<time_t>(nanos / nanosPerSecond), static_cast<long>(nanos % nanosPerSecond)};
     nanosleep(&pause, nullptr);
-}
-
-// The countdown polls the clock in a loop until the second changes. A
-// reading less than a millisecond after the previous one waits a
-// millisecond first: the poll then costs next to no processor time, and a
-// new second is still seen within about a millisecond.
-int64_t previousReading = -1;
-
-void paceClockReading() {
-    int64_t now = monotonicNanos();
-    if (previousReading >= 0 && now - previousReading < nanosPerMilli) {
-        sleepNanos(nanosPerMilli);
-        now = monotonicNanos();
-    }
-    previousReading = now;
 }
 
 }  // namespace
 
-void readDate(TimeStamp& t) {
+void portReadDate(TimeStamp& t) {
     long nanoseconds;
     struct tm local = localNow(nanoseconds);
     t.year = static_cast<uint16_t>(local.tm_year + 1900);
@@ -61,10 +45,7 @@ void readDate(TimeStamp& t) {
     t.dayOfWeek = static_cast<uint16_t>(local.tm_wday);
 }
 
-void readTime(TimeStamp& t) {
-    presentScreen();
-    terminalCheck();
-    paceClockReading();
+void portReadTime(TimeStamp& t) {
     long nanoseconds;
     struct tm local = localNow(nanoseconds);
     t.hour = static_cast<uint16_t>(local.tm_hour);
@@ -74,28 +55,35 @@ void readTime(TimeStamp& t) {
     t.hundredths = static_cast<uint16_t>(nanoseconds / (10 * nanosPerMilli));
 }
 
-void delay(uint16_t ms) {
-    presentScreen();
-    terminalCheck();
-    if (ms == 0) return;
+void portDelay(uint16_t ms) {
     // Keys typed meanwhile stay in the terminal's input queue.
     int64_t end = monotonicNanos() + static_cast<int64_t>(ms) * nanosPerMilli;
     for (;;) {
+        terminalCheck();  // a resize before or during the wait
         int64_t left = end - monotonicNanos();
         if (left <= 0) return;
         sleepNanos(left);
-        terminalCheck();  // a resize meanwhile
     }
 }
 
-void exitProgram(uint8_t code) {
-    terminalFinish(code);
+// One sleep up to the next full second of the clock: a step of the
+// countdown wakes the program once. A local time differs from the system
+// clock by whole minutes, so its seconds change at the same instants.
+void portAwaitClockChange(const TimeStamp&) {
+    terminalCheck();
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    sleepNanos(nanosPerSecond - now.tv_nsec);
+}
+
+void portExitProgram(uint8_t code, TextView report) {
+    terminalFinish(code, report);
     exit(code);
 }
 
 // The host has no machine to restart: the run ends with exit status 250,
 // which no run-time error uses.
-void coldRestart() {
-    terminalFinish(250);
+void portColdRestart() {
+    terminalFinish(250, TextView{nullptr, 0});
     exit(250);
 }

@@ -54,7 +54,6 @@ constexpr uint8_t lightGreyOnBlack = 0x07;
 bool started;           // the console took the terminal
 bool inputIsTerminal;
 bool outputIsTerminal;
-bool ending;            // the program ends: nothing may wait any more
 struct termios foundModes;
 struct termios rawModes;
 volatile sig_atomic_t modesChanged;  // the terminal has our modes
@@ -406,6 +405,16 @@ bool rowIsBlank(const uint16_t* cells, int row) {
     return true;
 }
 
+// The text as UTF-8 and a line end.
+void printLine(int fd, TextView text) {
+    char line[255 * 3 + 1];
+    size_t length = 0;
+    for (uint16_t i = 0; i < text.length && i < 255; ++i)
+        length += static_cast<size_t>(utf8(cp437::glyphOf(text.data[i]), line + length));
+    line[length] = '\n';
+    writeAll(fd, line, length + 1);
+}
+
 // The row's characters as UTF-8, without trailing blanks, and a line end.
 void printRow(int fd, const uint16_t* cells, int row) {
     char line[columns * 3 + 1];
@@ -474,11 +483,11 @@ void portDisableBreak() {
 
 void portPresent(const uint16_t* cells, int column0, int row0, bool) {
     if (!started) return;
+    // A terminal too small keeps its message; the next wait waits for it to
+    // grow (terminalCheck) and draws everything then, and the end of the
+    // run does not wait at all.
     int width, height;
-    if (tooSmall(width, height)) {
-        if (ending) return;  // nothing to draw into, and no more waiting
-        waitUntilLargeEnough();
-    }
+    if (tooSmall(width, height)) return;
     drawCells(cells);
     moveTo(column0, row0);
     flushOutput();
@@ -537,25 +546,23 @@ void terminalCheck() {
         redrawNeeded = true;  // a terminal may move or drop what it showed when resized
     }
     int width, height;
-    if (redrawNeeded || tooSmall(width, height)) portPresent(screenCells(), cursorColumn() - 1, cursorRow() - 1, true);
+    if (tooSmall(width, height)) waitUntilLargeEnough();
+    if (redrawNeeded) portPresent(screenCells(), cursorColumn() - 1, cursorRow() - 1, true);
 }
 
-void terminalFinish(uint8_t exitCode) {
-    ending = true;
-    if (started) presentScreen();
+void terminalFinish(uint8_t, TextView report) {
     flushOutput();
     terminalRestore();
 
-    const uint16_t* cells = screenCells();
-    // A run-time error stop leaves its report on the row above the cursor.
-    int errorRow = exitCode != 0 && exitCode != 250 ? cursorRow() - 2 : -1;
-    if (started && !screenWasCleared()) {
+    if (report.length > 0) {
+        printLine(errorFd, report);
+    } else if (started && !screenWasCleared()) {
         // The screen holds only what this run wrote (the installation
         // check's message): it stays readable on the normal screen.
+        const uint16_t* cells = screenCells();
         for (int row = 0; row < rows; ++row)
-            if (row != errorRow && !rowIsBlank(cells, row)) printRow(outputFd, cells, row);
+            if (!rowIsBlank(cells, row)) printRow(outputFd, cells, row);
     }
-    if (errorRow >= 0 && !rowIsBlank(cells, errorRow)) printRow(errorFd, cells, errorRow);
 }
 
 void terminalRestore() {

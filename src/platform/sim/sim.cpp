@@ -8,6 +8,7 @@ extern "C++" {
 #include "src/platform/console.h"
 #include "src/platform/console_port.h"
 #include "src/platform/system.h"
+#include "src/platform/system_port.h"
 }
 
 namespace sim {
@@ -170,7 +171,7 @@ uint8_t portReadKey() {
 
 void portDisableBreak() {}
 
-void readDate(TimeStamp& t) {
+void portReadDate(TimeStamp& t) {
     int64_t days;
     uint64_t ms;
     sim::now(days, ms);
@@ -183,7 +184,7 @@ void readDate(TimeStamp& t) {
     t.dayOfWeek = static_cast<uint16_t>(((days % 7) + 7 + 4) % 7);
 }
 
-void readTime(TimeStamp& t) {
+void portReadTime(TimeStamp& t) {
     // Every reading takes 10 ms of virtual time, so a poll of the clock
     // always comes to an end.
     sim::machine.elapsed += 10;
@@ -197,12 +198,15 @@ void readTime(TimeStamp& t) {
     sim::notify(sim::Event::ClockRead, 0);
 }
 
-void delay(uint16_t ms) {
+void portDelay(uint16_t ms) {
     sim::machine.elapsed += ms;
     sim::machine.delays += ms;
     sim::notify(sim::Event::Delay, ms);
 }
 
-void exitProgram(uint8_t code) { throw sim::ProgramEnded{sim::Ending::Exit, code}; }
+// The virtual clock moves on with every reading: nothing to wait for.
+void portAwaitClockChange(const TimeStamp&) {}
 
-void coldRestart() { throw sim::ProgramEnded{sim::Ending::ColdRestart, 250}; }
+void portExitProgram(uint8_t code, TextView) { throw sim::ProgramEnded{sim::Ending::Exit, code}; }
+
+void portColdRestart() { throw sim::ProgramEnded{sim::Ending::ColdRestart, 250}; }
