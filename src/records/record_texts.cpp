@@ -25,10 +25,7 @@ constexpr Blanks blanks = makeBlanks();
 
 TextView spaces(uint8_t n) { return TextView{blanks.text, static_cast<uint16_t>(n > 80 ? 80 : n)}; }
 
-void readClock(TimeStamp& t) {
-    readDate(t);
-    readTime(t);
-}
+void readClock(TimeStamp& t) { readDateAndTime(t); }
 
 void appendNumber(Line& line, uint16_t n) {
     uint8_t digits[10];

@@ -40,6 +40,29 @@ TEST_F(Journal, EntryForEachClockReading) {
     }
 }
 
+// The simulated clock moves on by 10 ms at every time reading: from 10 ms
+// before midnight the date is read on the old day and the time on the new
+// one. The entry carries the new day with its time, never the old day.
+TEST_F(Journal, AnEntryAtMidnightCarriesTheDayOfItsTime) {
+    struct Case {
+        int year, month, day, hundredths;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {1996, 6, 5, 99, " Donnerstag der 6.6.1996 um  0:00 Uhr     \r\n"},
+        {1996, 12, 31, 99, " Mittwoch der 1.1.1997 um  0:00 Uhr     \r\n"},
+        {1996, 2, 28, 99, " Donnerstag der 29.2.1996 um  0:00 Uhr     \r\n"},
+        {1996, 6, 5, 98, " Mittwoch der 5.6.1996 um 23:59 Uhr     \r\n"},  // still the old day
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        std::remove(journalName);
+        sim::setClock(c.year, c.month, c.day, 23, 59, 59, c.hundredths);
+        AppendJournalEntry();
+        EXPECT_EQ(readFile(journalName), c.entry);
+    }
+}
+
 TEST_F(Journal, EntriesFollowEachOtherInOrder) {
     const std::string earlier = " Montag der 4.3.1996 um  8:05 Uhr     \r\n";
     fixture::writeFile(journalName, earlier);
