@@ -8,7 +8,8 @@ in a pseudo-terminal, at the real clock. Not a test: it prints figures.
    between 60*N-1 and 60*N seconds plus drawing), the lag of every step
    (the arrival in the terminal of a new time, after the clock's change of
    second; the program reads the same wall clock), and the processor time
-   the program used meanwhile (user + system, from /proc).
+   the program used meanwhile (user + system, from /proc), and its
+   wake-ups (context switches, voluntary and not, from /proc) per second.
 2. A denial with a lockout time of 00 (no countdown): the three wipes'
    length from the screen's changes: message (3000 ms) + wipe + wipe +
    1000 ms before the first notice picture; the notice's ten seconds;
@@ -38,6 +39,16 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks  # utime, stime
 
 
+def context_switches(pid):
+    """Voluntary and involuntary context switches so far: each is one
+    wake-up of the program."""
+    total = 0
+    for line in Path("/proc/%d/status" % pid).read_text().splitlines():
+        if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+            total += int(line.split()[1])
+    return total
+
+
 def percentile(values, p):
     ordered = sorted(values)
     k = max(0, min(len(ordered) - 1, math.ceil(p / 100 * len(ordered)) - 1))
@@ -63,9 +74,11 @@ def countdown_bench(program, minutes):
         wall0 = time.time() - (time.perf_counter() - run.started)
         run.wait_for_text("Verbleibende Zeit", row=11, timeout=10)
         cpu0 = cpu_seconds(run.pid)
+        switches0 = context_switches(run.pid)
         wall_cpu0 = time.perf_counter()
         run.wait_for_text("Paßwort:", timeout=60 * minutes + 30)
         cpu1 = cpu_seconds(run.pid)
+        switches1 = context_switches(run.pid)
         wall_cpu1 = time.perf_counter()
         run.send_signal(9)
         run.finish(timeout=5)
@@ -96,6 +109,8 @@ def countdown_bench(program, minutes):
                   (name, len(values), percentile(values, 50), percentile(values, 99), max(values)))
     print("  processor time of the program: %.3f s in %.1f s = %.2f %% of one core" %
           (cpu1 - cpu0, wall_cpu1 - wall_cpu0, 100 * (cpu1 - cpu0) / (wall_cpu1 - wall_cpu0)))
+    print("  wake-ups of the program: %d in %.1f s = %.1f a second" %
+          (switches1 - switches0, wall_cpu1 - wall_cpu0, (switches1 - switches0) / (wall_cpu1 - wall_cpu0)))
 
 
 def denial_bench(program):

@@ -72,13 +72,6 @@ uint16_t clockSecond() {
     return now.second;
 }
 
-// Busy poll until the clock's second differs from the step second (any
-// difference: 59 to 0 and the change of day end a step too).
-void waitForNextSecond(uint16_t stepSecond) {
-    while (clockSecond() == stepSecond) {
-    }
-}
-
 }  // namespace
 
 // "01" to "99" give their number. Any other value that gets past "00", "  "
@@ -113,7 +106,7 @@ void RunCountdown(const ShortString<2>& pending, TextView line22, TextView line2
         writeNumber(minutesLeft);
         writeChar(':');
         writeSecondsText(static_cast<uint16_t>(secondsLeft));
-        waitForNextSecond(stepSecond);
+        waitForSecondChange(stepSecond);
     }
 
     // The later minutes, each second on a cleared screen at a random place.
@@ -130,7 +123,7 @@ void RunCountdown(const ShortString<2>& pending, TextView line22, TextView line2
             writeNumber(minutesLeft);
             writeChar(':');
             writeSecondsText(static_cast<uint16_t>(secondsLeft));
-            waitForNextSecond(stepSecond);
+            waitForSecondChange(stepSecond);
         }
     }
 }
