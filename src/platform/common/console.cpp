@@ -20,7 +20,7 @@ constexpr int cellCount = columns * rows;
 uint16_t cells[cellCount];  // row r of the screen is ring row (topRow + r) mod rows
 uint16_t turned[cellCount]; // room for turning the ring back
 int topRow;                 // the ring row that is row 1 of the screen
-uint16_t* cursorCells;      // the cells of the cursor's row
+uint16_t* cursorCells = cells;  // the cells of the cursor's row (row 1 before consoleStart)
 int column0;                // cursor, 0-based
 int row0;
 uint8_t attribute;
