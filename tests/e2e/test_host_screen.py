@@ -99,7 +99,7 @@ def test_a_message_that_ends_the_run_needs_no_large_terminal():
     # The installation check's message must not wait for a resize.
     d = scratch()
     result = pty_host.HostRun(VESTRIK, d, columns=40, rows=10).finish(timeout=5)
-    assert result.status == 0, result.status
+    assert result.status == 2, result.status  # the installation check's failure
     assert result.normal_lines == ["Datei VESTRIK.001 nicht gefunden ! Insta", "llieren Sie Vestrik erneut."], \
         result.normal_lines
 
