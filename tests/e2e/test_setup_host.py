@@ -185,6 +185,9 @@ def test_refusals(c: Checks, tool: Tool, scratch: Path) -> None:
         (["--password-stdin"], b"k" * 22 + b"\n", "zu lang", "21 Tasten"),
         (["--password-stdin"], b"", "Kein Paßwort", "Standardeingabe"),
         (["--password-stdin"], "a€\n".encode("utf-8"), "Code Page 437", "Nichts geschrieben"),
+        # DEL is Backspace at the terminal lock; a lone character 0 no key gives.
+        (["--password-stdin"], b"ab\x7f\n", "Zeichen 127", "nicht getippt werden"),
+        (["--password-stdin"], b"ab\x00\n", "Zeichen 0", "Funktions- oder Cursortaste"),
         ([], b"abc\n", "kein Terminal", "--password-stdin"),
     ]
     for args, line, first, second in cases:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "src/lockout/lockout.h"
+#include "src/platform/host/keydecode.h"
 #include "tests/unit/fixture.h"
 
 // --- the fake platform of the tool ------------------------------------------------------
@@ -29,6 +30,7 @@ std::string keys;  // for readSecretKey
 size_t keyPosition = 0;
 bool hasInputLine = false;
 std::string inputLine;  // for readInputLine (without its line end)
+bool terminalLock = false;  // the lock in a terminal, else the lock on DOS
 int replaceCalls = 0;
 int failingReplace = -1;  // the replaceFile call (from 0) that fails with 5
 
@@ -47,6 +49,7 @@ void reset() {
     inputLine.clear();
     replaceCalls = 0;
     failingReplace = -1;
+    terminalLock = false;
 }
 }  // namespace fake
 
@@ -79,6 +82,10 @@ bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& too
         else tooLong = true;
     }
     return true;
+}
+
+uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count) {
+    return fake::terminalLock ? static_cast<uint16_t>(firstKeyNotGiven(keys, count)) : count;
 }
 
 uint16_t replaceFile(const char* from, const char* to) {
@@ -574,6 +581,89 @@ TEST_F(SetupRun, RefusedPasswordLinesWriteNothing) {
     fake::reset();
     EXPECT_EQ(run({"--password-stdin"}), 2);  // no line at all
     EXPECT_FALSE(present("Vestrik.001"));
+}
+
+TEST_F(SetupRun, KeysTheTerminalLockCannotReceiveAreRefusedThereAndAcceptedOnDos) {
+    struct Case {
+        std::string line;
+        const char* message;  // at the terminal lock; "" when it is accepted there
+    };
+    const Case cases[] = {
+        {"ab\x7f", "Die 3. Taste (Zeichen 127) kann an der Sperre im Terminal nicht getippt werden"},
+        {std::string("ab\0", 3), "Die 3. Taste (Zeichen 0) kann an der Sperre im Terminal nicht getippt werden"},
+        {std::string("\0\x01", 2), "Die 1. Taste (Zeichen 0)"},     // no key has scan code 1
+        {std::string("\0\xff" "a", 3), "Die 1. Taste (Zeichen 0)"},  // nor 255
+        {std::string("\0\x7f" "a", 3), ""},                             // Alt-8: 0 and 127
+        {std::string("\0;a", 3), ""},                                 // F1 and a
+        {std::string("\0\x03\x1b\x0a", 4), ""},                      // Ctrl-@, Esc, Ctrl-J
+        {"\xe1\xff", ""},
+    };
+    for (const Case& c : cases) {
+        for (bool terminal : {true, false}) {
+            fake::reset();
+            fake::terminalLock = terminal;
+            std::remove("Vestrik.001");
+            int status = runWithLine({"--password-stdin"}, c.line);
+            bool refused = terminal && *c.message != 0;
+            EXPECT_EQ(status, refused ? 2 : 0) << terminal << " " << c.message << " " << c.line.size() << fake::err;
+            EXPECT_EQ(present("Vestrik.001"), !refused) << terminal << " " << c.message;
+            if (refused) EXPECT_NE(fake::err.find(toCp437(c.message)), std::string::npos) << fake::err;
+        }
+    }
+}
+
+// The scan codes the terminal's keyboard gives, found by feeding it every
+// short input a terminal sends, agree with what the refusal above relies on.
+TEST(SetupTerminalKeys, TheScanCodesATerminalGivesAreThoseTheRefusalAllows) {
+    bool given[256] = {};
+    auto feed = [&](const std::vector<int>& input) {
+        KeyDecoder d;
+        startKeyDecoder(d, false);
+        uint8_t keys[maxDecodedKeyBytes * 2];
+        std::vector<uint8_t> out;
+        for (int b : input) {
+            int n = decodeKeyByte(d, static_cast<uint8_t>(b), keys);
+            out.insert(out.end(), keys, keys + n);
+        }
+        int n = decodeKeyTimeout(d, keys);
+        out.insert(out.end(), keys, keys + n);
+        for (size_t i = 0; i + 1 < out.size(); ++i)
+            if (out[i] == 0) given[out[++i]] = true;
+    };
+    for (int b = 0; b < 256; ++b) {
+        feed({b});
+        feed({27, b});
+    }
+    for (int f = 0x40; f < 0x7f; ++f) {
+        for (std::vector<int> lead : {std::vector<int>{27, '['}, {27, 'O'}, {27, '[', '['}}) {
+            feed(lead);
+            std::vector<int> s = lead;
+            s.push_back(f);
+            feed(s);
+            for (int m = 2; m <= 8; ++m) {
+                std::vector<int> p = lead;
+                for (int c : {int('1'), int(';'), '0' + m, f}) p.push_back(c);
+                feed(p);
+                std::vector<int> q = lead;
+                for (int c : {'0' + m, f}) q.push_back(c);
+                feed(q);
+            }
+        }
+    }
+    for (int n = 1; n <= 34; ++n)
+        for (int m = 1; m <= 8; ++m)
+            for (int f : {'~', '^', '$', '@'}) {
+                std::vector<int> s = {27, '['};
+                for (char c : std::to_string(n)) s.push_back(c);
+                if (m > 1) {
+                    s.push_back(';');
+                    s.push_back('0' + m);
+                }
+                s.push_back(f);
+                feed(s);
+            }
+    for (int scan = 0; scan < 256; ++scan)
+        EXPECT_EQ(keyDecoderGivesScanCode(static_cast<uint8_t>(scan)), given[scan]) << scan;
 }
 
 TEST_F(SetupRun, WithoutATerminalAPasswordSourceMustBeGiven) {

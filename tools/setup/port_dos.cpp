@@ -151,6 +151,9 @@ bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& too
     return anything;
 }
 
+// DOS reads every key it can type as it was typed.
+uint16_t firstKeyTheLockCannotReceive(const uint8_t*, uint16_t count) { return count; }
+
 uint16_t replaceFile(const char* from, const char* to) {
     // DOS renames only to a name that is free: the old file goes first.
     uint16_t result = deleteFile(to);

@@ -278,6 +278,10 @@ bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& too
     return anything;
 }
 
+uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count) {
+    return static_cast<uint16_t>(firstKeyNotGiven(keys, count));
+}
+
 uint16_t replaceFile(const char* from, const char* to) {
     char source[1024], target[1024];
     resolveName(from, source, sizeof source);

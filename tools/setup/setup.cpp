@@ -443,6 +443,11 @@ void acceptKeys(const uint8_t* keys, uint16_t count, PasswordCode& code) {
         explainKeyCheck(check, where, message);
         refuse();
     }
+    uint16_t unreceived = firstKeyTheLockCannotReceive(keys, kept);
+    if (unreceived < kept) {
+        explainUnreceivedKey(keys[unreceived], unreceived, message);
+        refuse();
+    }
     encodePassword(keys, count, code);
 }
 

@@ -343,6 +343,18 @@ void explainKeyCheck(KeyCheck check, uint16_t where, Message& m) {
     }
 }
 
+void explainUnreceivedKey(uint8_t key, uint16_t where, Message& m) {
+    m.add(TEXT("Die "));
+    m.addNumber(where + 1u);
+    m.add(TEXT(". Taste (Zeichen "));
+    m.addNumber(key);
+    m.add(TEXT(") kann an der Sperre im Terminal nicht getippt werden: "));
+    if (key == 127)
+        m.add(TEXT("dort ist Zeichen 127 (DEL) die Rücktaste, die die Eingabe neu beginnt."));
+    else
+        m.add(TEXT("dort kommt Zeichen 0 nur als erster Teil einer Funktions- oder Cursortaste an."));
+}
+
 void encodePassword(const uint8_t* keys, uint16_t count, PasswordCode& code) {
     code.clear();
     for (uint16_t i = 0; i < count; ++i) appendKeyCode(code, keys[i]);

@@ -94,6 +94,10 @@ KeyCheck checkPasswordKeys(const uint8_t* keys, uint16_t count, uint16_t& where)
 // Why a key check failed, in one sentence.
 void explainKeyCheck(KeyCheck check, uint16_t where, Message& m);
 
+// Why the lock in a terminal cannot receive `key`, the `where`th key of a
+// password, in one sentence.
+void explainUnreceivedKey(uint8_t key, uint16_t where, Message& m);
+
 // The password code of accepted keys: the key table codes joined.
 void encodePassword(const uint8_t* keys, uint16_t count, PasswordCode& code);
 

@@ -30,6 +30,11 @@ bool readSecretKey(uint8_t& key);
 // input ended before any byte of the line.
 bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& tooLong);
 
+// The first of the password keys that the lock of this platform cannot
+// receive as typed, or `count` when it receives them all. DOS: every key
+// DOS can type is received; Linux: the terminal lock's keyboard decides.
+uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count);
+
 // Makes `to` the file `from` was, replacing an existing `to`. 0 or the error.
 uint16_t replaceFile(const char* from, const char* to);
 uint16_t deleteFile(const char* name);

@@ -365,3 +365,22 @@ int decodeKeyTimeout(KeyDecoder& d, uint8_t* keys) {
 }
 
 bool keyDecoderWaiting(const KeyDecoder& d) { return d.state != ground; }
+
+bool keyDecoderGivesScanCode(uint8_t scan) {
+    for (const ScanCodes& s : scanCodes)
+        if (scan == s.plain || scan == s.shift || scan == s.ctrl || scan == s.alt) return true;
+    for (int c = 0; c < 256; ++c)
+        if (scan != 0 && altScanCode(static_cast<uint8_t>(c)) == scan) return true;
+    // Ctrl-@, Alt-Backspace, Shift-Tab, Alt-O and Alt-[ alone.
+    return scan == 3 || scan == 14 || scan == 15 || scan == 24 || scan == 26;
+}
+
+int firstKeyNotGiven(const uint8_t* keys, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (keys[i] == 127) return i;
+        if (keys[i] != 0) continue;
+        if (i + 1 == count || !keyDecoderGivesScanCode(keys[i + 1])) return i;
+        ++i;  // the scan code belongs to the key
+    }
+    return count;
+}

@@ -45,3 +45,13 @@ int decodeKeyTimeout(KeyDecoder& d, uint8_t* keys);
 // True while a sequence has begun and is not complete, that is, when the
 // caller should wait only briefly for the next byte.
 bool keyDecoderWaiting(const KeyDecoder& d);
+
+// True when some terminal input gives the key without character of this
+// scan code (0 followed by `scan`).
+bool keyDecoderGivesScanCode(uint8_t scan);
+
+// The first of these PC keys (an extended key as 0 and its scan code) that
+// no terminal input gives, or `count` when every one can be typed: DEL (127)
+// is Backspace at the terminal and character 127 has no key of its own, and
+// character 0 comes only as the first byte of a key without character.
+int firstKeyNotGiven(const uint8_t* keys, int count);
