@@ -1,5 +1,6 @@
 """vestrik's screen as a terminal shows it: whole 80x25 pictures of the
-prompt screen in every colour, and a terminal that is too small."""
+prompt screen in every colour, the first frame, and a terminal that is too
+small."""
 
 import sys
 from pathlib import Path
@@ -58,6 +59,36 @@ def test_the_prompt_screen_in_every_colour():
         assert result.status == 0, result.status
 
 
+
+class CountingTerminal(pty_host.Terminal):
+    """The terminal emulator, counting how often each cell is drawn."""
+
+    def __init__(self):
+        super().__init__()
+        self.drawn = {}
+
+    def _print(self, ch):
+        super()._print(ch)
+        where = (self.row, self.column - 1 if not self.wrap_pending else self.column)
+        self.drawn[where] = self.drawn.get(where, 0) + 1
+
+
+def test_the_first_frame_is_the_prompt_screen_with_no_blank_frame_before_it():
+    d = scratch()
+    pty_host.write_installation(d, settings=settings(9, 14))
+    run = pty_host.HostRun(VESTRIK, d)
+    run.wait_for_text("Paßwort:", 12)
+    run.pump(0.1)
+    replay = CountingTerminal()
+    replay.feed(bytes(run.output))  # all the program wrote before its first key read
+    expect_picture(prompt_picture(9, 14), replay, "the first screen")
+    assert len(replay.drawn) == 80 * 25, len(replay.drawn)
+    twice = sorted(where for where, n in replay.drawn.items() if n > 1)
+    assert twice == [], "%d cells drawn more than once, the first at row %d, column %d" % (
+        len(twice), twice[0][0] + 1, twice[0][1] + 1)
+    run.type("\r")
+    assert run.finish().status == 0
+
 def test_a_small_terminal_shows_a_message_until_it_is_large_enough():
     d = scratch()
     pty_host.write_installation(d, settings=settings(9, 14))
@@ -107,6 +138,7 @@ def test_a_message_that_ends_the_run_needs_no_large_terminal():
 if __name__ == "__main__":
     sys.exit(pty_host.run_tests([
         test_the_prompt_screen_in_every_colour,
+        test_the_first_frame_is_the_prompt_screen_with_no_blank_frame_before_it,
         test_a_small_terminal_shows_a_message_until_it_is_large_enough,
         test_a_message_that_ends_the_run_needs_no_large_terminal,
     ]))

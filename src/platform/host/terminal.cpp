@@ -106,6 +106,13 @@ void emit(const char* s, size_t n) {
 
 void emitText(const char* s) { emit(s, strlen(s)); }
 
+// The alternate screen, taken with the first frame that goes out.
+void takeScreen() {
+    if (screenTaken) return;
+    screenTaken = 1;  // before the sequence goes out, so a signal meanwhile gives it back
+    emitText(takeSequence);
+}
+
 void emitChar(char c) { emit(&c, 1); }
 
 void emitNumber(int n) {
@@ -188,13 +195,13 @@ void emitRelativeMove(int n, char final) {
 }
 
 // Moves the terminal's cursor to (column, row), 0-based, in the fewest
-// bytes: an absolute position, a move along the row, CR or CR LF, or the
-// cells in between written again when the terminal shows them in the
-// colours it has now.
+// bytes: an absolute position, a move along the row (backspaces for a few
+// columns back), CR or CR LF, or the cells in between written again when
+// the terminal shows them in the colours it has now.
 void moveTo(int column, int row) {
     if (termRow == row && termColumn == column) return;
 
-    enum { absolute, forward, backward, carriageReturn, nextLine, rewrite } how = absolute;
+    enum { absolute, forward, backward, backspaces, carriageReturn, nextLine, rewrite } how = absolute;
     int best = 3 + digitCount(row + 1) + (column > 0 ? 1 + digitCount(column + 1) : 0);
     if (row == 0 && column == 0) best = 3;  // CSI H
 
@@ -222,6 +229,10 @@ void moveTo(int column, int row) {
         }
     } else if (termRow == row && termColumn >= 0 && column < termColumn) {
         int n = termColumn - column;
+        if (n < best) {
+            how = backspaces;
+            best = n;
+        }
         if (relativeMoveCost(n) < best) {
             how = backward;
             best = relativeMoveCost(n);
@@ -243,6 +254,9 @@ void moveTo(int column, int row) {
         break;
     case forward: emitRelativeMove(column - termColumn, 'C'); break;
     case backward: emitRelativeMove(termColumn - column, 'D'); break;
+    case backspaces:
+        for (int c = column; c < termColumn; ++c) emitChar('\b');
+        break;
     case carriageReturn: emitChar('\r'); break;
     case nextLine: emitText("\r\n"); break;
     case rewrite:
@@ -260,26 +274,33 @@ void forgetWhatIsShown() {
     termAttribute = -1;
 }
 
-void drawCells(const uint16_t* cells) {
+void drawRow(const uint16_t* cells, int row) {
+    for (int column = 0; column < columns; ++column) {
+        int i = row * columns + column;
+        uint32_t want = shownForm(cells[i]);
+        if (shown[i] == want) continue;
+        moveTo(column, row);
+        setAttribute(static_cast<int>(want >> 8));
+        emitGlyph(static_cast<uint8_t>(want & 0xFF));
+        shown[i] = want;
+        // Without automatic wrap the cursor stays in the last column of
+        // the terminal, which need not be column 80.
+        termColumn = column + 1 < columns ? column + 1 : -1;
+    }
+}
+
+// The changed cells, row by row; the row where the cursor is to stand
+// comes last, so that the cursor, which usually stands after what was
+// just written there, needs no move of its own afterwards.
+void drawCells(const uint16_t* cells, int cursorRow) {
     if (redrawNeeded) {
         emitText("\x1b[0m\x1b[2J");  // whatever lies outside 80x25 in the terminal's own colours
         forgetWhatIsShown();
         redrawNeeded = false;
     }
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            int i = row * columns + column;
-            uint32_t want = shownForm(cells[i]);
-            if (shown[i] == want) continue;
-            moveTo(column, row);
-            setAttribute(static_cast<int>(want >> 8));
-            emitGlyph(static_cast<uint8_t>(want & 0xFF));
-            shown[i] = want;
-            // Without automatic wrap the cursor stays in the last column
-            // of the terminal, which need not be column 80.
-            termColumn = column + 1 < columns ? column + 1 : -1;
-        }
-    }
+    for (int row = 0; row < rows; ++row)
+        if (row != cursorRow) drawRow(cells, row);
+    drawRow(cells, cursorRow);
 }
 
 // --- a terminal too small ---------------------------------------------------------
@@ -311,6 +332,7 @@ void showTooSmall(int width, int height) {
 // Shows the message and waits until the terminal is large enough (or its
 // size can no longer be told); the screen is then drawn anew.
 void waitUntilLargeEnough() {
+    takeScreen();
     int width, height;
     int shownWidth = -1, shownHeight = -1;
     while (tooSmall(width, height) && !outputFailed) {
@@ -459,15 +481,10 @@ void portConsoleStart(uint16_t* cells, int* column0, int* row0) {
         setRawModes();
     }
 
-    screenTaken = 1;
-    emitText(takeSequence);
+    // Nothing is drawn yet: the alternate screen is taken with the first
+    // frame that shows what the program drew, in the same write, so the
+    // terminal never shows a blank frame before it.
     redrawNeeded = true;
-    // The first frame. A terminal too small gets its message at the first
-    // wait, so that a run that ends at once never waits for a resize.
-    int width, height;
-    if (!tooSmall(width, height)) drawCells(cells);
-    moveTo(0, 0);
-    flushOutput();
 }
 
 void portDisableBreak() {
@@ -488,7 +505,8 @@ void portPresent(const uint16_t* cells, int column0, int row0, bool) {
     // run does not wait at all.
     int width, height;
     if (tooSmall(width, height)) return;
-    drawCells(cells);
+    takeScreen();
+    drawCells(cells, row0);
     moveTo(column0, row0);
     flushOutput();
 }
@@ -538,7 +556,7 @@ void terminalCheck() {
         // Stopped and continued: the shell may have set its own modes.
         continued = 0;
         setRawModes();
-        emitText(takeSequence);
+        if (screenTaken) emitText(takeSequence);
         redrawNeeded = true;
     }
     if (sizeChanged) {
@@ -547,7 +565,9 @@ void terminalCheck() {
     }
     int width, height;
     if (tooSmall(width, height)) waitUntilLargeEnough();
-    if (redrawNeeded) portPresent(screenCells(), cursorColumn() - 1, cursorRow() - 1, true);
+    // Before the first frame there is nothing to repair: that frame is the
+    // console's to present, once it has something to show.
+    if (redrawNeeded && screenTaken) portPresent(screenCells(), cursorColumn() - 1, cursorRow() - 1, true);
 }
 
 void terminalFinish(uint8_t, TextView report) {
