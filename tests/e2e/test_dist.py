@@ -139,6 +139,9 @@ def main() -> None:
         absent = [f for f in LSM_FIELDS if not fields.get(f)]
         c.check("VESTRIK.LSM has the usual fields, each filled", not absent, str(absent))
         c.check("VESTRIK.LSM: the version", fields.get("Version") == version, str(fields.get("Version")))
+        said = subprocess.run([str(host_bin / "vestrik"), "--version"], capture_output=True, timeout=10,
+                              stdin=subprocess.DEVNULL).stdout.decode("utf-8", "replace").strip()
+        c.check("the archive's version is the one the lock gives", said == f"Vestrik {version}", said)
         c.check("VESTRIK.LSM: the date as YYYY-MM-DD",
                 re.fullmatch(r"\d{4}-\d\d-\d\d", fields.get("Entered-date", "")) is not None)
 

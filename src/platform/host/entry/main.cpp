@@ -1,6 +1,59 @@
 // vestrik: the lock as a Linux terminal program. Like the DOS program it
-// takes no arguments (any that are given are ignored) and of its
-// environment reads only PATH.
+// takes no arguments except `--help` and `--version`, which print on
+// standard output and end with 0 without touching a file or the terminal's
+// screen; any other arguments are ignored. Of its environment it reads
+// only PATH.
+#include <errno.h>
+#include <unistd.h>
+
+#include "src/control/help.h"
 #include "src/control/main_flow.h"
 
-int main() { vestrikMain(); }
+namespace {
+
+// Code page 437 text on standard output as UTF-8; a CR LF line end
+// becomes LF.
+void printUtf8(TextView text) {
+    uint8_t out[3 * 256];
+    uint16_t i = 0;
+    while (i < text.length) {
+        size_t used = 0;
+        for (; i < text.length && used + 3 <= sizeof out; ++i) {
+            uint8_t c = text.data[i];
+            if (c == '\r') continue;
+            if (c == '\n') out[used++] = '\n';
+            else used += cp437::toUtf8(cp437::glyphOf(c), out + used);
+        }
+        for (size_t done = 0; done < used;) {
+            ssize_t n = write(STDOUT_FILENO, out + done, used - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            done += static_cast<size_t>(n);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TextView words[2];
+    int count = argc - 1;
+    for (int i = 0; i < count && i < 2; ++i) {
+        uint16_t n = 0;
+        while (argv[i + 1][n] != 0 && n < 0xFFFF) ++n;
+        words[i] = TextView{reinterpret_cast<const uint8_t*>(argv[i + 1]), n};
+    }
+    switch (commandRequest(count, words)) {
+    case CommandRequest::showHelp:
+        writeHelp(HelpNames{TEXT("vestrik"), TEXT("--help"), TEXT("vestrik-setup"),
+                            TEXT("dann endet vestrik mit 250 (ein PC startet hier neu).")},
+                  printUtf8);
+        return 0;
+    case CommandRequest::showVersion:
+        writeVersion(printUtf8);
+        return 0;
+    case CommandRequest::runLock:
+        break;
+    }
+    vestrikMain();
+}

@@ -1,0 +1,60 @@
+// The lock's help and version texts, and what its command line asks.
+#include "src/control/help.h"
+
+#include "src/base/version.h"
+
+namespace {
+
+TextView word(const char* ascii) {
+    uint16_t n = 0;
+    while (ascii[n] != 0) ++n;
+    return TextView{reinterpret_cast<const uint8_t*>(ascii), n};
+}
+
+bool isOneOf(TextView w, const char* const* choices, int count) {
+    for (int i = 0; i < count; ++i)
+        if (sameText(w, word(choices[i]))) return true;
+    return false;
+}
+
+}  // namespace
+
+CommandRequest commandRequest(int count, const TextView* words) {
+    static const char* const helpWords[] = {"--help", "-h", "/?", "-?"};
+    if (count != 1) return CommandRequest::runLock;
+    if (isOneOf(words[0], helpWords, 4)) return CommandRequest::showHelp;
+    if (sameText(words[0], word("--version"))) return CommandRequest::showVersion;
+    return CommandRequest::runLock;
+}
+
+void writeVersion(void (*print)(TextView)) {
+    print(TEXT(VESTRIK_TITLE "\r\n"));
+}
+
+void writeHelp(const HelpNames& names, void (*print)(TextView)) {
+    print(TEXT(VESTRIK_TITLE " - Zugangssperre beim Start des PCs\r\n\r\nAufruf: "));
+    print(names.lock);
+    print(TEXT(" startet die Sperre.\r\n        "));
+    print(names.lock);
+    print(TEXT(" "));
+    print(names.helpWord);
+    print(TEXT(" zeigt diese Hilfe, "));
+    print(names.lock);
+    print(TEXT(" --version die Version.\r\n\r\n"
+               "Die Sperre fragt nach dem Paßwort und läßt den Start nur nach dem\r\n"
+               "richtigen weitergehen. Sie läuft im eigenen Verzeichnis: dort liegen\r\n"
+               "Vestrik.001 (das Paßwort), Vestrik.002 (die Einstellungen) und\r\n"
+               "Vestrik.003 (die Sperrzeit); dort schreibt sie Logbuch.log und\r\n"
+               "Vestrik.004 (die Fehlversuche).\r\nEinrichten: "));
+    print(names.setup);
+    print(TEXT(" (Hilfe: "));
+    print(names.setup);
+    print(TEXT(" "));
+    print(names.helpWord);
+    print(TEXT(")\r\n\r\n"
+               "Ende: 0 richtiges Paßwort, 2 Installation unvollständig, sonst die\r\n"
+               "Nummer eines Laufzeitfehlers. Nach zu vielen Fehlversuchen läuft die\r\n"
+               "Sperrzeit ab, "));
+    print(names.restart);
+    print(TEXT("\r\n"));
+}

@@ -1,0 +1,28 @@
+// The lock's command line. The lock takes no arguments except a request
+// for its help or its version, which are printed instead of running the
+// lock (no file is touched, nothing is drawn). Any other command line is
+// ignored and the lock runs, as it always has: a mistyped word in a
+// start-up file must not leave the machine unlocked.
+#pragma once
+#include "src/base/types.h"
+
+enum class CommandRequest : uint8_t { runLock, showHelp, showVersion };
+
+// What a command line of `count` words (after the program name) asks:
+// one word "--help", "-h", "/?" or "-?" the help, one word "--version"
+// the version; anything else, none included, the lock.
+CommandRequest commandRequest(int count, const TextView* words);
+
+// How a target names its programs in the help.
+struct HelpNames {
+    TextView lock;      // "VESTRIK" / "vestrik"
+    TextView helpWord;  // "/?" / "--help"
+    TextView setup;     // "VSETUP" / "vestrik-setup"
+    TextView restart;   // what happens at the end of a lockout, one line
+};
+
+// The help, at most 20 lines of at most 79 columns, and the version line
+// ("Vestrik 3.40"), handed to `print` in pieces: code page 437, lines
+// ended by CR LF.
+void writeHelp(const HelpNames& names, void (*print)(TextView));
+void writeVersion(void (*print)(TextView));
