@@ -15,6 +15,8 @@
 #                            (PREFIX=/usr/local, DESTDIR= for staging)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+HOST_BUILD = build/host
+DOS_BUILD = build/dos
 PREFIX ?= /usr/local
 DESTDIR ?=
 FLOPPY = build/vestrik-demo-1440k.img
@@ -31,32 +33,32 @@ deps:
 # The two host programs alone: what the demo, the floppy and make install need.
 programs:
 	@sh tools/install-deps.sh run
-	cmake -S . -B build/host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRIK_TESTS=OFF
-	cmake --build build/host -j $(JOBS) --target vestrik vestrik-setup
+	cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRIK_TESTS=OFF
+	cmake --build $(HOST_BUILD) -j $(JOBS) --target vestrik vestrik-setup
 
 host: deps
-	cmake -S . -B build/host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRIK_TESTS=ON
-	cmake --build build/host -j $(JOBS)
+	cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRIK_TESTS=ON -DVESTRIK_DOS_DIR=$(CURDIR)/$(DOS_BUILD)
+	cmake --build $(HOST_BUILD) -j $(JOBS)
 
 dos:
 	@sh tools/install-deps.sh dos
-	cmake -S . -B build/dos -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/dos-toolchain.cmake
-	cmake --build build/dos -j $(JOBS)
+	cmake -S . -B $(DOS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/dos-toolchain.cmake
+	cmake --build $(DOS_BUILD) -j $(JOBS)
 
 run: programs
 	@sh tools/demo.sh
 
 test: host dos
-	cd build/host && ctest --output-on-failure -j $(JOBS)
+	cd $(HOST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The release for DOS users: dist/vestrik-<version>-dos.zip (a FreeDOS
 # package) and the same files in dist/VESTRIK/.
 dist: dos
-	@python3 tools/dist.py --dos-dir build/dos --out dist
+	@python3 tools/dist.py --dos-dir $(DOS_BUILD) --out dist
 
 floppy: dist programs
 	@sh tools/install-deps.sh floppy
-	@python3 tools/floppy.py --dos-dir build/dos --host-bin build/host/bin --dist dist/VESTRIK --out $(FLOPPY)
+	@python3 tools/floppy.py --dos-dir $(DOS_BUILD) --host-bin $(HOST_BUILD)/bin --dist dist/VESTRIK --out $(FLOPPY)
 
 run-dos: floppy
 	@python3 tools/floppy.py --boot --out $(FLOPPY)

@@ -1,35 +1,22 @@
 # The Linux build: vestrik, vestrik-setup, the tests and the benchmarks.
+# Every library is an object library; a program names the layers it is made
+# of, each once: its own code, the system code, then the platform below it.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
-include_directories(${CMAKE_SOURCE_DIR})
 
-add_library(vestrik_system STATIC ${VESTRIK_SYSTEM_SOURCES})
+add_library(vestrik_system OBJECT ${VESTRIK_SYSTEM_SOURCES})
+add_library(vestrik_host_files OBJECT ${HOST_FILE_SOURCES})
+add_library(vestrik_keydecode OBJECT ${HOST_KEYDECODE_SOURCES})
+add_library(vestrik_host_platform OBJECT ${HOST_PLATFORM_SOURCES})
 
-# POSIX files, environment and search: shared by the real host platform and
-# the simulated one.
-file(GLOB HOST_FILE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/host/files*.cpp)
-# (Each target is made once its sources are in the tree.)
-if(NOT HOST_FILE_SOURCES)
-    set(HOST_FILE_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/common/console.cpp)
-endif()
-add_library(vestrik_host_files STATIC ${HOST_FILE_SOURCES})
+# The C++ runtime linked in: a faster start, and still the system's libc
+# (which faketime needs to reach the clock calls).
+add_executable(vestrik ${HOST_ENTRY_SOURCES})
+target_link_libraries(vestrik PRIVATE vestrik_system vestrik_host_platform vestrik_keydecode vestrik_host_files)
+target_link_options(vestrik PRIVATE -static-libstdc++ -static-libgcc)
 
-file(GLOB HOST_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/host/*.cpp)
-list(FILTER HOST_PLATFORM_SOURCES EXCLUDE REGEX "/files[^/]*\\.cpp$")
-if(HOST_PLATFORM_SOURCES AND EXISTS ${CMAKE_SOURCE_DIR}/src/platform/host/entry/main.cpp)
-    add_library(vestrik_host_platform STATIC ${HOST_PLATFORM_SOURCES})
-    add_executable(vestrik ${CMAKE_SOURCE_DIR}/src/platform/host/entry/main.cpp)
-    target_link_libraries(vestrik vestrik_system vestrik_host_platform vestrik_host_files vestrik_system)
-    # The C++ runtime linked in: a faster start, and still the system's libc
-    # (which faketime needs to reach the clock calls).
-    target_link_options(vestrik PRIVATE -static-libstdc++ -static-libgcc)
-endif()
-
-if(VESTRIK_SETUP_SOURCES AND TARGET vestrik_host_platform AND EXISTS ${CMAKE_SOURCE_DIR}/tools/setup/port_host.cpp)
-    add_executable(vestrik-setup ${VESTRIK_SETUP_SOURCES} ${CMAKE_SOURCE_DIR}/tools/setup/port_host.cpp)
-    target_link_libraries(vestrik-setup vestrik_system vestrik_host_platform vestrik_host_files vestrik_system)
-    target_link_options(vestrik-setup PRIVATE -static-libstdc++ -static-libgcc)
-endif()
+add_executable(vestrik-setup ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_HOST_SOURCES})
+target_link_libraries(vestrik-setup PRIVATE vestrik_system vestrik_host_platform vestrik_keydecode vestrik_host_files)
+target_link_options(vestrik-setup PRIVATE -static-libstdc++ -static-libgcc)
 
 # The rest is the tests and benchmarks; `make run` and `make install` build
 # without them (and without GoogleTest, Python and Google Benchmark).
@@ -38,49 +25,44 @@ if(NOT VESTRIK_TESTS)
     return()
 endif()
 
-file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sim/*.cpp)
-add_library(vestrik_sim STATIC ${SIM_SOURCES})
+add_library(vestrik_sim OBJECT ${SIM_SOURCES})
 
 enable_testing()
 find_package(GTest REQUIRED)
-file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
-list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/fixture\\.cpp$")
-if(UNIT_TEST_SOURCES)
-    list(APPEND UNIT_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/fixture.cpp)
-endif()
-if(UNIT_TEST_SOURCES)
-    add_executable(vestrik_tests ${UNIT_TEST_SOURCES})
-    target_link_libraries(vestrik_tests vestrik_system vestrik_sim vestrik_host_files vestrik_system GTest::gtest_main)
-    include(GoogleTest)
-    gtest_discover_tests(vestrik_tests DISCOVERY_TIMEOUT 60)
-endif()
+add_executable(vestrik_tests ${UNIT_TEST_SOURCES} ${CONSOLE_SEQUENCE_SOURCES})
+target_link_libraries(vestrik_tests PRIVATE vestrik_system vestrik_sim vestrik_keydecode vestrik_host_files GTest::gtest_main)
+include(GoogleTest)
+gtest_discover_tests(vestrik_tests DISCOVERY_TIMEOUT 60)
 
-# End-to-end tests: each tests/e2e/test_*.py is one CTest test; it gets the
-# build directories and runs the real programs (vestrik in a pseudo-terminal,
-# VESTRIK.COM in DOSBox).
+# Host helpers of the end-to-end tests. conseq-sim runs the console sequence
+# on the simulated machine, svcseq-host the service sequence with the host's
+# files, for comparison with CONSEQ.COM and SVCSEQ.COM in DOSBox;
+# vestrik-scenario-sim is the whole lock on the simulated machine, recording
+# its screen as SCREC.COM does on DOS.
+add_executable(conseq-sim tests/dos/host/conseq_sim.cpp ${CONSOLE_SEQUENCE_SOURCES})
+target_link_libraries(conseq-sim PRIVATE vestrik_system vestrik_sim vestrik_host_files)
+add_executable(svcseq-host tests/dos/host/svcseq_host.cpp ${SERVICE_SEQUENCE_SOURCES})
+target_link_libraries(svcseq-host PRIVATE vestrik_system vestrik_sim vestrik_host_files)
+add_executable(vestrik-scenario-sim tests/sim_runner/scenario_sim.cpp)
+target_link_libraries(vestrik-scenario-sim PRIVATE vestrik_system vestrik_sim vestrik_host_files)
+
+# End-to-end tests: each gets the build directories and runs the real
+# programs (vestrik in a pseudo-terminal, VESTRIK.COM in DOSBox). The DOS
+# programs come from the DOS build, which the Makefile names.
+set(VESTRIK_DOS_DIR "${CMAKE_BINARY_DIR}/../dos" CACHE PATH "the DOS build whose programs the end-to-end tests run")
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
-file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
-foreach(t ${E2E_TESTS})
-    get_filename_component(name ${t} NAME_WE)
+foreach(name ${E2E_TESTS})
     add_test(NAME e2e.${name}
-        COMMAND ${Python3_EXECUTABLE} ${t}
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/${name}.py
             --host-bin ${CMAKE_BINARY_DIR}/bin
-            --dos-dir ${CMAKE_SOURCE_DIR}/build/dos)
+            --dos-dir ${VESTRIK_DOS_DIR})
     set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 900)
 endforeach()
 
-# Further host targets of single pieces (test helpers and the like).
-file(GLOB HOST_EXTRA_CMAKE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/host-extra-*.cmake)
-foreach(f ${HOST_EXTRA_CMAKE})
-    include(${f})
-endforeach()
-
-file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 find_package(benchmark QUIET)
-if(benchmark_FOUND AND BENCH_SOURCES)
-    foreach(b ${BENCH_SOURCES})
-        get_filename_component(name ${b} NAME_WE)
-        add_executable(${name} ${b})
-        target_link_libraries(${name} vestrik_system vestrik_sim vestrik_host_files vestrik_system benchmark::benchmark)
+if(benchmark_FOUND)
+    foreach(name ${BENCHMARKS})
+        add_executable(${name} bench/${name}.cpp)
+        target_link_libraries(${name} PRIVATE vestrik_system vestrik_sim vestrik_host_files benchmark::benchmark)
     endforeach()
 endif()

@@ -1,7 +1,6 @@
 // The audit log Logbuch.log, the attempt journal Vestrik.004 and what
 // happens after a correct password.
 #pragma once
-#include "src/base/types.h"
 
 // The four audit log entries. Each opens, writes and closes the log itself;
 // a failed file operation ends the run with the error.

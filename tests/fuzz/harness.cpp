@@ -139,11 +139,6 @@ bool readFile(const char* name, std::string& bytes) {
     return true;
 }
 
-bool fileIsThere(const char* name) {
-    struct stat st;
-    return stat(name, &st) == 0;
-}
-
 Outcome run(const std::function<void()>& body, const std::string& keys) {
     sim::reset();
     consoleStart();

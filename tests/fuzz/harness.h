@@ -40,7 +40,6 @@ void writeFile(const char* name, const uint8_t* data, size_t size);
 void writeFile(const char* name, const std::string& bytes);
 // False when the file does not exist.
 bool readFile(const char* name, std::string& bytes);
-bool fileIsThere(const char* name);
 
 // How a run of system code went.
 struct Outcome {

@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include "src/config/config.h"
-#include "src/platform/console.h"
 #include "tests/unit/fixture.h"
 
 using fixture::record;

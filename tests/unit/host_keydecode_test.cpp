@@ -5,10 +5,7 @@
 #include <string>
 #include <vector>
 
-// The decoder belongs to the Linux terminal platform, which this test binary
-// does not link; it is a self-contained state machine, so it is compiled in
-// here.
-#include "src/platform/host/keydecode.cpp"
+#include "src/platform/host/keydecode.h"
 
 namespace {
 

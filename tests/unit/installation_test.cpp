@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "src/control/installation.h"
 #include "src/platform/console.h"
 #include "src/platform/system.h"
 #include "tests/unit/fixture.h"

@@ -1,7 +1,5 @@
 // Whole runs of the lock on the simulated machine: from the start to the
 // granted end or the cold restart.
-#include "src/entry/entry.h"
-#include "src/platform/console.h"
 #include "tests/unit/fixture.h"
 
 using fixture::readFile;

@@ -1,6 +1,5 @@
 // The console on a PC: the 80x25 colour text screen in video memory at
 // B800:0000, the cursor through the video BIOS, keys through DOS.
-#include "src/platform/console.h"
 #include "src/platform/console_port.h"
 #include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"

@@ -1,0 +1,111 @@
+# The source files of every program, named one by one (paths from the top of
+# the tree). cmake/host.cmake, cmake/dos.cmake and cmake/fuzz.cmake build
+# their libraries and programs from these lists; a new file goes into its
+# list here.
+
+# The system code: the same files go into VESTRIK.COM, vestrik, the tests and
+# the fuzz targets.
+set(VESTRIK_SYSTEM_SOURCES
+    src/base/decimal.cpp
+    src/config/config.cpp
+    src/control/installation.cpp
+    src/control/main_flow.cpp
+    src/entry/key_table.cpp
+    src/entry/prompt.cpp
+    src/lockout/countdown.cpp
+    src/lockout/denial.cpp
+    src/lockout/lockout_file.cpp
+    src/platform/common/console.cpp
+    src/platform/common/files.cpp
+    src/platform/common/services.cpp
+    src/records/audit_log.cpp
+    src/records/journal.cpp
+    src/records/record_texts.cpp
+    src/records/review.cpp
+    src/screen/banner.cpp
+    src/screen/wipe.cpp)
+
+# The configuration tool's own code (the key table and the file formats it
+# shares with the lock come from the system code above), and its port to
+# each platform.
+set(VESTRIK_SETUP_SOURCES
+    tools/setup/setup.cpp
+    tools/setup/setup_core.cpp)
+set(VESTRIK_SETUP_HOST_SOURCES tools/setup/port_host.cpp)
+set(VESTRIK_SETUP_DOS_SOURCES tools/setup/port_dos.cpp)
+
+# The Linux platform: POSIX files, environment and search (shared with the
+# simulated machine), the terminal's key decoder (shared with the setup
+# tool), and the terminal and machine of vestrik itself.
+set(HOST_FILE_SOURCES src/platform/host/files.cpp)
+set(HOST_KEYDECODE_SOURCES src/platform/host/keydecode.cpp)
+set(HOST_PLATFORM_SOURCES
+    src/platform/host/machine.cpp
+    src/platform/host/terminal.cpp)
+set(HOST_ENTRY_SOURCES src/platform/host/entry/main.cpp)
+
+# The simulated machine of the tests.
+set(SIM_SOURCES src/platform/sim/sim.cpp)
+
+# The DOS platform: start-up code, the glove box, console, clock, files, exit.
+set(DOS_PLATFORM_SOURCES
+    src/platform/dos/crt0.S
+    src/platform/dos/machine.cpp
+    src/platform/dos/console_dos.cpp
+    src/platform/dos/clock_dos.cpp
+    src/platform/dos/files_dos.cpp
+    src/platform/dos/program_dos.cpp)
+set(DOS_ENTRY_SOURCES src/platform/dos/vestrik_entry.cpp)
+set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos/com.ld)
+
+# Unit tests (GoogleTest, on the simulated machine).
+set(UNIT_TEST_SOURCES
+    tests/unit/fixture.cpp
+    tests/unit/banner_test.cpp
+    tests/unit/config_test.cpp
+    tests/unit/console_sequence_test.cpp
+    tests/unit/console_test.cpp
+    tests/unit/files_test.cpp
+    tests/unit/host_keydecode_test.cpp
+    tests/unit/installation_test.cpp
+    tests/unit/key_table_test.cpp
+    tests/unit/lockout_countdown_test.cpp
+    tests/unit/lockout_denial_test.cpp
+    tests/unit/lockout_file_test.cpp
+    tests/unit/main_flow_test.cpp
+    tests/unit/prompt_test.cpp
+    tests/unit/records_audit_log_test.cpp
+    tests/unit/records_journal_test.cpp
+    tests/unit/records_review_test.cpp
+    tests/unit/setup_tool_test.cpp
+    tests/unit/wipe_test.cpp)
+
+# Sequences that run alike on DOS (test programs in DOSBox) and on the host
+# (the unit tests and the helpers of tests/dos/host), for comparison.
+set(CONSOLE_SEQUENCE_SOURCES tests/shared/console_sequence.cpp)
+set(SERVICE_SEQUENCE_SOURCES tests/shared/service_sequence.cpp)
+set(NUMBER_REPORT_SOURCES tests/shared/number_report.cpp)
+
+# End-to-end tests: each is one CTest test.
+set(E2E_TESTS
+    test_dos_console
+    test_dos_foundation
+    test_dos_hidden_records
+    test_dos_interrupts
+    test_dos_platform
+    test_fuzz_smoke
+    test_host_basic
+    test_host_screen
+    test_power_cut
+    test_scenarios
+    test_setup_dos
+    test_setup_host)
+
+# Benchmarks built with Google Benchmark (bench/NAME.cpp).
+set(BENCHMARKS
+    lockout_drawing
+    records_review)
+
+# libFuzzer targets of the file readers (tests/fuzz/fuzz_NAME.cpp).
+set(FUZZ_HARNESS_SOURCES tests/fuzz/harness.cpp)
+set(FUZZ_TARGETS password settings lockout review append start)
