@@ -88,11 +88,13 @@ set(NUMBER_REPORT_SOURCES tests/shared/number_report.cpp)
 
 # End-to-end tests: each is one CTest test.
 set(E2E_TESTS
+    test_dist
     test_dos_console
     test_dos_foundation
     test_dos_hidden_records
     test_dos_interrupts
     test_dos_platform
+    test_freedos_boot
     test_fuzz_smoke
     test_host_basic
     test_host_screen
