@@ -31,6 +31,7 @@ enable_testing()
 find_package(GTest REQUIRED)
 add_executable(vestrik_tests ${UNIT_TEST_SOURCES} ${CONSOLE_SEQUENCE_SOURCES})
 target_link_libraries(vestrik_tests PRIVATE vestrik_system vestrik_sim vestrik_keydecode vestrik_host_files GTest::gtest_main)
+target_compile_definitions(vestrik_tests PRIVATE VESTRIK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
 include(GoogleTest)
 gtest_discover_tests(vestrik_tests DISCOVERY_TIMEOUT 60)
 

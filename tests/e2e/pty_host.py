@@ -343,14 +343,16 @@ REPO = Path(__file__).resolve().parents[2]
 
 
 def key_table():
-    """The digit code of every character code 0-255, read from the key table."""
-    source = (REPO / "src" / "entry" / "key_table.cpp").read_text(encoding="utf-8")
-    block = source[source.index("keyCodeTable[256]"):]
-    block = block[block.index("{") + 1:block.index("};")]
-    block = re.sub(r"//[^\n]*", "", block)
-    codes = re.findall(r'"(\d*)"', block)
-    assert len(codes) == 256, "the key table has %d entries" % len(codes)
-    return codes
+    """The digit code of every character code 0-255, from the reviewed
+    fixture tests/fixtures/key_codes.txt (the lock's own table is checked
+    against it by the unit tests)."""
+    codes = {}
+    for line in (REPO / "tests" / "fixtures" / "key_codes.txt").read_text(encoding="ascii").splitlines():
+        if line and not line.startswith("#"):
+            number, _, code = line.partition(" ")
+            codes[int(number)] = code
+    assert sorted(codes) == list(range(256)), "key_codes.txt lacks character codes"
+    return [codes[ch] for ch in range(256)]
 
 
 def password_code(keys):

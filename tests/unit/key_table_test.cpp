@@ -1,7 +1,10 @@
-// The key table and the password code built from it. The fixed vectors pin
-// the table's values: changing an entry would lock out every installation.
+// The key table and the password code built from it. The reviewed codes of
+// tests/fixtures/key_codes.txt pin every entry: changing one would lock out
+// every installation whose password has that key.
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "src/entry/entry.h"
 #include "tests/unit/fixture.h"
@@ -13,11 +16,33 @@ std::string code(uint8_t ch) {
     return std::string(reinterpret_cast<const char*>(v.data), v.length);
 }
 
+// The reviewed code of every character code 0-255, from the fixture.
+std::map<int, std::string> reviewedCodes() {
+    std::ifstream in(VESTRIK_FIXTURES "/key_codes.txt");
+    std::map<int, std::string> codes;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        int ch = -1;
+        std::string c;
+        fields >> ch >> c;
+        codes[ch] = c;
+    }
+    return codes;
+}
+
 std::string encode(const std::string& keys) {
     PasswordCode p;
     p.clear();
     for (char c : keys) appendKeyCode(p, static_cast<uint8_t>(c));
     return std::string(reinterpret_cast<const char*>(p.text), p.length);
+}
+
+TEST(KeyTable, EveryCodeIsTheReviewedOne) {
+    std::map<int, std::string> reviewed = reviewedCodes();
+    ASSERT_EQ(reviewed.size(), 256u) << "tests/fixtures/key_codes.txt";
+    for (int ch = 0; ch < 256; ++ch) EXPECT_EQ(code(static_cast<uint8_t>(ch)), reviewed[ch]) << "character " << ch;
 }
 
 TEST(KeyTable, EveryKeyThatReachesTheTableHasThreeOrFourDigits) {
