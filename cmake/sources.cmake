@@ -94,6 +94,7 @@ set(E2E_TESTS
     test_dos_hidden_records
     test_dos_interrupts
     test_dos_platform
+    test_floppy
     test_freedos_boot
     test_fuzz_smoke
     test_host_basic
