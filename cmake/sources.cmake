@@ -15,6 +15,7 @@ set(VESTRIK_SYSTEM_SOURCES
     src/lockout/countdown.cpp
     src/lockout/denial.cpp
     src/lockout/lockout_file.cpp
+    src/platform/common/clock_and_end.cpp
     src/platform/common/console.cpp
     src/platform/common/files.cpp
     src/platform/common/services.cpp
