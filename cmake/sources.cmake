@@ -8,6 +8,7 @@
 set(VESTRIK_SYSTEM_SOURCES
     src/base/decimal.cpp
     src/config/config.cpp
+    src/control/help.cpp
     src/control/installation.cpp
     src/control/main_flow.cpp
     src/entry/key_table.cpp
@@ -67,6 +68,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/console_sequence_test.cpp
     tests/unit/console_test.cpp
     tests/unit/files_test.cpp
+    tests/unit/help_test.cpp
     tests/unit/host_keydecode_test.cpp
     tests/unit/installation_test.cpp
     tests/unit/key_table_test.cpp
@@ -100,6 +102,7 @@ set(E2E_TESTS
     test_fuzz_smoke
     test_host_basic
     test_host_screen
+    test_lock_help
     test_power_cut
     test_scenarios
     test_setup_dos
