@@ -58,7 +58,8 @@ struct termios foundModes;
 struct termios rawModes;
 volatile sig_atomic_t modesChanged;  // the terminal has our modes
 volatile sig_atomic_t screenTaken;   // the alternate screen is in use
-volatile sig_atomic_t sizeChanged;   // SIGWINCH came
+volatile sig_atomic_t sizeChanged;   // SIGWINCH came: draw everything again
+volatile sig_atomic_t sizeToAsk = 1; // SIGWINCH came: ask for the size again
 volatile sig_atomic_t continued;     // SIGCONT came
 
 // Alternate screen, no automatic wrap (a cell in column 80 never scrolls),
@@ -306,14 +307,26 @@ void drawCells(const uint16_t* cells, int cursorRow) {
 // --- a terminal too small ---------------------------------------------------------
 
 // The terminal's size; false when it is not known (not a terminal, or one
-// that tells no size), in which case 80x25 is taken for granted.
+// that tells no size), in which case 80x25 is taken for granted. Asked at
+// the first call and after each SIGWINCH, the terminal's word that it
+// changed; remembered in between.
+bool sizeKnown;
+int knownWidth;
+int knownHeight;
+
 bool terminalSize(int& width, int& height) {
-    if (!outputIsTerminal) return false;
-    struct winsize w;
-    if (ioctl(outputFd, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) return false;
-    width = w.ws_col;
-    height = w.ws_row;
-    return true;
+    if (sizeToAsk) {
+        sizeToAsk = 0;  // before asking: a change meanwhile asks again
+        struct winsize w;
+        sizeKnown = outputIsTerminal && ioctl(outputFd, TIOCGWINSZ, &w) == 0 && w.ws_col != 0 && w.ws_row != 0;
+        if (sizeKnown) {
+            knownWidth = w.ws_col;
+            knownHeight = w.ws_row;
+        }
+    }
+    width = knownWidth;
+    height = knownHeight;
+    return sizeKnown;
 }
 
 bool tooSmall(int& width, int& height) { return terminalSize(width, height) && (width < columns || height < rows); }
@@ -359,7 +372,10 @@ void onFatalSignal(int signalNumber) {
     _exit(128 + signalNumber);
 }
 
-void onSizeChange(int) { sizeChanged = 1; }
+void onSizeChange(int) {
+    sizeChanged = 1;
+    sizeToAsk = 1;
+}
 void onContinue(int) { continued = 1; }
 
 void handle(int signalNumber, void (*handler)(int), int flags) {
