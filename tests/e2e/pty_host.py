@@ -404,6 +404,7 @@ class Result:
         self.stderr = run.stderr.decode("utf-8", "replace")
         self.modes_before = run.modes_before
         self.modes_after = run.modes_after
+        self.left_in_input = run.left_in_input  # what the shell would read next
         self.last_alternate = run.last_alternate
 
     @property
@@ -427,7 +428,9 @@ class HostRun:
     """vestrik running in a pseudo-terminal of its own."""
 
     def __init__(self, program, cwd, *, columns=COLUMNS, rows=ROWS, path="/usr/bin:/bin",
-                 faketime=None, args=()):
+                 faketime=None, args=(), typed_ahead=b""):
+        """`typed_ahead`: keys typed before the program starts, while the
+        terminal is in its usual line mode (echoed, Enter as a line feed)."""
         self.program = str(program)
         self.terminal = Terminal(columns, rows)
         self.output = bytearray()
@@ -436,11 +439,14 @@ class HostRun:
         self.status = None
         self.last_alternate = None
         self.modes_after = None
+        self.left_in_input = None
         env = environment(path, faketime)
 
         self.master, self.slave = os.openpty()
         self._set_size(columns, rows)
         self.modes_before = termios.tcgetattr(self.slave)
+        if typed_ahead:
+            os.write(self.master, typed_ahead)
         error_read, error_write = os.pipe()
         self.started = time.perf_counter()
         pid = os.fork()
@@ -573,6 +579,7 @@ class HostRun:
             self.modes_after = termios.tcgetattr(self.slave)
         except termios.error:
             self.modes_after = None
+        self.left_in_input = self._left_in_input()
         for fd in (self.slave, self._error) + ((self.master,) if self._master_open else ()):
             os.close(fd)
         self._master_open = False
@@ -580,6 +587,25 @@ class HostRun:
         return Result(self)
 
     # --- inside ------------------------------------------------------------------------
+    def _left_in_input(self):
+        """The bytes waiting in the terminal's input queue, a line not
+        ended included (read in raw mode, then the modes put back)."""
+        if self.modes_after is None:
+            return None
+        raw = termios.tcgetattr(self.slave)
+        raw[3] &= ~(termios.ICANON | termios.ECHO)
+        raw[6][termios.VMIN] = 0
+        raw[6][termios.VTIME] = 0
+        termios.tcsetattr(self.slave, termios.TCSANOW, raw)
+        try:
+            left = b""
+            while True:
+                data = os.read(self.slave, 4096)
+                if not data:
+                    return left
+                left += data
+        finally:
+            termios.tcsetattr(self.slave, termios.TCSANOW, self.modes_after)
     def _set_size(self, columns, rows):
         fcntl.ioctl(self.master if self._is_open() else self.slave, termios.TIOCSWINSZ,
                     struct.pack("HHHH", rows, columns, 0, 0))

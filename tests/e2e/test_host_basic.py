@@ -182,6 +182,58 @@ def test_denial_blinks_and_the_cold_restart_ends_with_250():
     check_handed_back(result)
 
 
+def test_keys_typed_ahead_reach_the_prompt_as_typed_and_leave_nothing_readable():
+    # Typed before the lock has the terminal, the keys went through the
+    # terminal's line mode: echoed on the normal screen, Enter turned into a
+    # line feed. They wait for the prompt as typed, as in a PC's keyboard
+    # buffer, and after the end neither they nor their echo are to be seen.
+    cases = [
+        (b"geheim\r", b""),    # the password and Enter, all typed ahead
+        (b"geh", b"eim\r"),    # a line not ended yet, the rest at the prompt
+    ]
+    for ahead, later in cases:
+        d = scratch()
+        pty_host.write_installation(d, password=pty_host.password_code(b"geheim"), settings=NO_ECHO)
+        run = pty_host.HostRun(VESTRIK, d, typed_ahead=ahead)
+        if later:
+            run.wait_for_text("Paßwort:", 12)
+            run.type(later)
+        result = run.finish()
+        assert result.status == 0, (ahead, result.status, result.stderr)
+        assert (d / "Logbuch.log").read_bytes().count("Falsches Paßwort".encode("cp437")) == 0, ahead
+        assert result.normal_lines == [], (ahead, result.normal_lines)  # the echo wiped
+        assert result.left_in_input == b"", (ahead, result.left_in_input)
+        check_handed_back(result)
+
+
+def test_keys_the_lock_never_read_do_not_reach_the_shell():
+    # A run that ends without reading them: the installation check's
+    # failure, with a password and Enter typed ahead (the shell would run it
+    # as a command line); its message stays, the echo goes.
+    d = scratch()
+    pty_host.write_installation(d)
+    (d / "Vestrik.001").unlink()
+    result = pty_host.HostRun(VESTRIK, d, typed_ahead=b"geheim\r").finish()
+    assert result.status == 2, (result.status, result.stderr)
+    assert result.normal_lines == ["Datei VESTRIK.001 nicht gefunden ! Installieren Sie Vestrik erneut."], \
+        result.normal_lines
+    assert result.left_in_input == b"", result.left_in_input
+    check_handed_back(result)
+
+    # A denial reads no keys: a command line typed during it is gone after
+    # the restart, as a PC's keyboard buffer is.
+    d = scratch()
+    pty_host.write_installation(d, settings=ONE_ATTEMPT, lockout=b"\x02\x30\x30\x02\x30\x30")
+    run = at_prompt(d, faketime="@2024-03-05 10:00:00 x20")
+    run.type("x\r")
+    run.wait_for_text("» ZUGRIFF VERWEIGERT «", 18)
+    run.type("echo HALLO\r")
+    result = run.finish(timeout=60)
+    assert result.status == 250, (result.status, result.stderr)
+    assert result.left_in_input == b"", result.left_in_input
+    check_handed_back(result)
+
+
 if __name__ == "__main__":
     sys.exit(pty_host.run_tests([
         test_a_missing_file_ends_with_its_message_on_the_normal_screen,
@@ -193,4 +245,6 @@ if __name__ == "__main__":
         test_a_run_time_error_stop_hands_the_terminal_back_and_reports_on_stderr,
         test_a_fatal_signal_hands_the_terminal_back_and_still_ends_the_program,
         test_denial_blinks_and_the_cold_restart_ends_with_250,
+        test_keys_typed_ahead_reach_the_prompt_as_typed_and_leave_nothing_readable,
+        test_keys_the_lock_never_read_do_not_reach_the_shell,
     ]))

@@ -9,7 +9,10 @@
 // it is large enough again.
 //
 // The keyboard is raw: no echo, no line editing, no signal keys, Enter 13.
-// The bytes go through the key decoder (keydecode.h). When standard input
+// The bytes go through the key decoder (keydecode.h). Keys typed before the
+// terminal was raw reach the prompt as typed, as a PC's keyboard buffer
+// keeps them; keys not read by the end of the run are thrown away, and
+// nothing typed stays readable on the terminal. When standard input
 // ends or fails (the terminal is gone), the lock ends with a run-time error
 // stop, never with exit status 0.
 //
@@ -67,6 +70,8 @@ volatile sig_atomic_t continued;     // SIGCONT came
 constexpr char takeSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25h";
 // Attributes reset, wrap on, cursor visible, normal screen.
 constexpr char restoreSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The normal screen and what scrolled off it erased, the cursor at the top.
+constexpr char wipeSequence[] = "\x1b[H\x1b[2J\x1b[3J";
 
 // Writes everything, as far as the file lets it; safe in a signal handler.
 // False when the file fails (a terminal that is gone).
@@ -422,6 +427,29 @@ int queueHead;
 int queueLength;
 bool inputEnded;
 
+// Bytes that were typed before the terminal was raw and are not read yet.
+// The line discipline had them: an Enter among them arrives as a line feed
+// when the terminal turned CR into LF, and goes back to the 13 it was.
+int typedAheadLeft;
+bool enterTurnedIntoLineFeed;
+
+uint8_t asTyped(uint8_t byte) {
+    if (typedAheadLeft == 0) return byte;
+    --typedAheadLeft;
+    return enterTurnedIntoLineFeed && byte == '\n' ? '\r' : byte;
+}
+
+// Called once the terminal is raw: everything in its input queue now was
+// typed before (a line not ended included, which raw reading releases).
+// True when the terminal echoed those keys on its screen.
+bool noteTypedAhead() {
+    int pending = 0;
+    if (ioctl(inputFd, FIONREAD, &pending) != 0 || pending <= 0) return false;
+    typedAheadLeft = pending;
+    enterTurnedIntoLineFeed = (foundModes.c_iflag & ICRNL) != 0 && (foundModes.c_iflag & INLCR) == 0;
+    return (foundModes.c_lflag & ECHO) != 0;
+}
+
 void queueKeys(const uint8_t* keys, int n) {
     for (int i = 0; i < n && queueLength < static_cast<int>(sizeof keyQueue); ++i)
         keyQueue[(queueHead + queueLength++) % sizeof keyQueue] = keys[i];
@@ -495,6 +523,9 @@ void portConsoleStart(uint16_t* cells, int* column0, int* row0) {
         rawModes.c_cc[VTIME] = 0;
         modesChanged = 1;  // before the change, so a signal meanwhile sets them back
         setRawModes();
+        // Their echo is on the normal screen, which comes back at the end:
+        // it is wiped now, as no more keys are echoed.
+        if (noteTypedAhead()) emitText(wipeSequence);
     }
 
     // Nothing is drawn yet: the alternate screen is taken with the first
@@ -557,7 +588,7 @@ uint8_t portReadKey() {
         uint8_t bytes[256];
         ssize_t n = read(inputFd, bytes, sizeof bytes);
         if (n > 0) {
-            for (ssize_t i = 0; i < n; ++i) queueKeys(keys, decodeKeyByte(decoder, bytes[i], keys));
+            for (ssize_t i = 0; i < n; ++i) queueKeys(keys, decodeKeyByte(decoder, asTyped(bytes[i]), keys));
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             endOfInput();  // end of input, or the terminal is gone (EIO)
         }
@@ -608,6 +639,11 @@ void terminalRestore() {
     }
     if (modesChanged) {
         modesChanged = 0;
+        // Keys typed during the run and not read would reach the shell,
+        // echoed, or run there as a command (after a restart, too, as a
+        // PC's keyboard is empty after one): thrown away while the terminal
+        // still echoes nothing.
+        tcflush(inputFd, TCIFLUSH);
         while (tcsetattr(inputFd, TCSANOW, &foundModes) != 0 && errno == EINTR) {
         }
     }

@@ -18,6 +18,7 @@ void terminalCheck();
 // standard output. Cannot fail.
 void terminalFinish(uint8_t exitCode, TextView report);
 
-// Sets the terminal back as it was found. Idempotent, safe in a signal
-// handler; does nothing when the console never took the terminal.
+// Sets the terminal back as it was found, with the keys not read thrown
+// away. Idempotent, safe in a signal handler; does nothing when the
+// console never took the terminal.
 void terminalRestore();
