@@ -2,9 +2,9 @@
 """Bytes vestrik writes to the terminal per frame: a countdown step in the
 box (a digit or two change), a countdown step at a random place (the old
 text erased, the new one drawn), an echoed key at the prompt, and for
-comparison the whole start screen and a full redraw after a resize. The
-target for a countdown step is under 64 bytes. Prints numbers; asserts
-nothing.
+comparison the whole start screen and a full redraw after a resize.
+Beside each kind of countdown step: the cells it changed. Prints numbers;
+asserts nothing.
 
     python3 bench/host_bytes.py [--host-bin build/host/bin]
 """
@@ -17,10 +17,30 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 import pty_host  # noqa: E402
 
 
-def describe(name, sizes):
+def describe(name, sizes, unit="bytes"):
     if not sizes:
         return "%-38s (none seen)" % name
-    return "%-38s %3d frames   median %5.0f   max %5d bytes" % (name, len(sizes), statistics.median(sizes), max(sizes))
+    return "%-38s %3d frames   median %5.0f   max %5d %s" % (name, len(sizes), statistics.median(sizes), max(sizes), unit)
+
+
+def frames(chunks, gap=0.01):
+    """The output as frames: chunks read less than `gap` seconds apart are
+    one frame that the terminal delivered in pieces (steps come 50 ms
+    apart on the fast clock)."""
+    joined = []
+    last = None
+    for at, data in chunks:
+        if last is not None and at - last < gap:
+            joined[-1] += data
+        else:
+            joined.append(bytes(data))
+        last = at
+    return joined
+
+
+def snapshot(terminal):
+    """The cells (character, attribute) the terminal shows now."""
+    return [[tuple(cell) for cell in row] for row in terminal.grid]
 
 
 def countdown_steps(vestrik):
@@ -34,19 +54,26 @@ def countdown_steps(vestrik):
     run.finish()
     replay = pty_host.Terminal()
     box, random_place = [], []
+    box_cells, random_cells = [], []
     previous = None
-    for _, chunk in run.chunks:
+    before = snapshot(replay)
+    for chunk in frames(run.chunks):
         replay.feed(chunk)
+        after = snapshot(replay)
         screen = replay.text()
         in_box = "Verbleibende Zeit" in screen
         at_random = not in_box and ":" in screen and "Paßwort" not in screen and "ausgeschaltet" not in screen
+        changed = sum(1 for r in range(25) for c in range(80) if before[r][c] != after[r][c])
         # The first frame of each phase draws the phase's screen: not a step.
         if previous == "box" and in_box:
             box.append(len(chunk))
+            box_cells.append(changed)
         elif previous == "random" and at_random:
             random_place.append(len(chunk))
+            random_cells.append(changed)
         previous = "box" if in_box else "random" if at_random else None
-    return box, random_place
+        before = after
+    return box, random_place, box_cells, random_cells
 
 
 def prompt_frames(vestrik):
@@ -74,13 +101,17 @@ def prompt_frames(vestrik):
 
 def main():
     vestrik = pty_host.host_bin_from_arguments(sys.argv) / "vestrik"
-    box, random_place = countdown_steps(vestrik)
+    box, random_place, box_cells, random_cells = countdown_steps(vestrik)
     start_screen, echoes, redraw = prompt_frames(vestrik)
-    print("bytes written to the terminal per frame")
+    print("bytes written to the terminal per frame; beside the countdown steps their floor: the cells")
+    print("that changed (a byte each at least) and the least bytes known to do the step (box: a backspace")
+    print("and the digit, 2, or 4 when two digits change; a random place: 16)")
     print(describe("countdown step in the box", box))
+    print(describe("  floor: cells changed", box_cells, "cells"))
     print(describe("countdown step at a random place", random_place))
+    print(describe("  floor: cells changed", random_cells, "cells"))
     print(describe("echoed key (asterisk) at the prompt", echoes))
-    print("%-38s %5d bytes (blank first frame included)" % ("start-up to the prompt screen", start_screen))
+    print("%-38s %5d bytes" % ("start-up to the prompt screen", start_screen))
     print("%-38s %5d bytes" % ("full redraw after a resize", redraw))
 
 

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Start-up time of vestrik in a pseudo-terminal: from just before the fork
-to the first bytes on the terminal and to the first complete frame (the
-prompt screen with the cursor in the password field), against a trivial C
-program in the same harness that draws a frame and waits for a key. Prints
-medians and quartiles in milliseconds; asserts nothing.
+to the first complete frame (the prompt screen with the cursor in the
+password field), against a trivial C program in the same harness that
+draws a frame and waits for a key. vestrik is timed twice a round: with the
+audit log there (every start but the first) and with it missing (the first
+start, which creates it). The directory lies where the system keeps its
+temporary files; the file system is printed, since the start's fsyncs cost
+next to nothing on tmpfs. Prints min / median / p99 in milliseconds and the
+ratio of the medians; asserts nothing.
 
-    python3 bench/host_startup.py [--host-bin build/host/bin] [--runs 50]
+    python3 bench/host_startup.py [--host-bin build/host/bin] [--runs 30]
 """
 
 import statistics
@@ -14,7 +18,9 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
 import pty_host  # noqa: E402
+from figures import filesystem_of, times  # noqa: E402
 
 TRIVIAL_C = r"""
 #include <unistd.h>
@@ -32,24 +38,18 @@ int main(void) {
 def measure(program, directory):
     run = pty_host.HostRun(program, directory)
     complete = run.wait_for_output("Paßwort:".encode())
-    first = run.chunks[0][0]
     run.pump(0.01)
     assert run.terminal.row_text(12)[25:33] == "Paßwort:" and run.terminal.cursor() == (34, 12), \
         run.terminal.text()
     run.type("\r")
     run.finish()
-    return first * 1000, complete * 1000
-
-
-def summary(name, values):
-    q = statistics.quantiles(values, n=4)
-    return "%-34s median %6.2f ms   quartiles %6.2f .. %6.2f ms" % (name, statistics.median(values), q[0], q[2])
+    return complete * 1000
 
 
 def main():
     argv = sys.argv
-    runs = int(argv[argv.index("--runs") + 1]) if "--runs" in argv else 50
-    vestrik = pty_host.host_bin_from_arguments(argv) / "vestrik"
+    runs = int(argv[argv.index("--runs") + 1]) if "--runs" in argv else 30
+    vestrik = pty_host.host_bin_from_arguments(argv).resolve() / "vestrik"
     work = pty_host.scratch_directory("vestrik-bench-")
     trivial = work / "trivial"
     (work / "trivial.c").write_text(TRIVIAL_C)
@@ -57,24 +57,24 @@ def main():
     installation = work / "installation"
     installation.mkdir()
     pty_host.write_installation(installation)
+    log = installation / "Logbuch.log"
 
-    results = {"vestrik first bytes": [], "vestrik complete frame": [],
-               "trivial C first bytes": [], "trivial C complete frame": []}
-    for _ in range(runs):  # interleaved, so both see the same machine load
-        first, complete = measure(vestrik, installation)
-        results["vestrik first bytes"].append(first)
-        results["vestrik complete frame"].append(complete)
-        first, complete = measure(trivial, installation)
-        results["trivial C first bytes"].append(first)
-        results["trivial C complete frame"].append(complete)
-        # The audit log grows by one block per run; start each run alike.
-        (installation / "Logbuch.log").unlink(missing_ok=True)
+    results = {name: [] for name in ("vestrik, audit log present", "vestrik, audit log missing", "trivial C")}
+    for _ in range(runs):  # interleaved, so all see the same machine load
+        # Every start after the first: the audit log is there and grows by
+        # one block a run.
+        results["vestrik, audit log present"].append(measure(vestrik, installation))
+        # The first start: the audit log is created.
+        log.unlink(missing_ok=True)
+        results["vestrik, audit log missing"].append(measure(vestrik, installation))
+        results["trivial C"].append(measure(trivial, installation))
 
-    print("start-up in a pty, %d runs each (time from fork)" % runs)
+    print("start-up to the first complete frame in a pty, time from fork; directory on %s" % filesystem_of(installation))
     for name, values in results.items():
-        print(summary(name, values))
-    extra = [a - b for a, b in zip(results["vestrik complete frame"], results["trivial C complete frame"])]
-    print(summary("vestrik over trivial C", extra))
+        print(times(name, values))
+    floor = statistics.median(results["trivial C"])
+    for name in ("vestrik, audit log present", "vestrik, audit log missing"):
+        print("%-40s %.2f x the trivial C program (medians)" % (name, statistics.median(results[name]) / floor))
 
 
 if __name__ == "__main__":

@@ -8,20 +8,23 @@ in a pseudo-terminal, at the real clock. Not a test: it prints figures.
    between 60*N-1 and 60*N seconds plus drawing), the lag of every step
    (the arrival in the terminal of a new time, after the clock's change of
    second; the program reads the same wall clock), and the processor time
-   the program used meanwhile (user + system, from /proc), and its
+   the program used meanwhile (the scheduler's account in /proc), and its
    wake-ups (context switches, voluntary and not, from /proc) per second.
+   Beside each, the same figures of the floor: a C program that only
+   sleeps to each change of second and writes the new time into the box.
 2. A denial with a lockout time of 00 (no countdown): the three wipes'
    length from the screen's changes: message (3000 ms) + wipe + wipe +
    1000 ms before the first notice picture; the notice's ten seconds;
    the last wipe up to the end of the run.
 
-A run takes N minutes and about 16 seconds.
+A run takes twice N minutes and about 16 seconds.
 """
 
 import argparse
 import math
 import os
 import sys
+import subprocess
 import tempfile
 import time
 from pathlib import Path
@@ -30,13 +33,10 @@ REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
 import pty_host  # noqa: E402
 
+sys.path.insert(0, str(REPO / "bench"))
+from figures import times  # noqa: E402
+
 SETTINGS = ("1", "2", "1", "1", "14", "0")
-
-
-def cpu_seconds(pid):
-    fields = Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()
-    ticks = os.sysconf("SC_CLK_TCK")
-    return (int(fields[11]) + int(fields[12])) / ticks  # utime, stime
 
 
 def context_switches(pid):
@@ -49,12 +49,6 @@ def context_switches(pid):
     return total
 
 
-def percentile(values, p):
-    ordered = sorted(values)
-    k = max(0, min(len(ordered) - 1, math.ceil(p / 100 * len(ordered)) - 1))
-    return ordered[k]
-
-
 def time_texts(terminal):
     """The time the screen shows: in the box, or the one text of a later minute."""
     box = terminal.row_text(11)[28:52]
@@ -64,29 +58,58 @@ def time_texts(terminal):
     return texts[0] if len(texts) == 1 and ":" in texts[0] else None
 
 
-def countdown_bench(program, minutes):
-    with tempfile.TemporaryDirectory(prefix="vestrik-bench-") as d:
-        value = ("%02d" % minutes).encode()
-        pty_host.write_installation(d, password=b"12345", settings=SETTINGS,
-                                    lockout=b"\x02" + value + b"\x02" + value)
-        run = pty_host.HostRun(program, cwd=d)
-        # Wall clock of the run's start, for the chunks' times.
-        wall0 = time.time() - (time.perf_counter() - run.started)
-        run.wait_for_text("Verbleibende Zeit", row=11, timeout=10)
-        cpu0 = cpu_seconds(run.pid)
-        switches0 = context_switches(run.pid)
-        wall_cpu0 = time.perf_counter()
-        run.wait_for_text("Paßwort:", timeout=60 * minutes + 30)
-        cpu1 = cpu_seconds(run.pid)
-        switches1 = context_switches(run.pid)
-        wall_cpu1 = time.perf_counter()
-        run.send_signal(9)
-        run.finish(timeout=5)
+# The floor: a countdown that does nothing but sleep to the next change of
+# second and then write the new time into the box, as a terminal program in
+# C; measured in the same harness as the lock.
+SLEEPING_COUNTDOWN_C = r"""
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+static void sleepToNextSecond(void) {
+    struct timespec now, next;
+    clock_gettime(CLOCK_REALTIME, &now);
+    next.tv_sec = now.tv_sec + 1;
+    next.tv_nsec = 0;
+    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &next, NULL) != 0) {
+    }
+}
+int main(int argc, char** argv) {
+    int steps = atoi(argv[1]) * 60;
+    char line[64];
+    write(1, "\x1b[?1049h\x1b[2J", 12);
+    for (int left = steps - 1; left >= 0; --left) {
+        int n = snprintf(line, sizeof line, "\x1b[11;29HVerbleibende Zeit %d:%02d", left / 60, left % 60);
+        write(1, line, n);
+        sleepToNextSecond();
+    }
+    write(1, "\x1b[12;26HPa\xc3\x9fwort:", 17);
+    pause();
+    return 0;
+}
+"""
+
+
+def cpu_nanoseconds(pid):
+    """Processor time of the process so far, in nanoseconds (the
+    scheduler's own account, finer than the clock ticks of /proc/PID/stat)."""
+    return int(Path("/proc/%d/schedstat" % pid).read_text().split()[0])
+
+
+def countdown_figures(run, minutes, wall0):
+    """Runs the countdown to its end and returns its figures."""
+    run.wait_for_text("Verbleibende Zeit", row=11, timeout=10)
+    cpu0, switches0, at0 = cpu_nanoseconds(run.pid), context_switches(run.pid), time.perf_counter()
+    run.wait_for_text("Paßwort:", timeout=60 * minutes + 30)
+    cpu1, switches1, at1 = cpu_nanoseconds(run.pid), context_switches(run.pid), time.perf_counter()
+    run.send_signal(9)
+    run.finish(timeout=5)
 
     # Replay the chunks: the moment each new time reached the terminal.
     t = pty_host.Terminal()
     shown = []
     last = None
+    prompt_at = None
     for at, data in run.chunks:
         t.feed(data)
         now = time_texts(t)
@@ -96,21 +119,44 @@ def countdown_bench(program, minutes):
         if "Paßwort:" in t.text():
             prompt_at = wall0 + at
             break
-    steps = len(shown)
     lags = [(w - math.floor(w)) * 1000 for w, _ in shown[1:]]  # the first step starts when it starts
-    box = lags[:59]
-    later = lags[59:]
-    print("countdown of %d minute(s): %d steps, %s first, %s last" % (minutes, steps, shown[0][1], shown[-1][1]))
-    print("  length from the first time to the prompt: %.3f s (expected %d..%d s plus drawing)" %
-          (prompt_at - shown[0][0], 60 * minutes - 1, 60 * minutes))
-    for name, values in (("box minute", box), ("later minutes", later)):
-        if values:
-            print("  lag after the change of second, %s (%d steps): median %.2f ms, p99 %.2f ms, max %.2f ms" %
-                  (name, len(values), percentile(values, 50), percentile(values, 99), max(values)))
-    print("  processor time of the program: %.3f s in %.1f s = %.2f %% of one core" %
-          (cpu1 - cpu0, wall_cpu1 - wall_cpu0, 100 * (cpu1 - cpu0) / (wall_cpu1 - wall_cpu0)))
-    print("  wake-ups of the program: %d in %.1f s = %.1f a second" %
-          (switches1 - switches0, wall_cpu1 - wall_cpu0, (switches1 - switches0) / (wall_cpu1 - wall_cpu0)))
+    seconds = at1 - at0
+    return {
+        "steps": "%d, %s to %s" % (len(shown), shown[0][1], shown[-1][1]),
+        "length": prompt_at - shown[0][0],
+        "lag box": lags[:59],
+        "lag later": lags[59:],
+        "cpu": 100 * (cpu1 - cpu0) / 1e9 / seconds,
+        "wakeups": (switches1 - switches0) / seconds,
+    }
+
+
+def countdown_bench(program, minutes):
+    with tempfile.TemporaryDirectory(prefix="vestrik-bench-") as d:
+        floor_program = Path(d) / "sleeping-countdown"
+        (Path(d) / "sleeping-countdown.c").write_text(SLEEPING_COUNTDOWN_C)
+        subprocess.run(["cc", "-O2", "-o", str(floor_program), str(floor_program) + ".c"], check=True)
+        value = ("%02d" % minutes).encode()
+        pty_host.write_installation(d, password=b"12345", settings=SETTINGS,
+                                    lockout=b"\x02" + value + b"\x02" + value)
+        figures = {}
+        for name, path, args in (("vestrik", program, ()), ("floor", floor_program, (str(minutes),))):
+            run = pty_host.HostRun(path, cwd=d, args=args)
+            # Wall clock of the run's start, for the chunks' times.
+            wall0 = time.time() - (time.perf_counter() - run.started)
+            figures[name] = countdown_figures(run, minutes, wall0)
+    ours, floor = figures["vestrik"], figures["floor"]
+    print("countdown of %d minute(s) on the host; floor: a C program that sleeps to each change of second" % minutes)
+    print("  vestrik steps: %s; floor steps: %s" % (ours["steps"], floor["steps"]))
+    print("  length from the first time to the prompt: vestrik %.3f s, floor %.3f s (expected %d..%d s)" %
+          (ours["length"], floor["length"], 60 * minutes - 1, 60 * minutes))
+    for key, name in (("lag box", "lag after the change of second, box minute"),
+                      ("lag later", "lag after the change of second, later minutes")):
+        for who, f in (("vestrik", ours), ("floor", floor)):
+            if f[key]:
+                print("  " + times("%s: %s" % (who, name), f[key]))
+    print("  processor time: vestrik %.4f %% of one core, floor %.4f %%" % (ours["cpu"], floor["cpu"]))
+    print("  wake-ups: vestrik %.2f a second, floor %.2f a second" % (ours["wakeups"], floor["wakeups"]))
 
 
 def denial_bench(program):
