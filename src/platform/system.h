@@ -56,6 +56,9 @@ uint16_t recordAtEnd(RecordFile& f, bool& atEnd);            // position at or p
 uint16_t seekRecord(RecordFile& f, uint32_t index);
 uint16_t truncateRecordFile(RecordFile& f);                  // size := current position
 uint16_t closeRecordFile(RecordFile& f);                     // written data reach the device
+// Copies the rest of `from`, from its position to its end whatever its
+// length, to `to` at its position, in blocks; the record sizes play no part.
+uint16_t copyRestOfFile(RecordFile& from, RecordFile& to);
 
 // --- text files (CR LF, code page 437) ------------------------------------------
 struct TextFile {

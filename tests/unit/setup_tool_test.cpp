@@ -722,6 +722,11 @@ TEST_F(SetupRun, KeysSharingACodeMatchInTheRepeat) {
 
 TEST_F(SetupRun, AFailedReplacementPutsTheOldFilesBack) {
     install("777", {"2", "2", "2", "2", "2", "2"}, "33", "00");
+    // Copied in blocks: a password file longer than one block and not a
+    // whole number of them comes back byte for byte.
+    std::string longFile;
+    for (int i = 0; i < 10245; ++i) longFile.push_back(static_cast<char>(i * 7 % 251));
+    writeFile("Vestrik.001", longFile);
     std::string old1 = readFile("Vestrik.001"), old2 = readFile("Vestrik.002"), old3 = readFile("Vestrik.003");
     for (int failing = 0; failing < 3; ++failing) {
         fake::reset();

@@ -506,8 +506,8 @@ uint16_t writeNewFile(int i) {
     return error;
 }
 
-// Copies `from` to `to` byte for byte; `existed` false (and nothing done)
-// when there is no `from`.
+// Copies `from` to `to` whole, in blocks; `existed` false (and nothing
+// done) when there is no `from`.
 uint16_t copyFile(const char* from, const char* to, bool& existed) {
     RecordFile in, out;
     existed = false;
@@ -520,13 +520,7 @@ uint16_t copyFile(const char* from, const char* to, bool& existed) {
         closeRecordFile(in);
         return error;
     }
-    for (;;) {
-        bool atEnd;
-        uint8_t byte;
-        if ((error = recordAtEnd(in, atEnd)) != 0 || atEnd) break;
-        if ((error = readRecord(in, &byte)) != 0) break;
-        if ((error = writeRecord(out, &byte)) != 0) break;
-    }
+    error = copyRestOfFile(in, out);
     uint16_t closedIn = closeRecordFile(in);
     uint16_t closedOut = closeRecordFile(out);
     if (error == 0) error = closedIn;

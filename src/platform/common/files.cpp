@@ -110,6 +110,18 @@ uint16_t readRecord(RecordFile& f, uint8_t* record) {
 
 uint16_t writeRecord(RecordFile& f, const uint8_t* record) { return portWriteBytes(f.handle, record, f.recordSize); }
 
+uint16_t copyRestOfFile(RecordFile& from, RecordFile& to) {
+    uint8_t block[4096];
+    for (;;) {
+        uint16_t got;
+        uint16_t result = portReadBytes(from.handle, block, sizeof block, got);
+        if (result != 0) return result;
+        if (got == 0) return 0;
+        result = portWriteBytes(to.handle, block, got);
+        if (result != 0) return result;
+    }
+}
+
 uint16_t recordAtEnd(RecordFile& f, bool& atEnd) {
     FileOffset position, size;
     uint16_t result = portPositionAndSize(f.handle, position, size);
