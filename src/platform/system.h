@@ -67,16 +67,30 @@ struct TextFile {
     uint16_t bufferPos;     // next unread byte
     bool endOfData;         // the OS reported no further bytes
     uint8_t buffer[128];
+    // Appending: the file's name (the caller's text, which must outlive the
+    // append), where writing began, and how many bytes after it an
+    // end-of-file mark cut off (kept at the start of buffer).
+    const char* appendName;
+    uint64_t appendStart;
+    uint8_t cutLength;
 };
 uint16_t openTextFile(TextFile& f, const char* name);     // for reading
 uint16_t createTextFile(TextFile& f, const char* name);   // emptied if it exists
-// An existing file, writing at its end; a character 26 in its last 128
-// bytes cuts the file there and writing starts at it.
+// An existing file, writing at its end. An end-of-file mark, a character 26
+// in the last 128 bytes that no line end follows, cuts the file there and
+// writing starts at it: the first such character after the last line end.
+// A mark that a complete line follows is kept, and so is that line.
 uint16_t openForAppend(TextFile& f, const char* name);
 // openForAppend, and when no file of that name exists (2), a new empty file
 // instead. A file that exists is appended to whatever its attributes
 // (hidden and system ones too) and is never emptied.
 uint16_t openOrCreateForAppend(TextFile& f, const char* name);
+// Takes back what was written since openForAppend (or
+// openOrCreateForAppend), also after a failed write or close: the file is
+// cut back to where writing began and what a mark cut off is written back,
+// and the file is closed. Cannot fail in a way the caller could act on: a
+// file that can no longer be changed keeps what reached it.
+void cancelAppend(TextFile& f);
 // At most `capacity` characters into line; the rest of the line is skipped.
 uint16_t readLine(TextFile& f, uint8_t* line, uint16_t capacity, uint16_t& length);
 uint16_t textAtEnd(TextFile& f, bool& atEnd);  // at the end or before a character 26

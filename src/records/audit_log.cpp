@@ -19,13 +19,12 @@ const char logName[] = "Logbuch.log";
 constexpr uint8_t horizontal = 0xC4;  // ─
 
 // Opened for appending, created empty when missing. Any failure ends the
-// run with the error.
-void openLog(TextFile& log) { mustSucceed(openOrCreateForAppend(log, logName)); }
-
-void put(TextFile& log, TextView text) { mustSucceed(writeText(log, text)); }
-void putLine(TextFile& log, TextView text) { mustSucceed(writeTextLine(log, text)); }
+// run with the error, and takes back what the entry had written.
+void openLog(TextFile& log) { records::openEntry(log, logName); }
+void put(TextFile& log, TextView text) { records::putEntry(log, text); }
+void putLine(TextFile& log, TextView text) { records::putEntryLine(log, text); }
 void putLine(TextFile& log) { putLine(log, spaces(0)); }
-void closeLog(TextFile& log) { mustSucceed(closeTextFile(log)); }
+void closeLog(TextFile& log) { records::closeEntry(log); }
 
 // 24 spaces, "<weekday> der <d>.<m>.<yyyy> um <h>:<mm> Uhr", from logTime.
 void putTimeStampLine(TextFile& log) {

@@ -26,8 +26,9 @@ void AppendJournalEntry() {
     entry.append(TEXT(" Uhr"));
     entry.append(records::spaces(5));
 
+    // A failure takes the entry back: the journal keeps no torn line.
     TextFile journal;
-    mustSucceed(openOrCreateForAppend(journal, records::journalName));
-    mustSucceed(writeTextLine(journal, entry.view()));
-    mustSucceed(closeTextFile(journal));
+    records::openEntry(journal, records::journalName);
+    records::putEntryLine(journal, entry.view());
+    records::closeEntry(journal);
 }

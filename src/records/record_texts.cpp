@@ -55,6 +55,30 @@ void appendDate(Line& line, const TimeStamp& t) {
     appendNumber(line, t.year);
 }
 
+namespace {
+[[noreturn]] void takeBackAndStop(TextFile& file, uint16_t error) {
+    cancelAppend(file);
+    runtimeError(error);
+}
+}  // namespace
+
+void openEntry(TextFile& file, const char* name) { mustSucceed(openOrCreateForAppend(file, name)); }
+
+void putEntry(TextFile& file, TextView text) {
+    uint16_t result = writeText(file, text);
+    if (result != 0) takeBackAndStop(file, result);
+}
+
+void putEntryLine(TextFile& file, TextView text) {
+    uint16_t result = writeTextLine(file, text);
+    if (result != 0) takeBackAndStop(file, result);
+}
+
+void closeEntry(TextFile& file) {
+    uint16_t result = closeTextFile(file);
+    if (result != 0) takeBackAndStop(file, result);
+}
+
 }  // namespace records
 
 void clearRecordsState() {

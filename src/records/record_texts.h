@@ -4,6 +4,8 @@
 #pragma once
 #include "src/base/types.h"
 
+struct TextFile;
+
 namespace records {
 
 // The clock reading of the last journal entry or of the review header.
@@ -37,5 +39,16 @@ void appendRepeated(Line& line, uint8_t c, uint8_t count);
 
 // "<day>.<month>.<year>", all without leading zeros.
 void appendDate(Line& line, const TimeStamp& t);
+
+// One entry appended to the audit log or the journal as a whole. The file is
+// opened for appending, or created empty when there is none; a failed
+// write or close takes back what the entry had written, so that the file is
+// as it was before the entry (no torn line for the next entry to be glued
+// to), and then stops the run with the error. A failed creation or opening
+// stops the run at once: nothing of the entry was written.
+void openEntry(TextFile& file, const char* name);
+void putEntry(TextFile& file, TextView text);
+void putEntryLine(TextFile& file, TextView text);
+void closeEntry(TextFile& file);
 
 }  // namespace records

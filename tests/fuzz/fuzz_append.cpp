@@ -2,11 +2,12 @@
 // the audit log Logbuch.log (the program-start entry) and the attempt
 // journal Vestrik.004 (one entry for a failed attempt).
 //
-// openForAppend keeps the existing bytes, except that a character 26 within
-// the last 128 bytes cuts the file at the first such character there; the
-// entry follows. So the file afterwards must be exactly the old content,
-// cut that way, followed by the entry's bytes, and the writer must return
-// with nothing left open.
+// openForAppend keeps the existing bytes, except that an end-of-file mark (a
+// character 26 within the last 128 bytes with no line end after it) cuts
+// the file at the first such character; the entry follows. So the file
+// afterwards must be exactly the old content, cut that way, followed by the
+// entry's bytes, and the writer must return with nothing left open; and a
+// second entry must follow the first with nothing of the first lost.
 #include "src/records/records.h"
 #include "tests/fuzz/harness.h"
 
@@ -24,26 +25,25 @@ std::string programStartEntry() {
 
 std::string journalEntry() { return " Mittwoch der 5.6.1996 um  8:05 Uhr     \r\n"; }
 
-std::string keptForAppend(const std::string& old) {
-    size_t tail = old.size() > 128 ? old.size() - 128 : 0;
-    size_t mark = old.find('\x1A', tail);
-    return mark == std::string::npos ? old : old.substr(0, mark);
-}
-
+// The writer twice: the second entry follows the first whole.
 void check(const char* name, const std::string& old, const std::function<void()>& writer, const std::string& entry) {
     fuzz::writeFile(name, old);
-    fuzz::Outcome o = fuzz::run(writer);
-    fuzz::expectReturned(o, name);
-    std::string after;
-    if (!fuzz::readFile(name, after)) fuzz::fail("%s is gone after the append", name);
-    std::string expected = keptForAppend(old) + entry;
-    if (after != expected) {
-        size_t at = 0;
-        while (at < after.size() && at < expected.size() && after[at] == expected[at]) ++at;
-        fuzz::fail("%s after the append: %zu bytes, expected %zu; first difference at byte %zu: %s", name,
-                   after.size(), expected.size(), at, fuzz::printable(after.substr(at > 8 ? at - 8 : 0, 64)).c_str());
+    std::string expected = fuzz::keptForAppend(old);
+    for (const char* which : {"first", "second"}) {
+        fuzz::Outcome o = fuzz::run(writer);
+        fuzz::expectReturned(o, name);
+        std::string after;
+        if (!fuzz::readFile(name, after)) fuzz::fail("%s is gone after the %s append", name, which);
+        expected += entry;
+        if (after != expected) {
+            size_t at = 0;
+            while (at < after.size() && at < expected.size() && after[at] == expected[at]) ++at;
+            fuzz::fail("%s after the %s append: %zu bytes, expected %zu; first difference at byte %zu: %s", name,
+                       which, after.size(), expected.size(), at,
+                       fuzz::printable(after.substr(at > 8 ? at - 8 : 0, 64)).c_str());
+        }
+        if (sim::keysLeft() != 0) fuzz::fail("keys were left unread");
     }
-    if (sim::keysLeft() != 0) fuzz::fail("keys were left unread");
 }
 
 }  // namespace

@@ -12,8 +12,9 @@
 // denial, or waiting for a key when the typed ones have run out); the
 // password and settings files are never changed; whenever the run got past
 // the start-up lockout check, the lockout file holds two records with "00"
-// pending; and the audit log begins with its old content, cut at a
-// character 26 of its last 128 bytes, followed by the program-start entry.
+// pending; and the audit log begins with its old content, cut at an
+// end-of-file mark of its last 128 bytes (a character 26 that no line end
+// follows), followed by the program-start entry.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,12 +37,6 @@ std::string programStartEntry() {
                       std::string(26, '\xC4') + "\xBF ";
     std::string time = std::string(24, ' ') + "Mittwoch der 5.6.1996 um 8:05 Uhr";
     return "\r\n" + top + "\r\n" + time + "\r\n";
-}
-
-std::string keptForAppend(const std::string& old) {
-    size_t tail = old.size() > 128 ? old.size() - 128 : 0;
-    size_t mark = old.find('\x1A', tail);
-    return mark == std::string::npos ? old : old.substr(0, mark);
 }
 
 // Countdowns poll the clock a few times a second instead of a hundred.
@@ -112,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     std::string log;
-    std::string start = keptForAppend(files[4].present ? files[4].bytes : std::string()) + programStartEntry();
+    std::string start = fuzz::keptForAppend(files[4].present ? files[4].bytes : std::string()) + programStartEntry();
     if (!fuzz::readFile("Logbuch.log", log) || log.compare(0, start.size(), start) != 0)
         fuzz::fail("the audit log does not begin with its old content and the program-start entry: %s",
                    fuzz::printable(log.substr(0, 200)).c_str());

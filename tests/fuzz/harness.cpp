@@ -194,6 +194,13 @@ void expectReturned(const Outcome& o, const char* what) {
     if (o.filesLeftOpen != 0) fail("%s: returned with %d file(s) left open", what, o.filesLeftOpen);
 }
 
+std::string keptForAppend(const std::string& old) {
+    size_t tail = old.size() > 128 ? old.size() - 128 : 0;
+    for (size_t mark = old.find('\x1A', tail); mark != std::string::npos; mark = old.find('\x1A', mark + 1))
+        if (old.find_first_of("\r\n", mark) == std::string::npos) return old.substr(0, mark);
+    return old;
+}
+
 void expectRuntimeError(const Outcome& o, int code, const char* what) {
     if (o.returned || o.ended.ending != sim::Ending::Exit || o.ended.code != code)
         fail("%s: expected the run-time error stop %d, got %s", what, code, describe(o).c_str());

@@ -63,6 +63,11 @@ std::string describe(const Outcome& o);
 std::string textOf(TextView v);
 std::string printable(const std::string& bytes, size_t limit = 96);
 
+// What an append keeps of a file's old content: all of it, unless a
+// character 26 among the last 128 bytes has no line end (CR or LF) after
+// it; then everything before the first such character.
+std::string keptForAppend(const std::string& old);
+
 // Demands a normal end: returned, nothing left open.
 void expectReturned(const Outcome& o, const char* what);
 // Demands the run-time error stop with this number.

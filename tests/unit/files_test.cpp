@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "src/platform/system.h"
+#include "tests/unit/fixture.h"
 
 namespace {
 
@@ -125,6 +126,8 @@ TEST_F(FilesTest, OpeningsGiveDosErrorNumbers) {
     ASSERT_EQ(mkdir("Vestrik.002", 0755), 0);
     put("plain", "abc");
     ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    ASSERT_EQ(symlink("/dev/null", "Logbuch.null"), 0);
+    ASSERT_EQ(symlink("/dev/zero", "Vestrik.zero"), 0);
     struct Case {
         Op op;
         const char* name;
@@ -156,6 +159,21 @@ TEST_F(FilesTest, OpeningsGiveDosErrorNumbers) {
         // a FIFO is no file and must not block the open
         {Op::OpenText, "pipe", 5},
         {Op::OpenRw, "pipe", 5},
+        {Op::Append, "pipe", 5},
+        // nor is a device: /dev/null would swallow every entry, /dev/zero
+        // would never end
+        {Op::OpenRw, "Logbuch.null", 5},
+        {Op::OpenRead, "Logbuch.null", 5},
+        {Op::CreateRecord, "Logbuch.null", 5},
+        {Op::OpenText, "Logbuch.null", 5},
+        {Op::CreateText, "Logbuch.null", 5},
+        {Op::Append, "Logbuch.null", 5},
+        {Op::OpenRw, "Vestrik.zero", 5},
+        {Op::OpenRead, "Vestrik.zero", 5},
+        {Op::OpenText, "Vestrik.zero", 5},
+        {Op::Append, "Vestrik.zero", 5},
+        {Op::OpenText, "/dev/zero", 5},
+        {Op::OpenText, "/dev/tty", 5},
         // a plain file opens every way
         {Op::OpenRw, "plain", 0},
         {Op::OpenRead, "plain", 0},
@@ -273,22 +291,28 @@ TEST_F(FilesTest, RunningOutOfHandlesGives4AndClosingGivesThemBack) {
     EXPECT_EQ(later, 0);
 }
 
-TEST_F(FilesTest, FullDiskGives101) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    ASSERT_EQ(symlink("/dev/full", "Logbuch.log"), 0);
-    ASSERT_EQ(symlink("/dev/full", "Vestrik.003"), 0);
-
-    TextFile t{};
-    ASSERT_EQ(openForAppend(t, "logbuch.log"), 0);
-    EXPECT_EQ(writeText(t, TEXT("    ")), 101);
-    EXPECT_EQ(writeTextLine(t, TEXT("")), 101);
-    EXPECT_EQ(closeTextFile(t), 0);  // the device takes no flush; nothing is pending
-
+// The write that does not fit fails with 101; the process is not ended by
+// the limit's signal (SIGXFSZ).
+TEST_F(FilesTest, AWriteThatDoesNotFitGives101) {
+    put("Logbuch.log", "0123456789");
     RecordFile r{};
     ASSERT_EQ(createRecordFile(r, "Vestrik.003", 3), 0);
-    const uint8_t record[3] = {2, '0', '5'};
-    EXPECT_EQ(writeRecord(r, record), 101);
+    TextFile t{};
+    ASSERT_EQ(openForAppend(t, "Logbuch.log"), 0);
+    {
+        fixture::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.set());
+        EXPECT_EQ(writeText(t, TEXT("abcd")), 0);
+        EXPECT_EQ(writeText(t, TEXT("efghij")), 101);  // two of them fit
+        EXPECT_EQ(writeTextLine(t, TEXT("")), 101);
+        const uint8_t record[3] = {2, '0', '5'};
+        for (int i = 0; i < 5; ++i) ASSERT_EQ(writeRecord(r, record), 0);
+        EXPECT_EQ(writeRecord(r, record), 101);
+    }
+    EXPECT_EQ(closeTextFile(t), 0);
     EXPECT_EQ(closeRecordFile(r), 0);
+    EXPECT_EQ(slurp("Logbuch.log"), "0123456789abcdef");
+    EXPECT_EQ(slurp("Vestrik.003").size(), 16u);
 }
 
 // --- names ---------------------------------------------------------------------------
@@ -554,7 +578,10 @@ TEST_F(FilesTest, WrittenLinesEndInCrLf) {
     EXPECT_EQ(slurp("Vestrik.004"), "");
 }
 
-TEST_F(FilesTest, AppendingStartsAtTheFirst26OfTheLast128Bytes) {
+// An end-of-file mark is a character 26 among the last 128 bytes that no
+// line end (CR or LF) follows; the first such one ends the text. A mark that
+// a complete line follows stays, with the line.
+TEST_F(FilesTest, AppendingStartsAtTheFirst26OfTheLast128BytesThatNoLineEndFollows) {
     const std::string filler(200, '.');
     auto with26At = [&](std::initializer_list<size_t> positions) {
         std::string s = filler;
@@ -579,6 +606,26 @@ TEST_F(FilesTest, AppendingStartsAtTheFirst26OfTheLast128Bytes) {
         {"only the one in the last 128 bytes counts", with26At({50, 150, 180}),
          with26At({50}).substr(0, 150) + "XY"},
         {"file of exactly 128 bytes", std::string(1, '\x1a') + std::string(127, 'a'), "XY"},
+        {"26 after the last line end", "ab\r\n\x1a" "cd", "ab\r\nXY"},
+        {"26 before a complete line", "ab\x1a" "cd\r\n", "ab\x1a" "cd\r\nXY"},
+        {"26 right before a line end", "ab\x1a\r\n", "ab\x1a\r\nXY"},
+        {"26 before a line ended by a lone LF", "ab\x1a" "cd\nef", "ab\x1a" "cd\nefXY"},
+        {"26 before a line ended by a lone CR", "ab\x1a" "cd\ref", "ab\x1a" "cd\refXY"},
+        {"two 26 after the last line end", "ab\r\nc\x1a" "d\x1a" "e", "ab\r\ncXY"},
+        {"a complete line between two 26", "a\x1a" "b\r\nc\x1a" "d", "a\x1a" "b\r\ncXY"},
+        {"two 26, each before a complete line", "a\x1a" "b\r\nc\x1a" "d\r\n", "a\x1a" "b\r\nc\x1a" "d\r\nXY"},
+        {"the last line end lies before the last 128 bytes", [&] {
+             std::string s = with26At({150});
+             s[40] = '\n';
+             return s;
+         }(),
+         [&] {
+             std::string s = filler.substr(0, 150);
+             s[40] = '\n';
+             return s + "XY";
+         }()},
+        {"a line end in the last 128 bytes after a 26 before them", with26At({50}) + "\r\n" + "\x1a",
+         with26At({50}) + "\r\nXY"},
     };
     for (const Case& c : cases) {
         put("Logbuch.log", c.before);
@@ -587,6 +634,36 @@ TEST_F(FilesTest, AppendingStartsAtTheFirst26OfTheLast128Bytes) {
         ASSERT_EQ(writeText(f, TEXT("XY")), 0) << c.what;
         ASSERT_EQ(closeTextFile(f), 0) << c.what;
         EXPECT_EQ(slurp("Logbuch.log"), c.after) << c.what;
+    }
+}
+
+// What was written since openForAppend is taken back, also once the file
+// has been closed, and what a mark had cut off comes back with it.
+TEST_F(FilesTest, CancellingAnAppendLeavesTheFileAsItWas) {
+    struct Case {
+        const char* what;
+        std::string before;
+        bool closeFirst;
+    };
+    const Case cases[] = {
+        {"no mark", "line\r\nopen", false},
+        {"no mark, closed", "line\r\nopen", true},
+        {"a mark cut off with what follows it", "line\r\n\x1a" "junk\x1a", false},
+        {"a mark, closed", "line\r\n\x1a" "junk", true},
+        {"a mark kept before a complete line", "a\x1a" "b\r\n", false},
+        {"empty", "", true},
+    };
+    for (const Case& c : cases) {
+        put("Logbuch.log", c.before);
+        TextFile f{};
+        ASSERT_EQ(openForAppend(f, "Logbuch.log"), 0) << c.what;
+        ASSERT_EQ(writeTextLine(f, TEXT("an entry")), 0) << c.what;
+        ASSERT_EQ(writeText(f, TEXT("half of the next")), 0) << c.what;
+        if (c.closeFirst) ASSERT_EQ(closeTextFile(f), 0) << c.what;
+        cancelAppend(f);
+        EXPECT_EQ(slurp("Logbuch.log"), c.before) << c.what;
+        bool atEnd;
+        EXPECT_EQ(textAtEnd(f, atEnd), 6) << c.what << ": left open";
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/unit/fixture.h"
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -97,6 +99,22 @@ std::string passwordCodeOf(const std::string& keys) {
     p.clear();
     for (char c : keys) appendKeyCode(p, static_cast<uint8_t>(c));
     return std::string(reinterpret_cast<const char*>(p.text), p.length);
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t limit) {
+    rlimit now{};
+    if (getrlimit(RLIMIT_FSIZE, &now) != 0) return;
+    saved_ = now.rlim_cur;
+    now.rlim_cur = static_cast<rlim_t>(limit);
+    set_ = setrlimit(RLIMIT_FSIZE, &now) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    if (!set_) return;
+    rlimit now{};
+    getrlimit(RLIMIT_FSIZE, &now);
+    now.rlim_cur = static_cast<rlim_t>(saved_);
+    setrlimit(RLIMIT_FSIZE, &now);
 }
 
 }  // namespace fixture

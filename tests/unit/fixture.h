@@ -122,6 +122,19 @@ inline ::testing::AssertionResult screensEqual(const char*, const char*, const S
 bool makeUnwritable(const std::string& name);
 void undoUnwritable();
 
+// While it lives, no file of the process can grow past `limit` bytes (the
+// file-size limit of `ulimit -f`): a write past it fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t limit);
+    ~FileSizeLimit();
+    bool set() const { return set_; }
+
+private:
+    uint64_t saved_ = 0;
+    bool set_ = false;
+};
+
 // Each test in a scratch directory on a reset simulated machine.
 class SimTest : public ::testing::Test {
 protected:

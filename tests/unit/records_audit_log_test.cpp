@@ -202,6 +202,40 @@ TEST_F(AuditLog, UnwritableLogStopsWithTheErrorAndKeepsTheFile) {
     }
 }
 
+// Each entry is written in several pieces. Whichever piece the disk has no
+// more room for (the file may grow only `room` bytes more), the run stops
+// with 101 and the log is as it was before the entry: no torn frame line
+// for the next entry to be glued to.
+TEST_F(AuditLog, AnEntryThatDoesNotFitIsTakenBackWhole) {
+    const std::string before = crlf + topFrame + crlf + sp(24) + "Mittwoch der 5.6.1996 um 8:05 Uhr" + crlf;
+    struct Entry {
+        const char* name;
+        void (*step)();
+    };
+    const Entry entries[] = {{"program start", LogProgramStart},
+                             {"failed attempt", LogFailedAttempt},
+                             {"access granted", LogAccessGranted},
+                             {"forced restart", LogForcedRestart}};
+    for (const Entry& e : entries) {
+        fixture::writeFile(logName, before);
+        e.step();
+        const size_t entryLength = readFile(logName).size() - before.size();
+        ASSERT_GT(entryLength, 40u) << e.name;
+        for (size_t room = 0; room < entryLength; ++room) {
+            SCOPED_TRACE(std::string(e.name) + ", room for " + std::to_string(room) + " bytes");
+            fixture::writeFile(logName, before);
+            int code;
+            {
+                fixture::FileSizeLimit limit(before.size() + room);
+                ASSERT_TRUE(limit.set());
+                code = endCode(e.step);
+            }
+            ASSERT_EQ(code, 101);
+            ASSERT_EQ(readFile(logName), before);
+        }
+    }
+}
+
 TEST_F(AuditLog, LogThatIsADirectoryStopsWithAccessDenied) {
     ASSERT_TRUE(std::filesystem::create_directory(logName));
     for (auto step : {LogProgramStart, LogFailedAttempt, LogAccessGranted, LogForcedRestart})

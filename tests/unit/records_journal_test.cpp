@@ -75,14 +75,75 @@ TEST_F(Journal, EntriesFollowEachOtherInOrder) {
                                          " Montag der 4.3.1996 um  8:07 Uhr     \r\n");
 }
 
-// A character 26 among the last 128 bytes cuts the journal there and the
-// entry starts at it.
-TEST_F(Journal, ContinuesFromAnEndOfFileMark) {
-    const std::string earlier = " Montag der 4.3.1996 um  8:05 Uhr     \r\n";
-    fixture::writeFile(journalName, earlier + "\x1A\x1A" + "left over\r\n");
-    sim::setClock(1996, 3, 4, 8, 6, 0);
-    AppendJournalEntry();
-    EXPECT_EQ(readFile(journalName), earlier + " Montag der 4.3.1996 um  8:06 Uhr     \r\n");
+// Three failures on a journal with one or two characters 26 in it. A mark
+// that no line end follows, among the last 128 bytes, is an end-of-file mark:
+// it and what follows it are replaced by the entries. A mark that a complete
+// line follows is kept with that line, so that no append takes away what an
+// earlier one wrote.
+TEST_F(Journal, ThreeEntriesAfterOneOrTwoMarksAllStay) {
+    const std::string e0 = " Montag der 4.3.1996 um  8:05 Uhr     \r\n";
+    const std::string entry = " Mittwoch der 5.6.1996 um  8:05 Uhr     \r\n";
+    const std::string three = entry + entry + entry;
+    const std::string A(100, 'A'), B(50, 'B'), C(100, 'C');
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string kept;  // what the entries follow
+    };
+    const Case cases[] = {
+        {"no mark", e0, e0},
+        {"a mark at the end", e0 + "\x1A", e0},
+        {"a mark and an open line after it", e0 + "\x1A" + "left over", e0},
+        {"a mark and a complete line after it", e0 + "\x1A" + "left over\r\n", e0 + "\x1A" + "left over\r\n"},
+        {"a mark out of reach", A + "\x1A" + std::string(150, 'B'), A + "\x1A" + std::string(150, 'B')},
+        {"two marks in the last line", e0 + "x\x1A" + "y\x1A" + "z", e0 + "x"},
+        {"two marks with a complete line between", e0 + "\x1A" + "line\r\nx\x1A" + "y",
+         e0 + "\x1A" + "line\r\nx"},
+        {"two marks in one long line", A + "\x1A" + B + "\x1A" + C, A + "\x1A" + B},
+        {"two marks, the first out of reach", A + "\x1A" + std::string(200, 'B') + "\x1A" + "C",
+         A + "\x1A" + std::string(200, 'B')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::writeFile(journalName, c.before);
+        for (int i = 0; i < 3; ++i) AppendJournalEntry();
+        EXPECT_EQ(readFile(journalName), c.kept + three);
+    }
+}
+
+// A journal that can grow only 16 bytes more, as on a full disk: the entry
+// does not fit, the run stops with 101 and the journal is exactly as it was,
+// a mark and what it would have cut off included. Once there is room the
+// next entry starts a line of its own.
+TEST_F(Journal, AnEntryThatDoesNotFitIsTakenBackWhole) {
+    const std::string e0 = " Montag der 4.3.1996 um  8:05 Uhr     \r\n";
+    const std::string entry = " Mittwoch der 5.6.1996 um  8:05 Uhr     \r\n";
+    for (const std::string& before : {e0 + e0, e0 + "\x1A" + "junk", std::string()}) {
+        SCOPED_TRACE(testing::PrintToString(before));
+        fixture::writeFile(journalName, before);
+        sim::ProgramEnded ended{sim::Ending::Exit, -1};
+        {
+            fixture::FileSizeLimit limit(before.size() + 16);
+            ASSERT_TRUE(limit.set());
+            EXPECT_FALSE(sim::runUntilEnd(AppendJournalEntry, ended));
+        }
+        EXPECT_EQ(ended.ending, sim::Ending::Exit);
+        EXPECT_EQ(ended.code, 101);
+        EXPECT_EQ(readFile(journalName), before);
+        AppendJournalEntry();
+        EXPECT_EQ(readFile(journalName), (before == e0 + "\x1A" + "junk" ? e0 : before) + entry);
+    }
+    // A journal created for the entry is left empty.
+    std::remove(journalName);
+    sim::ProgramEnded ended{sim::Ending::Exit, -1};
+    {
+        fixture::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.set());
+        EXPECT_FALSE(sim::runUntilEnd(AppendJournalEntry, ended));
+    }
+    EXPECT_EQ(ended.code, 101);
+    EXPECT_TRUE(fixture::exists(journalName));
+    EXPECT_EQ(readFile(journalName), "");
 }
 
 TEST_F(Journal, UnwritableJournalStopsWithTheErrorAndKeepsTheFile) {

@@ -11,6 +11,10 @@ constexpr uint16_t fileNotFound = 2;
 constexpr uint16_t invalidHandle = 6;
 constexpr uint16_t readPastEnd = 100;
 constexpr uint8_t endOfFileMark = 26;  // Ctrl-Z
+// An end-of-file mark counts only among a file's last 128 bytes.
+constexpr uint16_t appendTail = 128;
+static_assert(sizeof(TextFile{}.buffer) >= appendTail, "the buffer holds the tail of a file opened for appending");
+static_assert(appendTail <= 255, "cutLength holds what a mark cuts off");
 
 uint16_t textLength(const char* s) {
     uint16_t n = 0;
@@ -31,6 +35,13 @@ void startText(TextFile& f) {
     f.bufferLength = 0;
     f.bufferPos = 0;
     f.endOfData = false;
+}
+
+// A file opened for anything but appending has nothing to take back.
+void noAppend(TextFile& f) {
+    f.appendName = nullptr;
+    f.appendStart = 0;
+    f.cutLength = 0;
 }
 
 // Makes sure a byte is in the buffer unless the data have ended.
@@ -142,31 +153,40 @@ uint16_t closeRecordFile(RecordFile& f) { return portCloseFile(f.handle); }
 
 uint16_t openTextFile(TextFile& f, const char* name) {
     startText(f);
+    noAppend(f);
     return portOpenFile(name, FileAccess::reading, f.handle);
 }
 
 uint16_t createTextFile(TextFile& f, const char* name) {
     startText(f);
+    noAppend(f);
     return portCreateFile(name, f.handle);
 }
 
 uint16_t openForAppend(TextFile& f, const char* name) {
     startText(f);
+    noAppend(f);
+    f.appendName = name;
     uint16_t result = portOpenFile(name, FileAccess::readingAndWriting, f.handle);
     if (result != 0) return result;
-    // The text ends at the first character 26 of the last 128 bytes, if
-    // there is one; what follows it is cut off. The buffer holds those bytes
-    // meanwhile.
+    // The last 128 bytes, in the buffer meanwhile. The text ends at the
+    // first character 26 after the last line end among them, if there is
+    // one; what follows that mark is no complete line, and is replaced.
     FileOffset position = 0, size = 0;
     result = portPositionAndSize(f.handle, position, size);
-    FileOffset tailStart = size > sizeof f.buffer ? size - sizeof f.buffer : 0;
+    FileOffset tailStart = size > appendTail ? size - appendTail : 0;
     FileOffset end = size;
     uint16_t got = 0;
     if (result == 0) result = portSeek(f.handle, tailStart);
     if (result == 0) result = portReadBytes(f.handle, f.buffer, static_cast<uint16_t>(size - tailStart), got);
-    for (uint16_t i = 0; result == 0 && i < got; ++i) {
+    uint16_t lastLine = got;
+    while (lastLine > 0 && f.buffer[lastLine - 1] != '\r' && f.buffer[lastLine - 1] != '\n') --lastLine;
+    for (uint16_t i = lastLine; result == 0 && i < got; ++i) {
         if (f.buffer[i] == endOfFileMark) {
             end = tailStart + i;
+            // What the cut takes off, kept for cancelAppend.
+            f.cutLength = static_cast<uint8_t>(got - i);
+            for (uint16_t k = 0; k < f.cutLength; ++k) f.buffer[k] = f.buffer[i + k];
             break;
         }
     }
@@ -175,6 +195,7 @@ uint16_t openForAppend(TextFile& f, const char* name) {
     if (result == 0 && end < size) result = portTruncate(f.handle);
     if (result != 0) portCloseFile(f.handle);
     startText(f);
+    f.appendStart = end;
     return result;
 }
 
@@ -185,7 +206,21 @@ uint16_t openForAppend(TextFile& f, const char* name) {
 uint16_t openOrCreateForAppend(TextFile& f, const char* name) {
     uint16_t result = openForAppend(f, name);
     if (result != fileNotFound) return result;
-    return createTextFile(f, name);
+    result = createTextFile(f, name);
+    if (result == 0) f.appendName = name;  // cancelAppend empties it again
+    return result;
+}
+
+void cancelAppend(TextFile& f) {
+    if (f.appendName == nullptr) return;
+    // A failed close has already given the handle up.
+    if (!portHandleIsOpen(f.handle) &&
+        portOpenFile(f.appendName, FileAccess::readingAndWriting, f.handle) != 0)
+        return;
+    if (portSeek(f.handle, f.appendStart) == 0 && portTruncate(f.handle) == 0 && f.cutLength > 0)
+        portWriteBytes(f.handle, f.buffer, f.cutLength);
+    f.cutLength = 0;
+    portCloseFile(f.handle);
 }
 
 // A line ends at CR LF, at a lone LF or at a lone CR; the line end is not

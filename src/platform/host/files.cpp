@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -151,25 +152,40 @@ void flushDirectoryOf(const std::string& path) {
     close(fd);
 }
 
+// A write past the process's file-size limit (ulimit -f) would end the
+// program with SIGXFSZ in the middle of an entry; ignored, the write fails
+// with EFBIG instead, which is reported as a full disk (101).
+void letWritesPastTheSizeLimitFail() {
+    static bool done = false;
+    if (done) return;
+    signal(SIGXFSZ, SIG_IGN);
+    done = true;
+}
+
 // --- opening -------------------------------------------------------------------------
 
 enum class Mode { Read, ReadWrite, Create };
 
-// Opens `name` (resolved) and registers the descriptor. A directory, a pipe
-// or a socket is refused with 5; a FIFO never blocks the open.
+// Opens `name` (resolved) and registers the descriptor. Only a regular file
+// (or a link to one) is a data file: a directory, a device (/dev/null would
+// swallow every entry, /dev/zero never ends), a FIFO or a socket is refused
+// with 5, before it is opened where it can be told, so that opening it has
+// no effect of its own and never blocks.
 uint16_t openFile(const char* name, Mode mode, int& handle) {
     handle = closedHandle;
     if (name == nullptr) return fileNotFound;
     std::string path = resolveName(name);
     if (path.empty()) return fileNotFound;
     bool existedBefore = mode == Mode::Create && entryExists(path);
-    // A file without any write permission is read-only, as a file with the
-    // read-only attribute is on DOS: it is not opened for writing, not even
-    // by root, whom the system itself would let write.
+    if (mode != Mode::Read) letWritesPastTheSizeLimitFail();
     struct stat before;
-    if (mode != Mode::Read && stat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode) &&
-        (before.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return accessDenied;
+    if (stat(path.c_str(), &before) == 0) {
+        if (!S_ISREG(before.st_mode)) return accessDenied;
+        // A file without any write permission is read-only, as a file with
+        // the read-only attribute is on DOS: it is not opened for writing,
+        // not even by root, whom the system itself would let write.
+        if (mode != Mode::Read && (before.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return accessDenied;
+    }
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     switch (mode) {
     case Mode::Read: flags |= O_RDONLY; break;
@@ -185,7 +201,7 @@ uint16_t openFile(const char* name, Mode mode, int& handle) {
         return dosError(err, accessDenied);
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return accessDenied;
     }
