@@ -428,9 +428,11 @@ class HostRun:
     """vestrik running in a pseudo-terminal of its own."""
 
     def __init__(self, program, cwd, *, columns=COLUMNS, rows=ROWS, path="/usr/bin:/bin",
-                 faketime=None, args=(), typed_ahead=b""):
+                 faketime=None, args=(), typed_ahead=b"", file_size_limit=None):
         """`typed_ahead`: keys typed before the program starts, while the
-        terminal is in its usual line mode (echoed, Enter as a line feed)."""
+        terminal is in its usual line mode (echoed, Enter as a line feed).
+        `file_size_limit`: the largest file the program may write, in bytes
+        (ulimit -f)."""
         self.program = str(program)
         self.terminal = Terminal(columns, rows)
         self.output = bytearray()
@@ -453,6 +455,13 @@ class HostRun:
         if pid == 0:  # the child: a session of its own on the pty
             try:
                 resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a fatal signal leaves no core file
+                # As a shell starts it: Python ignores these two, and the
+                # ignoring would be inherited.
+                signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+                signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+                if file_size_limit is not None:  # ulimit -f, in bytes
+                    hard = resource.getrlimit(resource.RLIMIT_FSIZE)[1]
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, hard))
                 os.setsid()
                 fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
                 os.dup2(self.slave, 0)
