@@ -99,8 +99,10 @@ set(E2E_TESTS
     test_dos_platform
     test_floppy
     test_freedos_boot
+    test_freedos_full_disk
     test_fuzz_smoke
     test_host_basic
+    test_host_files
     test_host_screen
     test_lock_help
     test_power_cut
