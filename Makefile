@@ -63,5 +63,8 @@ floppy: dist programs
 run-dos: floppy
 	@python3 tools/floppy.py --boot --out $(FLOPPY)
 
+install: programs
+	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" sh tools/install.sh build/host/bin
+
 clean:
 	rm -rf build dist
