@@ -64,7 +64,7 @@ run-dos: floppy
 	@python3 tools/floppy.py --boot --out $(FLOPPY)
 
 install: programs
-	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" sh tools/install.sh build/host/bin
+	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" sh tools/install.sh $(HOST_BUILD)/bin
 
 clean:
 	rm -rf build dist

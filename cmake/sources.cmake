@@ -104,8 +104,10 @@ set(E2E_TESTS
     test_host_basic
     test_host_files
     test_host_screen
+    test_install
     test_lock_help
     test_power_cut
+    test_readme_sizes
     test_scenarios
     test_setup_dos
     test_setup_host)

@@ -1,0 +1,45 @@
+"""The README's sizes of VESTRIK.COM and VSETUP.COM are the sizes built: the
+bytes and the KiB figure of each, so the README never goes stale. After a
+change of size, tools/sizes.py prints the line to put into the README.
+"""
+
+from __future__ import annotations
+
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from dosbox import Checks, parse_arguments  # noqa: E402
+
+ROOT = Path(__file__).resolve().parent.parent.parent
+
+
+def stated(readme: str, program: str) -> tuple[str, int] | None:
+    """(KiB figure, bytes) the README gives for a program, or None."""
+    found = re.search(rf"`{re.escape(program)}`(?: is)? ([\d.]+) KiB \(([\d,]+) bytes", readme)
+    return (found.group(1), int(found.group(2).replace(",", ""))) if found else None
+
+
+def main() -> None:
+    args = parse_arguments()
+    dos_dir = Path(args.dos_dir).resolve()
+    c = Checks()
+    readme = re.sub(r"\s+", " ", (ROOT / "README.md").read_text(encoding="utf-8"))
+    line = subprocess.run([sys.executable, str(ROOT / "tools/sizes.py"), "--dos-dir", str(dos_dir)],
+                          capture_output=True, text=True, timeout=30).stdout.strip()
+    hint = f"put into the README: {line}"
+    for program in ("VESTRIK.COM", "VSETUP.COM"):
+        size = (dos_dir / program).stat().st_size
+        figures = stated(readme, program)
+        c.check(f"README: {program}'s size is {size:,} bytes", figures is not None and figures[1] == size,
+                f"README: {figures}; {hint}")
+        c.check(f"README: {program}'s size is {size / 1024:.1f} KiB",
+                figures is not None and figures[0] == f"{size / 1024:.1f}", f"README: {figures}; {hint}")
+    c.check("README: the line tools/sizes.py prints", line != "" and line in readme, hint)
+    c.finish()
+
+
+if __name__ == "__main__":
+    main()
