@@ -607,7 +607,9 @@ TEST_F(SetupRun, KeysTheTerminalLockCannotReceiveAreRefusedThereAndAcceptedOnDos
             bool refused = terminal && *c.message != 0;
             EXPECT_EQ(status, refused ? 2 : 0) << terminal << " " << c.message << " " << c.line.size() << fake::err;
             EXPECT_EQ(present("Vestrik.001"), !refused) << terminal << " " << c.message;
-            if (refused) EXPECT_NE(fake::err.find(toCp437(c.message)), std::string::npos) << fake::err;
+            if (refused) {
+                EXPECT_NE(fake::err.find(toCp437(c.message)), std::string::npos) << fake::err;
+            }
         }
     }
 }
