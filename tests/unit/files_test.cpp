@@ -659,7 +659,9 @@ TEST_F(FilesTest, CancellingAnAppendLeavesTheFileAsItWas) {
         ASSERT_EQ(openForAppend(f, "Logbuch.log"), 0) << c.what;
         ASSERT_EQ(writeTextLine(f, TEXT("an entry")), 0) << c.what;
         ASSERT_EQ(writeText(f, TEXT("half of the next")), 0) << c.what;
-        if (c.closeFirst) ASSERT_EQ(closeTextFile(f), 0) << c.what;
+        if (c.closeFirst) {
+            ASSERT_EQ(closeTextFile(f), 0) << c.what;
+        }
         cancelAppend(f);
         EXPECT_EQ(slurp("Logbuch.log"), c.before) << c.what;
         bool atEnd;
