@@ -91,6 +91,7 @@ set(NUMBER_REPORT_SOURCES tests/shared/number_report.cpp)
 
 # End-to-end tests: each is one CTest test.
 set(E2E_TESTS
+    test_demo
     test_dist
     test_dos_console
     test_dos_foundation

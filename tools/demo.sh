@@ -7,7 +7,8 @@
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$root/build/host/bin"
-demo="$root/build/demo"
+# (VESTRIK_DEMO_DIR: another directory for the demo, as the tests use.)
+demo=${VESTRIK_DEMO_DIR:-$root/build/demo}
 
 # True when Vestrik.003 marks a lockout as pending: its last record is not "00".
 pending() {
@@ -19,7 +20,7 @@ mkdir -p "$demo"
 if pending; then
     echo "A lockout of an earlier demo run is still pending (that run was ended during"
     echo "its countdown): it runs again in full before the password can be typed, as on"
-    echo "a PC switched off during a lockout. To start afresh instead: rm -rf build/demo"
+    echo "a PC switched off during a lockout. To start afresh instead: rm -rf $demo"
 fi
 printf 'vestrik\n' | "$bin/vestrik-setup" --dir "$demo" --password-stdin \
     --attempts 3 --review always --echo asterisk --lockout 1 >/dev/null
@@ -41,6 +42,6 @@ case $status in
 esac
 if pending; then
     echo "The lockout is still pending: the next 'make run' runs it again in full first."
-    echo "Wait it out then, or remove build/demo (rm -rf build/demo) to start afresh."
+    echo "Wait it out then, or remove the demo (rm -rf $demo) to start afresh."
 fi
 exit 0

@@ -1,0 +1,117 @@
+"""The demo of `make run` (tools/demo.sh) tells the user what happened: the
+exit status of the right password; a lockout left pending by an earlier
+run, before the lock starts; and after a run ended during the countdown
+(vestrik killed), that the lockout is still pending and how to leave it
+(wait, or remove the demo's directory).
+"""
+
+from __future__ import annotations
+
+import os
+import pty
+import re
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from dosbox import Checks  # noqa: E402
+
+ROOT = Path(__file__).resolve().parent.parent.parent
+PENDING_ONE_MINUTE = b"\x02\x30\x31\x02\x30\x31"
+
+
+class Demo:
+    """tools/demo.sh in a pseudo-terminal of its own, on a demo directory."""
+
+    def __init__(self, directory: Path):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "VESTRIK_DEMO_DIR": str(directory),
+               "TERM": "xterm"}
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.execve("/bin/sh", ["sh", str(ROOT / "tools/demo.sh")], env)
+        self.output = b""
+
+    def text(self) -> str:
+        """What was written, without the terminal's control sequences."""
+        plain = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", self.output).decode("utf-8", "replace")
+        return re.sub(r"\s+", " ", plain)
+
+    def pump_until(self, wanted: str, timeout: float = 30) -> bool:
+        deadline = time.monotonic() + timeout
+        while wanted not in self.text():
+            if time.monotonic() > deadline:
+                return False
+            ready, _, _ = select.select([self.fd], [], [], 0.1)
+            if ready:
+                try:
+                    self.output += os.read(self.fd, 65536)
+                except OSError:
+                    return wanted in self.text()
+        return True
+
+    def type(self, keys: bytes) -> None:
+        os.write(self.fd, keys)
+
+    def lock_pid(self) -> int | None:
+        found = subprocess.run(["pgrep", "-P", str(self.pid), "-x", "vestrik"], capture_output=True, text=True)
+        return int(found.stdout.split()[0]) if found.stdout.split() else None
+
+    def finish(self, timeout: float = 30) -> int | None:
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.pump_until("\0", 0.2)
+            done, status = os.waitpid(self.pid, os.WNOHANG)
+            if done:
+                self.pump_until("\0", 0.2)
+                os.close(self.fd)
+                return os.waitstatus_to_exitcode(status)
+        os.kill(self.pid, signal.SIGKILL)
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
+        return None
+
+
+def main() -> None:
+    c = Checks()
+    with tempfile.TemporaryDirectory(prefix="vestrik-demo-") as scratch:
+        granted = Path(scratch) / "granted"
+        demo = Demo(granted)
+        c.check("the demo starts the lock", demo.pump_until("Paßwort:"), demo.text()[-300:])
+        c.check("no pending lockout is announced for a new demo", "still pending" not in demo.text())
+        demo.type(b"vestrik\r")
+        demo.pump_until("Keine Eintragungen")
+        demo.type(b"\r")
+        c.check("the demo ends with 0", demo.finish() == 0)
+        c.check("the right password: the demo names exit status 0 and what it means",
+                "exit status 0: the right password" in demo.text(), demo.text()[-300:])
+
+        pending = Path(scratch) / "pending"
+        pending.mkdir()
+        (pending / "Vestrik.003").write_bytes(PENDING_ONE_MINUTE)
+        demo = Demo(pending)
+        c.check("a pending lockout is announced before the lock, with the way out",
+                demo.pump_until("still pending") and demo.pump_until(f"rm -rf {pending}"), demo.text()[-400:])
+        c.check("the pending lockout runs first", demo.pump_until("Vestrik 3.40") and demo.pump_until("0:5"),
+                demo.text()[-300:])
+        lock = demo.lock_pid()
+        c.check("vestrik runs under the demo", lock is not None)
+        if lock is not None:
+            os.kill(lock, signal.SIGKILL)  # as the power switch would end it
+        demo.finish()
+        text = demo.text()
+        c.check("killed during the countdown: the demo says so",
+                "ended by a signal" in text, text[-300:])
+        c.check("and that the lockout is still pending, to wait out or remove the demo",
+                "The lockout is still pending" in text and f"rm -rf {pending}" in text.split("ended by a signal")[-1],
+                text[-300:])
+        c.check("the lockout file still marks the lockout", (pending / "Vestrik.003").read_bytes()[3:] == b"\x0201")
+    c.finish()
+
+
+if __name__ == "__main__":
+    main()
