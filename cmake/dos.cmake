@@ -43,6 +43,7 @@ add_com_program(DLYBENCH tests/dos/dlybench.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(KEYSTUFF tests/dos/keystuff.cpp)
 add_com_program(PRSBENCH tests/dos/prsbench.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(SCRDUMP tests/dos/scrdump.cpp)
+add_com_program(SECWAIT tests/dos/secwait.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(SVCSEQ tests/dos/svcseq.cpp ${SERVICE_SEQUENCE_SOURCES})
 add_com_program(TICKREP tests/dos/tickrep.cpp)
 # INTCHECK.COM, the interrupt primitive against a stand-in service: a test

@@ -120,6 +120,20 @@ def main() -> None:
         ok = ok and (numbers[4], numbers[5]) == (hour, minute) and second <= numbers[6] <= second + 50
         checks.check(f"DOS clock follows faketime at {clock}", ok, f"{numbers} ({r.describe()})")
 
+    # The countdown's wait for the next second: the processor rests until
+    # the next timer interrupt, and a new second is seen in its first tick
+    # (at most 5 hundredths into it), on a 386 as on a fast machine, with no
+    # second skipped.
+    for cycles in ("3000", "max"):
+        r = run_dos(dos_dir / "SECWAIT.COM", keys=b"", timeout=30, cycles=cycles)
+        text = r.file("SECWAIT.TXT")
+        numbers = [int(x) for x in text.split()] if text else []
+        seconds, hundredths = numbers[0::2], numbers[1::2]
+        ok = len(numbers) == 8 and all((b - a) % 60 == 1 for a, b in zip(seconds, seconds[1:]))
+        ok = ok and all(h <= 5 for h in hundredths)
+        checks.check(f"the wait for the next second ends in its first timer tick (cycles={cycles})", ok,
+                     f"{numbers} ({r.describe()})")
+
     # Keys from a redirected file: once it has no more, VESTRIK.COM ends
     # with its own status instead of waiting for a key that cannot come.
     record = short_string_record
