@@ -48,6 +48,7 @@ void waitForEnter();
 // attribute << 8, row-major from (1,1).
 const uint16_t* screenCells();
 
-// Makes the screen as drawn so far visible; the platform calls this before
-// every wait (key read, delay, clock poll) and before the program ends.
+// Makes the screen as drawn so far visible. The console's key reads and the
+// common clock, delay and end of a run (system.h) call it before each, so
+// the platforms never need to.
 void presentScreen();
