@@ -1,8 +1,10 @@
 // CONSEQ.COM, a test program: runs the console sequence on the real screen
 // and writes what video memory then holds (80x25 cells, character then
-// attribute) and the hardware cursor (column, row, 0-based) to SCREEN.BIN
-// in the current directory: 4002 bytes.
+// attribute, at B800:0000 or in monochrome mode 7 at B000:0000) and the
+// hardware cursor (column, row, 0-based) to SCREEN.BIN in the current
+// directory: 4002 bytes.
 #include "src/platform/console.h"
+#include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
 #include "src/platform/system.h"
 #include "tests/shared/console_sequence.h"
@@ -15,7 +17,7 @@ extern "C" [[noreturn]] void comMain() {
     consoleStart();
     runConsoleSequence();
     presentScreen();
-    farCopyWordsIn(video, 0xB800, 0, 80 * 25);
+    farCopyWordsIn(video, textScreenSegment(), 0, 80 * 25);
     Registers r{};
     r.ax = 0x0300;  // the cursor of page 0
     r.bx = 0;

@@ -131,6 +131,7 @@ class Screen:
     cells: bytes  # 4000 bytes: character, attribute, row by row
     column: int
     row: int
+    video: tuple[int, int, int] | None = None  # mode, columns, rows (the BIOS's), where known
 
     def char(self, column: int, row: int) -> int:
         return self.cells[((row - 1) * 80 + column - 1) * 2]
@@ -150,10 +151,11 @@ class Screen:
 
 def read_screen_file(data: bytes) -> Screen | None:
     """SCRDUMP.COM's file: 4000 bytes of cells, then the cursor as column
-    and row bytes (0-based)."""
+    and row bytes (0-based), then the video mode, its columns and rows."""
     if len(data) < 4002:
         return None
-    return Screen(cells=data[:4000], column=data[4000] + 1, row=data[4001] + 1)
+    video = (data[4002], data[4003], data[4004]) if len(data) >= 4005 else None
+    return Screen(cells=data[:4000], column=data[4000] + 1, row=data[4001] + 1, video=video)
 
 
 # --- a run -------------------------------------------------------------------------

@@ -9,3 +9,7 @@ constexpr uint8_t keysExhaustedStatus = 254;
 // Puts back what the platform changed for the run (DOS break checking);
 // called on the way out.
 void restoreMachineState();
+
+// The segment of the text screen in the video mode the BIOS has set now:
+// B000h in monochrome text mode 7, B800h otherwise. Cannot fail.
+uint16_t textScreenSegment();

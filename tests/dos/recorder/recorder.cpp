@@ -6,7 +6,8 @@
 // The recorder hooks INT 21h and INT 10h, runs PROGRAM as a child (DOS EXEC,
 // the command tail and the open files, redirected standard input included,
 // are inherited), puts the vectors back and ends with the child's exit
-// code. Meanwhile it writes the 4000 bytes of video memory at B800:0000 to
+// code. Meanwhile it writes the 4000 bytes of the text screen (video memory
+// at B800:0000, or B000:0000 in monochrome mode 7) to
 // OUTDIR\S0001.BIN, S0002.BIN, ...:
 //
 //   K  at every key read (INT 21h AH 01h, 06h, 07h, 08h, 0Ah, 0Ch, or a read
@@ -32,6 +33,7 @@
 // child's handle table is not touched, and the stack that DOS notes in that
 // PSP at each call is put back afterwards (DOS returns from the child to the
 // recorder through it).
+#include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
 #include "src/platform/system.h"
 
@@ -51,7 +53,6 @@ void recorderOnVideo(uint32_t ax, uint32_t dx);
 
 namespace {
 
-constexpr uint16_t videoSegment = 0xB800;
 constexpr uint16_t cellWords = 80 * 25;
 constexpr uint16_t dumpSize = 4008;
 constexpr uint16_t changeLimit = 1000;
@@ -142,7 +143,7 @@ bool screenChanged(const uint16_t* cells) {
 // Takes a picture; `forced` dumps are written whatever the screen shows.
 void record(char kind, uint8_t ah, bool forced, int cursorColumn, int cursorRow) {
     uint16_t* cells = reinterpret_cast<uint16_t*>(dump);
-    farCopyWordsIn(cells, videoSegment, 0, cellWords);
+    farCopyWordsIn(cells, textScreenSegment(), 0, cellWords);
     if (!forced && !screenChanged(cells)) return;
     if (sequence == 9999) return;  // no names left
     for (uint16_t i = 0; i < cellWords; ++i) lastCells[i] = cells[i];
@@ -287,7 +288,7 @@ extern "C" [[noreturn]] void comMain() {
     inDosSegment = static_cast<uint16_t>(inDos >> 16);
     inDosOffset = static_cast<uint16_t>(inDos & 0xFFFF);
 
-    farCopyWordsIn(lastCells, videoSegment, 0, cellWords);  // the screen as found is no change
+    farCopyWordsIn(lastCells, textScreenSegment(), 0, cellWords);  // the screen as found is no change
 
     uint32_t top = reinterpret_cast<uintptr_t>(ownStack + ownStackBytes);
     recorderOwnStack[0] = static_cast<uint16_t>(top & 0xFFFF);
