@@ -5,7 +5,8 @@
 
 // Called once by consoleStart. Fills the 80x25 cell store with what the
 // screen shows now (or blanks), and gives the cursor (0-based) and the
-// attribute under it. Switches a graphics mode to 80x25 colour text.
+// attribute under it. Switches any mode but 80x25 text (40 columns, more
+// rows, graphics) to 80x25 colour text; monochrome text (mode 7) stays.
 void portConsoleStart(uint16_t* cells, int* column0, int* row0);
 
 // Makes the cells and the cursor (0-based) visible. `changed` is false when
