@@ -46,6 +46,7 @@ add_com_program(SCRDUMP tests/dos/scrdump.cpp)
 add_com_program(SECWAIT tests/dos/secwait.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(SVCSEQ tests/dos/svcseq.cpp ${SERVICE_SEQUENCE_SOURCES})
 add_com_program(TICKREP tests/dos/tickrep.cpp)
+add_com_program(VIDMODE tests/dos/vidmode.cpp)
 # INTCHECK.COM, the interrupt primitive against a stand-in service: a test
 # program with an interrupt handler of its own in assembly.
 add_com_program(INTCHECK tests/dos/intcheck/intcheck.cpp tests/dos/intcheck/handlers.S)

@@ -98,6 +98,7 @@ set(E2E_TESTS
     test_dos_hidden_records
     test_dos_interrupts
     test_dos_platform
+    test_dos_video
     test_floppy
     test_freedos_boot
     test_freedos_full_disk
