@@ -76,6 +76,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/lockout_denial_test.cpp
     tests/unit/lockout_file_test.cpp
     tests/unit/main_flow_test.cpp
+    tests/unit/monochrome_test.cpp
     tests/unit/prompt_test.cpp
     tests/unit/records_audit_log_test.cpp
     tests/unit/records_journal_test.cpp
