@@ -94,6 +94,7 @@ set(NUMBER_REPORT_SOURCES tests/shared/number_report.cpp)
 set(E2E_TESTS
     test_demo
     test_dist
+    test_dos_big_files
     test_dos_console
     test_dos_foundation
     test_dos_hidden_records

@@ -37,6 +37,9 @@ void readPasswordFile() {
     RecordFile file;
     uint8_t record[passwordRecordSize];
     mustSucceed(openRecordFile(file, "Vestrik.001", passwordRecordSize));
+    // The last record wins: the ones before it are not read at all, so
+    // that a huge file costs no more than a small one.
+    mustSucceed(seekLastGroup(file, 1));
     for (;;) {
         bool atEnd;
         mustSucceed(recordAtEnd(file, atEnd));
@@ -51,6 +54,8 @@ void readSettingsFile() {
     RecordFile file;
     uint8_t record[settingsRecordSize];
     mustSucceed(openRecordFile(file, "Vestrik.002", settingsRecordSize));
+    // The last group of six wins (or the stop 100 when it is cut short).
+    mustSucceed(seekLastGroup(file, settingsRecordCount));
     for (;;) {
         bool atEnd;
         mustSucceed(recordAtEnd(file, atEnd));

@@ -74,6 +74,8 @@ LockoutReading readLockoutFile(LockoutState& state) {
     mustSucceed(openRecordFileForReading(file, lockoutFileName, lockoutRecordSize));
     LockoutReading reading = LockoutReading::Empty;
     uint8_t record[lockoutRecordSize];
+    // The last pair wins (or the stop 100 when it is cut short).
+    mustSucceed(seekLastGroup(file, 2));
     for (;;) {
         bool atEnd = false;
         mustSucceed(recordAtEnd(file, atEnd));

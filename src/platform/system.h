@@ -54,6 +54,12 @@ uint16_t readRecord(RecordFile& f, uint8_t* record);         // 100 when the rec
 uint16_t writeRecord(RecordFile& f, const uint8_t* record);  // 101 when the disk is full
 uint16_t recordAtEnd(RecordFile& f, bool& atEnd);            // position at or past the size
 uint16_t seekRecord(RecordFile& f, uint32_t index);
+// For a reader that reads groups of `groupRecords` records from the start
+// to the end, each group replacing the one before: moves to the start of
+// the last group such a reading would begin (the one the file ends in, or
+// ends within). Reading on from there gives what reading the whole file
+// gives, a group cut short at the end included, at the cost of one group.
+uint16_t seekLastGroup(RecordFile& f, uint16_t groupRecords);
 uint16_t truncateRecordFile(RecordFile& f);                  // size := current position
 uint16_t closeRecordFile(RecordFile& f);                     // written data reach the device
 // Copies the rest of `from`, from its position to its end whatever its

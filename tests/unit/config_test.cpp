@@ -48,6 +48,30 @@ TEST_F(ConfigTest, ALengthByteOf255UsesTheWholeRecord) {
     EXPECT_EQ(stored(), std::string(255, '7'));
 }
 
+// Files of 100 MB read as fast as small ones and with the same results: the
+// last record or group wins, a group cut short at the end stops with 100.
+TEST_F(ConfigTest, HugeFilesGiveWhatTheirLastRecordsGive) {
+    const uint64_t mb100 = 100ull * 1024 * 1024;
+    ASSERT_TRUE(fixture::writeHugeFile("Vestrik.001", mb100 / 256 * 256, record("0449040770", 255)));
+    EXPECT_EQ(run(readPasswordFile), -1);
+    EXPECT_EQ(stored(), "0449040770");
+
+    const std::string last = settingsFile({"1", "2", "1", "9", "14", "0"});
+    ASSERT_TRUE(fixture::writeHugeFile("Vestrik.002", mb100 / 18 * 18, last));
+    EXPECT_EQ(run(readSettingsFile), -1);
+    decodeSettings();
+    EXPECT_EQ(settings.attemptLimit, 1);
+    EXPECT_EQ(settings.bannerColor, 9);
+    EXPECT_EQ(settings.promptColor, 14);
+
+    // 100 MB is not a multiple of 18; 100 MB and 255 bytes not one of 256.
+    ASSERT_NE(mb100 % 18, 0u);
+    ASSERT_TRUE(fixture::writeHugeFile("Vestrik.002", mb100, last));
+    EXPECT_EQ(run(readSettingsFile), 100);
+    ASSERT_TRUE(fixture::writeHugeFile("Vestrik.001", mb100 + 255, record("1", 254)));
+    EXPECT_EQ(run(readPasswordFile), 100);
+}
+
 TEST_F(ConfigTest, FileFailuresStopWithTheErrorNumber) {
     struct Case {
         const char* what;

@@ -85,6 +85,12 @@ protected:
     std::vector<std::string> immutable_;
 };
 
+// The record file's position, as recordAtEnd and the reads see it: the
+// records from there to the end are what is left to read.
+void FileOffsetCheck(RecordFile& f, uint64_t expected) {
+    EXPECT_EQ(static_cast<uint64_t>(lseek(f.handle, 0, SEEK_CUR)), expected);
+}
+
 // --- error numbers ------------------------------------------------------------------
 
 enum class Op { OpenRw, OpenRead, CreateRecord, OpenText, CreateText, Append };
@@ -485,6 +491,57 @@ TEST_F(FilesTest, SeekAndTruncateWorkInWholeRecords) {
     ASSERT_EQ(truncateRecordFile(f), 0);
     ASSERT_EQ(closeRecordFile(f), 0);
     EXPECT_EQ(slurp("Vestrik.003"), "aaabbb");
+}
+
+// Reading groups from the last one that a reading from the start would
+// begin gives what that whole reading gives: the same last group, and the
+// same stop 100 for one cut short.
+TEST_F(FilesTest, ReadingFromTheLastGroupGivesWhatReadingEverythingGives) {
+    struct Case {
+        size_t size;
+        uint16_t recordSize, groupRecords;
+        uint64_t position;
+    };
+    const Case cases[] = {
+        {0, 3, 2, 0},   {1, 3, 2, 0},   {4, 3, 2, 0},   {5, 3, 2, 0},   {6, 3, 2, 0},  {7, 3, 2, 6},
+        {9, 3, 2, 6},   {12, 3, 2, 6},  {13, 3, 2, 12}, {17, 3, 6, 0},  {18, 3, 6, 0}, {19, 3, 6, 18},
+        {36, 3, 6, 18}, {255, 256, 1, 0}, {256, 256, 1, 0}, {257, 256, 1, 256}, {1024, 256, 1, 768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, groups of " << c.groupRecords << " x "
+                                        << c.recordSize);
+        std::string bytes(c.size, 0);
+        for (size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+        put("Vestrik.003", bytes);
+        auto readGroups = [&](bool skip, uint16_t& failure) {
+            std::string last;
+            RecordFile f{};
+            EXPECT_EQ(openRecordFileForReading(f, "Vestrik.003", c.recordSize), 0);
+            if (skip) {
+                EXPECT_EQ(seekLastGroup(f, c.groupRecords), 0);
+                FileOffsetCheck(f, c.position);
+            }
+            failure = 0;
+            std::vector<uint8_t> record(c.recordSize);
+            for (;;) {
+                bool atEnd = false;
+                EXPECT_EQ(recordAtEnd(f, atEnd), 0);
+                if (atEnd) break;
+                last.clear();
+                for (uint16_t r = 0; r < c.groupRecords && failure == 0; ++r) {
+                    failure = readRecord(f, record.data());
+                    if (failure == 0) last.append(reinterpret_cast<char*>(record.data()), c.recordSize);
+                }
+                if (failure != 0) break;
+            }
+            EXPECT_EQ(closeRecordFile(f), 0);
+            return last;
+        };
+        uint16_t fromStart = 0, fromLast = 0;
+        std::string whole = readGroups(false, fromStart);
+        EXPECT_EQ(readGroups(true, fromLast), whole);
+        EXPECT_EQ(fromLast, fromStart);
+    }
 }
 
 // --- text files ---------------------------------------------------------------------------

@@ -33,6 +33,16 @@ inline void writeFile(const std::string& name, const std::string& bytes) {
     out << bytes;
 }
 
+// A file of `size` bytes that ends in `tail`, zeros before it, stored
+// sparse: a 100 MB file costs no disk space and no time to write.
+inline bool writeHugeFile(const std::string& name, uint64_t size, const std::string& tail) {
+    writeFile(name, "");
+    if (::truncate(name.c_str(), static_cast<off_t>(size - tail.size())) != 0) return false;
+    std::ofstream out(name, std::ios::binary | std::ios::app);
+    out << tail;
+    return static_cast<bool>(out);
+}
+
 inline bool exists(const std::string& name) {
     struct stat st;
     return ::stat(name.c_str(), &st) == 0;

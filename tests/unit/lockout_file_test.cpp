@@ -92,6 +92,19 @@ TEST_F(LockoutFileTest, APairCutShortStopsTheRunWithError100) {
     }
 }
 
+// A file of 100 MB: its last pair is read at once, and one cut short at
+// the end stops with 100 as in a small file.
+TEST_F(LockoutFileTest, AHugeFileGivesItsLastPair) {
+    const uint64_t mb100 = 100ull * 1024 * 1024;
+    ASSERT_TRUE(fixture::writeHugeFile("Vestrik.003", mb100 / 6 * 6, bytes({0x02, '0', '5', 0x02, '0', '1'})));
+    LockoutState s;
+    ASSERT_EQ(read(s), -1);
+    EXPECT_EQ(textOf(s.lockoutDuration), "05");
+    EXPECT_EQ(textOf(s.pendingLockout), "01");
+    ASSERT_TRUE(fixture::writeHugeFile("Vestrik.003", mb100 / 6 * 6 + 3, bytes({0x02, '0', '5'})));
+    EXPECT_EQ(read(s), 100);
+}
+
 TEST_F(LockoutFileTest, WithoutARecordNothingReplacesTheValuesHeldBefore) {
     writeFile("Vestrik.003", "");
     LockoutState s;

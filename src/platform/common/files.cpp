@@ -22,6 +22,17 @@ uint16_t textLength(const char* s) {
     return n;
 }
 
+// n mod d, sixteen bits at a time: no 64-bit division, which the 16-bit
+// DOS build has no routine for. d must be below 65536.
+uint32_t remainder(FileOffset n, uint32_t d) {
+    uint32_t r = 0;
+    r = ((r << 16) | static_cast<uint32_t>((n >> 48) & 0xFFFF)) % d;
+    r = ((r << 16) | static_cast<uint32_t>((n >> 32) & 0xFFFF)) % d;
+    r = ((r << 16) | static_cast<uint32_t>((n >> 16) & 0xFFFF)) % d;
+    r = ((r << 16) | static_cast<uint32_t>(n & 0xFFFF)) % d;
+    return r;
+}
+
 // The first `length` characters of result.text are a candidate: it counts
 // when the platform's search accepts it.
 bool offer(PathText& result, uint16_t length) {
@@ -143,6 +154,18 @@ uint16_t recordAtEnd(RecordFile& f, bool& atEnd) {
 
 uint16_t seekRecord(RecordFile& f, uint32_t index) {
     return portSeek(f.handle, static_cast<FileOffset>(index) * f.recordSize);
+}
+
+uint16_t seekLastGroup(RecordFile& f, uint16_t groupRecords) {
+    FileOffset position, size;
+    uint16_t result = portPositionAndSize(f.handle, position, size);
+    if (result != 0 || size == 0) return result;
+    // Groups start at multiples of the group's size; the last one at or
+    // before the file's last byte.
+    uint32_t groupSize = static_cast<uint32_t>(groupRecords) * f.recordSize;
+    if (groupSize == 0 || groupSize > 0xFFFF) return 0;  // read from here, as it is
+    FileOffset last = size - 1;
+    return portSeek(f.handle, last - remainder(last, groupSize));
 }
 
 uint16_t truncateRecordFile(RecordFile& f) { return portTruncate(f.handle); }
