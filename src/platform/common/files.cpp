@@ -258,17 +258,32 @@ uint16_t readLine(TextFile& f, uint8_t* line, uint16_t capacity, uint16_t& lengt
         uint16_t result = fillText(f);
         if (result != 0) return result;
         if (f.bufferPos >= f.bufferLength) return 0;  // end of the data
+        // The line's characters in the buffer, up to its end or the mark;
+        // counted in locals, since a store through `line` could change any
+        // field for all the compiler knows.
+        const uint8_t* piece = f.buffer + f.bufferPos;
+        const uint16_t available = static_cast<uint16_t>(f.bufferLength - f.bufferPos);
+        const uint16_t room = static_cast<uint16_t>(capacity - length);
+        uint8_t* out = line + length;
+        uint16_t n = 0;
+        for (; n < available; ++n) {
+            uint8_t c = piece[n];
+            if (c == '\r' || c == '\n' || c == endOfFileMark) break;
+            if (n < room) out[n] = c;
+        }
+        length = static_cast<uint16_t>(length + (n < room ? n : room));
+        uint16_t end = static_cast<uint16_t>(f.bufferPos + n);
+        f.bufferPos = end;
+        if (end == f.bufferLength) continue;  // the line goes on in the next piece
         uint8_t c = f.buffer[f.bufferPos];
         if (c == endOfFileMark) return 0;
         ++f.bufferPos;
-        if (c == '\n') return 0;
         if (c == '\r') {
             result = fillText(f);
             if (result != 0) return result;
             if (f.bufferPos < f.bufferLength && f.buffer[f.bufferPos] == '\n') ++f.bufferPos;
-            return 0;
         }
-        if (length < capacity) line[length++] = c;
+        return 0;
     }
 }
 

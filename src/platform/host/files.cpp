@@ -27,8 +27,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "src/platform/file_port.h"
 #include "src/platform/system.h"
@@ -74,16 +76,39 @@ uint16_t dosError(int err, uint16_t otherwise) {
 struct OpenFile {
     bool writable;  // opened for writing
     bool written;   // changed since it was opened: flush before the close
+    // A file opened only for reading is read ahead in large pieces, so that
+    // the small reads of the text and record files above (128 bytes at a
+    // time) cost no system call each: bytes read from the file but not yet
+    // handed out, from `aheadPos` on.
+    std::vector<uint8_t> ahead;
+    size_t aheadPos;
+    size_t aheadLeft() const { return ahead.size() - aheadPos; }
 };
+
+constexpr size_t readAheadSize = 64 * 1024;
 
 std::unordered_map<int, OpenFile>& openFiles() {
     static std::unordered_map<int, OpenFile> table;
     return table;
 }
 
+// The handle looked up last, since a review asks for the same one at every
+// line. An element of the table keeps its address until it is erased.
+int lastHandle = closedHandle;
+OpenFile* lastFile = nullptr;
+
 OpenFile* lookUp(int handle) {
+    if (handle == lastHandle && lastFile != nullptr) return lastFile;
     auto it = openFiles().find(handle);
-    return it == openFiles().end() ? nullptr : &it->second;
+    if (it == openFiles().end()) return nullptr;
+    lastHandle = handle;
+    lastFile = &it->second;
+    return lastFile;
+}
+
+void forget(int handle) {
+    if (handle == lastHandle) lastFile = nullptr;
+    openFiles().erase(handle);
 }
 
 // --- names -------------------------------------------------------------------------
@@ -208,7 +233,7 @@ uint16_t openFile(const char* name, Mode mode, int& handle) {
     int fl = fcntl(fd, F_GETFL);
     if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     if (mode == Mode::Create && !existedBefore) flushDirectoryOf(path);
-    openFiles()[fd] = OpenFile{mode != Mode::Read, mode == Mode::Create};
+    openFiles()[fd] = OpenFile{mode != Mode::Read, mode == Mode::Create, {}, 0};
     handle = fd;
     return 0;
 }
@@ -228,7 +253,27 @@ bool portHandleIsOpen(int handle) { return lookUp(handle) != nullptr; }
 // Reads until `count` bytes have arrived or the data end.
 uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got) {
     got = 0;
-    if (lookUp(handle) == nullptr) return invalidHandle;
+    OpenFile* file = lookUp(handle);
+    if (file == nullptr) return invalidHandle;
+    if (!file->writable) {
+        while (got < count) {
+            if (file->aheadLeft() == 0) {
+                file->ahead.resize(readAheadSize);
+                file->aheadPos = 0;
+                ssize_t n;
+                do n = read(handle, file->ahead.data(), readAheadSize);
+                while (n < 0 && errno == EINTR);
+                file->ahead.resize(n > 0 ? static_cast<size_t>(n) : 0);
+                if (n < 0) return dosError(errno, readFault);
+                if (n == 0) break;
+            }
+            size_t take = std::min(static_cast<size_t>(count - got), file->aheadLeft());
+            memcpy(data + got, file->ahead.data() + file->aheadPos, take);
+            file->aheadPos += take;
+            got = static_cast<uint16_t>(got + take);
+        }
+        return 0;
+    }
     while (got < count) {
         ssize_t n = read(handle, data + got, count - got);
         if (n < 0) {
@@ -261,18 +306,23 @@ uint16_t portWriteBytes(int handle, const uint8_t* data, uint16_t count) {
 }
 
 uint16_t portSeek(int handle, FileOffset offset) {
-    if (lookUp(handle) == nullptr) return invalidHandle;
+    OpenFile* file = lookUp(handle);
+    if (file == nullptr) return invalidHandle;
+    file->ahead.clear();
+    file->aheadPos = 0;
     if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return dosError(errno, readFault);
     return 0;
 }
 
 uint16_t portPositionAndSize(int handle, FileOffset& position, FileOffset& size) {
-    if (lookUp(handle) == nullptr) return invalidHandle;
+    OpenFile* file = lookUp(handle);
+    if (file == nullptr) return invalidHandle;
     off_t here = lseek(handle, 0, SEEK_CUR);
     if (here < 0) return dosError(errno, readFault);
     struct stat st;
     if (fstat(handle, &st) != 0) return dosError(errno, readFault);
-    position = static_cast<FileOffset>(here);
+    // The bytes read ahead are not read yet.
+    position = static_cast<FileOffset>(here) - file->aheadLeft();
     size = static_cast<FileOffset>(st.st_size);
     return 0;
 }
@@ -298,7 +348,7 @@ uint16_t portCloseFile(int& handle) {
     uint16_t result = 0;
     if (file->written && fsync(handle) != 0 && errno != EINVAL && errno != EROFS)
         result = dosError(errno, writeFault);
-    openFiles().erase(handle);
+    forget(handle);
     if (close(handle) != 0 && errno != EINTR && result == 0) result = dosError(errno, writeFault);
     handle = closedHandle;
     return result;
