@@ -82,6 +82,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/records_journal_test.cpp
     tests/unit/records_review_test.cpp
     tests/unit/setup_tool_test.cpp
+    tests/unit/utf8_test.cpp
     tests/unit/wipe_test.cpp)
 
 # Sequences that run alike on DOS (test programs in DOSBox) and on the host

@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "src/base/utf8.h"
+
 // A view of bytes (code page 437) that someone else owns.
 struct TextView {
     const uint8_t* data;
@@ -121,26 +123,34 @@ template <size_t N>
 struct Literal {
     uint8_t bytes[N]{};
     uint16_t length = 0;
-    consteval Literal(const char (&utf8)[N]) {
+    consteval Literal(const char (&text)[N]) {
+        uint8_t utf8[N]{};
+        for (size_t i = 0; i < N; ++i) utf8[i] = static_cast<uint8_t>(text[i]);
         size_t i = 0;
         while (i + 1 < N) {
-            uint32_t cp;
-            uint8_t b = static_cast<uint8_t>(utf8[i]);
-            if (b < 0x80) { cp = b; i += 1; }
-            else if ((b & 0xE0) == 0xC0) { cp = ((b & 0x1Fu) << 6) | (utf8[i + 1] & 0x3F); i += 2; }
-            else if ((b & 0xF0) == 0xE0) {
-                cp = ((b & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3F);
-                i += 3;
-            } else { cp = 0xFFFFFFFF; i += 4; }
-            int c = fromCodePoint(cp);
+            uint32_t cp = 0;
+            int taken = utf8::decode(utf8 + i, N - 1 - i, cp);
+            int c = taken > 0 ? fromCodePoint(cp) : -1;
             if (c < 0) characterWithoutCp437Form();
             bytes[length++] = static_cast<uint8_t>(c);
+            i += static_cast<size_t>(taken);
         }
     }
 };
 
 template <Literal L>
 inline constexpr Literal<sizeof(L.bytes)> stored = L;
+
+// The byte of one character, as a readable literal: glyph("╔") is 0xC9.
+template <size_t N>
+consteval uint8_t glyph(const char (&text)[N]) {
+    uint8_t bytes[N]{};
+    for (size_t i = 0; i < N; ++i) bytes[i] = static_cast<uint8_t>(text[i]);
+    uint32_t cp = 0;
+    int c = utf8::decode(bytes, N - 1, cp) == static_cast<int>(N - 1) ? fromCodePoint(cp) : -1;
+    if (c < 0) characterWithoutCp437Form();
+    return static_cast<uint8_t>(c);
+}
 
 }  // namespace cp437
 

@@ -26,8 +26,8 @@ void vestrikMain() {
     disableBreakKey();       // Ctrl-C and Ctrl-Break are ordinary keys from now on
     checkInstallation();     // ends here when a data file is missing
     LogProgramStart();
-    setForeground(7);        // light grey on black, cleared
-    setBackground(0);
+    setForeground(colour::lightGrey);        // light grey on black, cleared
+    setBackground(colour::black);
     clearScreen();
     ResumeInterruptedLockout();  // a lockout cut short runs again in full
     readPasswordFile();

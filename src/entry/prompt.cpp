@@ -34,11 +34,11 @@ void enterPassword(int row) {
     for (;;) {
         // The prompt, drawn anew after a Backspace.
         moveCursor(fieldColumn, row);
-        for (uint16_t i = 0; i < fieldWidth; ++i) writeChar(' ');
+        writeRepeated(' ', fieldWidth);
         keyCount = 0;
         enteredPassword.clear();
         setForeground(settings.promptColor);
-        setBackground(0);
+        setBackground(colour::black);
         moveCursor(labelColumn, row);
         write(TEXT("Paßwort:"));
         moveCursor(fieldColumn, row);

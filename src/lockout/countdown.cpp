@@ -8,17 +8,12 @@
 
 namespace {
 
-constexpr uint8_t white = 15;
-constexpr uint8_t red = 4;
-constexpr uint8_t black = 0;
-constexpr uint8_t lightGrey = 7;
-
-constexpr uint8_t boxTopLeft = cp437::Literal("╔").bytes[0];
-constexpr uint8_t boxTopRight = cp437::Literal("╗").bytes[0];
-constexpr uint8_t boxBottomLeft = cp437::Literal("╚").bytes[0];
-constexpr uint8_t boxBottomRight = cp437::Literal("╝").bytes[0];
-constexpr uint8_t boxHorizontal = cp437::Literal("═").bytes[0];
-constexpr uint8_t boxVertical = cp437::Literal("║").bytes[0];
+constexpr uint8_t boxTopLeft = cp437::glyph("╔");
+constexpr uint8_t boxTopRight = cp437::glyph("╗");
+constexpr uint8_t boxBottomLeft = cp437::glyph("╚");
+constexpr uint8_t boxBottomRight = cp437::glyph("╝");
+constexpr uint8_t boxHorizontal = cp437::glyph("═");
+constexpr uint8_t boxVertical = cp437::glyph("║");
 
 constexpr int boxColumn = 27;
 constexpr int boxInside = 25;  // columns 28 to 52
@@ -28,10 +23,6 @@ constexpr int boxTimeRow = 11;
 // The longest lockout; also what a pending value without a minute count
 // gives.
 constexpr uint16_t longestLockoutMinutes = 99;
-
-void writeRepeated(uint8_t c, int count) {
-    for (int i = 0; i < count; ++i) writeChar(c);
-}
 
 void drawBoxRow(int row, uint8_t left, uint8_t fill, uint8_t right) {
     moveCursor(boxColumn, row);
@@ -43,7 +34,7 @@ void drawBoxRow(int row, uint8_t left, uint8_t fill, uint8_t right) {
 // Title, message lines and the empty time box; the background of the title
 // and the lines is the one the caller left (black).
 void drawLockoutScreen(TextView line22, TextView line23) {
-    setForeground(white);
+    setForeground(colour::white);
     moveCursor(1, 2);
     writeRepeated(' ', 28);
     write(TEXT(VESTRIK_TITLE));
@@ -52,8 +43,8 @@ void drawLockoutScreen(TextView line22, TextView line23) {
     moveCursor(1, 23);
     write(line23);
 
-    setForeground(white);
-    setBackground(red);
+    setForeground(colour::white);
+    setBackground(colour::red);
     drawBoxRow(10, boxTopLeft, boxHorizontal, boxTopRight);
     drawBoxRow(11, boxVertical, ' ', boxVertical);
     drawBoxRow(12, boxBottomLeft, boxHorizontal, boxBottomRight);
@@ -99,8 +90,8 @@ void RunCountdown(const ShortString<2>& pending, TextView line22, TextView line2
     // The first minute, in the box.
     for (int secondsLeft = 59; secondsLeft >= 0; --secondsLeft) {
         uint16_t stepSecond = clockSecond();
-        setForeground(white);
-        setBackground(red);
+        setForeground(colour::white);
+        setBackground(colour::red);
         moveCursor(boxTimeColumn, boxTimeRow);
         write(TEXT("Verbleibende Zeit "));
         writeNumber(minutesLeft);
@@ -112,8 +103,8 @@ void RunCountdown(const ShortString<2>& pending, TextView line22, TextView line2
     // The later minutes, each second on a cleared screen at a random place.
     while (minutesLeft > 0) {
         --minutesLeft;
-        setForeground(white);
-        setBackground(black);
+        setForeground(colour::white);
+        setBackground(colour::black);
         for (int secondsLeft = 59; secondsLeft >= 0; --secondsLeft) {
             uint16_t stepSecond = clockSecond();
             clearScreen();
@@ -146,8 +137,8 @@ void RunLockout() {
 
     state.pendingLockout.assign(noLockoutPending());
     WriteLockoutState(state);
-    setForeground(lightGrey);
-    setBackground(black);
+    setForeground(colour::lightGrey);
+    setBackground(colour::black);
 }
 
 void ResumeInterruptedLockout() {
@@ -166,8 +157,8 @@ void ResumeInterruptedLockout() {
 
     state.pendingLockout.assign(noLockoutPending());
     WriteLockoutState(state);
-    setForeground(lightGrey);
-    setBackground(black);
+    setForeground(colour::lightGrey);
+    setBackground(colour::black);
     clearScreen();
 }
 

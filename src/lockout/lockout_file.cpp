@@ -34,8 +34,8 @@ bool isWriteRefusal(uint16_t error) {
 // the steps that follow draw as they would have.
 void reportCreationFailure() {
     uint8_t previous = currentAttribute();
-    setForeground(7);
-    setBackground(0);
+    setForeground(colour::lightGrey);
+    setBackground(colour::black);
     writeLine(TEXT("Fehler beim Erzeugen der Datei."));
     waitForEnter();
     setForeground(static_cast<uint8_t>((previous & 0x0F) | ((previous & 0x80) ? 128 : 0)));

@@ -12,6 +12,19 @@ void consoleStart();
 // readKey as character 3.
 void disableBreakKey();
 
+// The standard text colours the screens use, and what a foreground adds to
+// blink.
+namespace colour {
+constexpr uint8_t black = 0;
+constexpr uint8_t blue = 1;
+constexpr uint8_t red = 4;
+constexpr uint8_t lightGrey = 7;
+constexpr uint8_t lightGreen = 10;
+constexpr uint8_t yellow = 14;
+constexpr uint8_t white = 15;
+constexpr uint8_t blink = 128;
+}  // namespace colour
+
 // c 0-15: foreground c, blink off. c above 15: foreground c mod 16, blink on.
 void setForeground(uint8_t c);
 // Background c mod 8; foreground and blink unchanged.
@@ -32,6 +45,8 @@ int cursorRow();
 // other code is drawn (0 as an empty cell).
 void write(TextView text);
 void writeChar(uint8_t c);
+// count times writeChar(c).
+void writeRepeated(uint8_t c, int count);
 void writeNumber(uint32_t n);
 // write(text), then 13 and 10.
 void writeLine(TextView text);

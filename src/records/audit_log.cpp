@@ -16,7 +16,7 @@ namespace {
 
 const char logName[] = "Logbuch.log";
 
-constexpr uint8_t horizontal = 0xC4;  // ─
+constexpr uint8_t horizontal = cp437::glyph("─");
 
 // Opened for appending, created empty when missing. Any failure ends the
 // run with the error, and takes back what the entry had written.
@@ -31,14 +31,7 @@ void putTimeStampLine(TextFile& log) {
     const TimeStamp& t = records::logTime;
     Line line{};
     line.append(spaces(24));
-    line.append(weekdayName(t.dayOfWeek));
-    line.append(TEXT(" der "));
-    records::appendDate(line, t);
-    line.append(TEXT(" um "));
-    records::appendNumber(line, t.hour);
-    line.appendChar(':');
-    records::appendTwoDigits(line, t.minute);
-    line.append(TEXT(" Uhr"));
+    records::appendDateTime(line, t, TEXT(" um "), records::HourForm::plain);
     putLine(log, line.view());
 }
 

@@ -16,14 +16,7 @@ void AppendJournalEntry() {
     // to two characters with a space.
     records::Line entry{};
     entry.appendChar(' ');
-    entry.append(weekdayName(t.dayOfWeek));
-    entry.append(TEXT(" der "));
-    records::appendDate(entry, t);
-    entry.append(TEXT(" um "));
-    records::appendPaddedHour(entry, t.hour);
-    entry.appendChar(':');
-    records::appendTwoDigits(entry, t.minute);
-    entry.append(TEXT(" Uhr"));
+    records::appendDateTime(entry, t, TEXT(" um "), records::HourForm::padded);
     entry.append(records::spaces(5));
 
     // A failure takes the entry back: the journal keeps no torn line.

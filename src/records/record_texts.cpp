@@ -21,38 +21,43 @@ constexpr Blanks makeBlanks() {
     return b;
 }
 constexpr Blanks blanks = makeBlanks();
-}  // namespace
 
-TextView spaces(uint8_t n) { return TextView{blanks.text, static_cast<uint16_t>(n > 80 ? 80 : n)}; }
-
-void readClock(TimeStamp& t) { readDateAndTime(t); }
-
+// Decimal, no leading zeros.
 void appendNumber(Line& line, uint16_t n) {
     uint8_t digits[10];
     uint8_t count = decimalDigits(n, digits);
     line.append(TextView{digits, count});
 }
 
+// Two digits with a leading zero (minutes).
 void appendTwoDigits(Line& line, uint16_t n) {
     line.appendChar(static_cast<uint8_t>('0' + n / 10 % 10));
     line.appendChar(static_cast<uint8_t>('0' + n % 10));
 }
+}  // namespace
 
-void appendPaddedHour(Line& line, uint16_t n) {
-    if (n < 10) line.appendChar(' ');
-    appendNumber(line, n);
-}
+TextView spaces(uint8_t n) { return TextView{blanks.text, static_cast<uint16_t>(n > 80 ? 80 : n)}; }
+
+void readClock(TimeStamp& t) { readDateAndTime(t); }
 
 void appendRepeated(Line& line, uint8_t c, uint8_t count) {
     for (uint8_t i = 0; i < count; ++i) line.appendChar(c);
 }
 
-void appendDate(Line& line, const TimeStamp& t) {
+void appendDateTime(Line& line, const TimeStamp& t, TextView between, HourForm hour) {
+    line.append(weekdayName(t.dayOfWeek));
+    line.append(TEXT(" der "));
     appendNumber(line, t.day);
     line.appendChar('.');
     appendNumber(line, t.month);
     line.appendChar('.');
     appendNumber(line, t.year);
+    line.append(between);
+    if (hour == HourForm::padded && t.hour < 10) line.appendChar(' ');
+    appendNumber(line, t.hour);
+    line.appendChar(':');
+    appendTwoDigits(line, t.minute);
+    line.append(TEXT(" Uhr"));
 }
 
 namespace {

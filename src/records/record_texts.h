@@ -28,17 +28,17 @@ TextView spaces(uint8_t n);
 // Date first, then time.
 void readClock(TimeStamp& t);
 
-// Decimal, no leading zeros.
-void appendNumber(Line& line, uint16_t n);
-// Two digits with a leading zero (minutes).
-void appendTwoDigits(Line& line, uint16_t n);
-// Two characters, a space before a single digit (the journal's hour).
-void appendPaddedHour(Line& line, uint16_t n);
 // count times the character c.
 void appendRepeated(Line& line, uint8_t c, uint8_t count);
 
-// "<day>.<month>.<year>", all without leading zeros.
-void appendDate(Line& line, const TimeStamp& t);
+// How the hour of a date and time is written: a plain number (the audit log,
+// the review header) or two characters with a space before a single digit
+// (the attempt journal).
+enum class HourForm : uint8_t { plain, padded };
+
+// "<weekday> der <d>.<m>.<yyyy><between><h>:<mm> Uhr": day, month and year
+// without leading zeros, the minute with two digits.
+void appendDateTime(Line& line, const TimeStamp& t, TextView between, HourForm hour);
 
 // One entry appended to the audit log or the journal as a whole. The file is
 // opened for appending, or created empty when there is none; a failed

@@ -23,40 +23,33 @@ bool reviewIs(TextView value) { return sameText(settings.journalReview.view(), v
 // "Es ist <weekday> der <d>.<m>.<yyyy> - <h>:<mm> Uhr", the hour plain.
 void formDateLine(records::Line& line, const TimeStamp& t) {
     line.append(TEXT("Es ist "));
-    line.append(weekdayName(t.dayOfWeek));
-    line.append(TEXT(" der "));
-    records::appendDate(line, t);
-    line.append(TEXT(" - "));
-    records::appendNumber(line, t.hour);
-    line.appendChar(':');
-    records::appendTwoDigits(line, t.minute);
-    line.append(TEXT(" Uhr"));
+    records::appendDateTime(line, t, TEXT(" - "), records::HourForm::plain);
 }
 
 // Rows 1 and 2: blue bars in columns 2-79, the title in yellow from column
 // 26, the date line in light green from column 21. Ends light grey on black
 // with the cursor at column 1 of row 3.
 void drawHeader(const records::Line& dateLine) {
-    setBackground(1);
-    setForeground(1);
+    setBackground(colour::blue);
+    setForeground(colour::blue);
     moveCursor(2, 1);
     writeLine(spaces(78));
-    setForeground(14);
+    setForeground(colour::yellow);
     moveCursor(26, 1);
     write(TEXT(VESTRIK_TITLE " Logbuch"));
     moveCursor(2, 2);
-    setForeground(1);
+    setForeground(colour::blue);
     writeLine(spaces(78));
-    setForeground(10);
+    setForeground(colour::lightGreen);
     moveCursor(21, 2);
     writeLine(dateLine.view());
-    setForeground(7);
-    setBackground(0);
+    setForeground(colour::lightGrey);
+    setBackground(colour::black);
 }
 
 [[noreturn]] void endProgram() {
-    setForeground(7);
-    setBackground(0);
+    setForeground(colour::lightGrey);
+    setBackground(colour::black);
     clearScreen();
     exitProgram(0);
 }
@@ -76,8 +69,8 @@ void GrantAccess() {
     clearScreen();
     moveCursor(1, 25);
     writeLine(spaces(70));
-    setForeground(7);
-    setBackground(0);
+    setForeground(colour::lightGrey);
+    setBackground(colour::black);
 
     // A journal that cannot be opened counts as one without entries, and no
     // header is drawn for it.
@@ -108,7 +101,7 @@ void GrantAccess() {
     if (lineBuffer.length == 0) {
         if (reviewIs(TEXT("3")) || reviewIs(TEXT("2"))) endProgram();
         moveCursor(1, 12);
-        setForeground(15);
+        setForeground(colour::white);
         write(spaces(25));
         writeLine(TEXT("Keine Eintragungen im Logbuch."));
     }

@@ -6,7 +6,7 @@
 #include "src/screen/screen.h"
 
 namespace {
-constexpr uint8_t shade = 0xB1;
+constexpr uint8_t shade = cp437::glyph("▒");
 constexpr int frameLeft = 21;
 constexpr int frameRight = 60;
 constexpr int frameTop = 11;
@@ -15,18 +15,18 @@ constexpr int frameBottom = 15;
 // Columns 21-60 of a frame row.
 void writeFrameRow(int row) {
     uint8_t left, fill, right;
-    if (row == frameTop) { left = 0xC9; fill = 0xCD; right = 0xBB; }
-    else if (row == frameBottom) { left = 0xC8; fill = 0xCD; right = 0xBC; }
-    else { left = 0xBA; fill = 0; right = 0xBA; }
+    if (row == frameTop) { left = cp437::glyph("╔"); fill = cp437::glyph("═"); right = cp437::glyph("╗"); }
+    else if (row == frameBottom) { left = cp437::glyph("╚"); fill = cp437::glyph("═"); right = cp437::glyph("╝"); }
+    else { left = cp437::glyph("║"); fill = 0; right = cp437::glyph("║"); }
     writeChar(left);
-    for (int c = frameLeft + 1; c < frameRight; ++c) writeChar(fill);
+    writeRepeated(fill, frameRight - frameLeft - 1);
     writeChar(right);
 }
 }  // namespace
 
 void DrawBanner() {
     setForeground(settings.bannerColor);
-    setBackground(0);
+    setBackground(colour::black);
     for (int row = 2; row <= 23; ++row) {
         moveCursor(1, row);
         writeChar(' ');
@@ -47,8 +47,8 @@ void DrawTitleLine() {
     setForeground(settings.promptColor);
     setBackground(settings.bannerColor);
     moveCursor(2, 1);
-    for (int i = 0; i < 27; ++i) writeChar(' ');
+    writeRepeated(' ', 27);
     write(TEXT(VESTRIK_TITLE));
     while (cursorColumn() < 80) writeChar(' ');
-    setBackground(0);
+    setBackground(colour::black);
 }

@@ -4,27 +4,19 @@
 #include "src/platform/system.h"
 #include "src/screen/screen.h"
 
-namespace {
-
-void writeSpaces(int count) {
-    for (int i = 0; i < count; ++i) writeChar(' ');
-}
-
-}  // namespace
-
 void WipeScreen() {
-    setBackground(0);
-    setForeground(0);
+    setBackground(colour::black);
+    setForeground(colour::black);
     for (int k = 1; k <= 12; ++k) {
         // 80 spaces: the last one takes the cursor to the next row, the line
         // end one further; neither changes a cell.
         moveCursor(1, k);
-        writeSpaces(80);
+        writeRepeated(' ', 80);
         writeLine();
         // 79 spaces: column 80 of the lower row keeps what it showed. Row 24
         // is the lowest one written, so the screen never scrolls.
         moveCursor(1, 25 - k);
-        writeSpaces(79);
+        writeRepeated(' ', 79);
         writeLine();
         delay(k < 12 ? 70 : 200);
     }

@@ -12,14 +12,13 @@ namespace fixture {
 
 std::string cp437(const std::string& utf8) {
     std::string out;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
     for (size_t i = 0; i < utf8.size();) {
-        uint8_t b = static_cast<uint8_t>(utf8[i]);
-        uint32_t cp;
-        if (b < 0x80) { cp = b; i += 1; }
-        else if ((b & 0xE0) == 0xC0) { cp = ((b & 0x1Fu) << 6) | (utf8[i + 1] & 0x3F); i += 2; }
-        else { cp = ((b & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3F); i += 3; }
-        int c = ::cp437::fromCodePoint(cp);
+        uint32_t cp = 0;
+        int taken = ::utf8::decode(bytes + i, utf8.size() - i, cp);
+        int c = taken > 0 ? ::cp437::fromCodePoint(cp) : -1;
         out.push_back(static_cast<char>(c < 0 ? '?' : c));
+        i += static_cast<size_t>(taken > 0 ? taken : 1);
     }
     return out;
 }

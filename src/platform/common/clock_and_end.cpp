@@ -101,8 +101,8 @@ void runtimeError(uint16_t code) {
     // colours of the moment: after a wipe they are black on black, and a
     // report nobody can read would leave a failed run looking like a quiet
     // one.
-    setForeground(7);
-    setBackground(0);
+    setForeground(colour::lightGrey);
+    setBackground(colour::black);
     if (cursorColumn() != 1) writeLine();
     write(report.view());
     writeLine();

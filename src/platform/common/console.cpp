@@ -179,6 +179,10 @@ void write(TextView text) {
 
 void writeChar(uint8_t c) { put(c); }
 
+void writeRepeated(uint8_t c, int count) {
+    for (int i = 0; i < count; ++i) put(c);
+}
+
 void writeNumber(uint32_t n) {
     uint8_t digits[10];
     uint8_t count = decimalDigits(n, digits);

@@ -27,7 +27,7 @@ enum State : uint8_t {
     csi,           // Esc [
     linuxFunction, // Esc [ [
     ss3,           // Esc O
-    utf8,          // inside a multi-byte character
+    inCharacter,   // inside a multi-byte UTF-8 character
 };
 
 constexpr uint8_t esc = 27;
@@ -236,29 +236,27 @@ int groundByte(KeyDecoder& d, uint8_t byte, uint8_t* keys) {
         keys[0] = byte;
         return 1;
     }
-    // The first byte of a UTF-8 character; C0, C1 and F5-FF never are.
-    if (byte >= 0xC2 && byte <= 0xDF) { d.utf8Missing = 1; d.codePoint = byte & 0x1F; }
-    else if (byte >= 0xE0 && byte <= 0xEF) { d.utf8Missing = 2; d.codePoint = byte & 0x0F; }
-    else if (byte >= 0xF0 && byte <= 0xF4) { d.utf8Missing = 3; d.codePoint = byte & 0x07; }
-    else return 0;
+    // The first byte of a UTF-8 character, or a byte no character begins
+    // with, which is dropped.
+    int more = utf8::continuationsAfter(byte, d.codePoint);
+    if (more <= 0) return 0;
+    d.utf8Missing = static_cast<uint8_t>(more);
     d.utf8Length = static_cast<uint8_t>(d.utf8Missing + 1);
-    d.state = utf8;
+    d.state = inCharacter;
     return 0;
 }
 
 int utf8Byte(KeyDecoder& d, uint8_t byte, uint8_t* keys) {
-    if ((byte & 0xC0) != 0x80) {  // cut short: the character is dropped
+    if (!utf8::isContinuation(byte)) {  // cut short: the character is dropped
         toGround(d);
         return groundByte(d, byte, keys);
     }
-    d.codePoint = (d.codePoint << 6) | (byte & 0x3F);
+    d.codePoint = utf8::withContinuation(d.codePoint, byte);
     if (--d.utf8Missing > 0) return 0;
     uint32_t cp = d.codePoint;
     uint8_t length = d.utf8Length;
     toGround(d);
-    // Overlong forms and surrogates are no characters.
-    uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (cp < smallest || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    if (!utf8::isCharacter(cp, length)) return 0;
     int c = cp437::fromCodePoint(cp);
     if (c < 0) return 0;
     keys[0] = static_cast<uint8_t>(c);
@@ -347,7 +345,7 @@ int decodeKeyByte(KeyDecoder& d, uint8_t byte, uint8_t* keys) {
     case csi: return csiByte(d, byte, keys);
     case linuxFunction: return linuxFunctionByte(d, byte, keys);
     case ss3: return ss3Byte(d, byte, keys);
-    case utf8: return utf8Byte(d, byte, keys);
+    case inCharacter: return utf8Byte(d, byte, keys);
     default: return groundByte(d, byte, keys);
     }
 }

@@ -20,7 +20,8 @@ struct Machine {
     uint16_t initialCells[80 * 25];
     int initialColumn0 = 0;
     int initialRow0 = 0;
-    // Virtual clock: days since 1980-01-01 plus milliseconds into the day.
+    // Virtual clock: days since 1970-01-01 (day 0) plus milliseconds into
+    // the day.
     int64_t baseDays = 0;
     uint64_t baseMsOfDay = 0;
     uint64_t elapsed = 0;
