@@ -398,7 +398,10 @@ class PC:
             message["arguments"] = arguments
         with self._lock:
             self._replies.clear()
-            self.sock.sendall(json.dumps(message).encode() + b"\n")
+            try:
+                self.sock.sendall(json.dumps(message).encode() + b"\n")
+            except OSError as e:  # QEMU quit (a reset with -no-reboot) since the last command
+                raise QmpError(f"{name}: QEMU has ended") from e
             deadline = time.monotonic() + 20
             while not self._replies:
                 if not self._lock.wait(timeout=max(0.0, deadline - time.monotonic())):
