@@ -78,6 +78,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/main_flow_test.cpp
     tests/unit/monochrome_test.cpp
     tests/unit/prompt_test.cpp
+    tests/unit/records_append_failures_test.cpp
     tests/unit/records_audit_log_test.cpp
     tests/unit/records_journal_test.cpp
     tests/unit/records_review_test.cpp

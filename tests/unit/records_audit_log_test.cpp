@@ -1,6 +1,5 @@
 // The audit log Logbuch.log, byte for byte.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,13 +43,6 @@ const std::string failedLabel = sp(31) + "Falsches Pa\xE1wort: ";
 const std::string grantedLine = sp(31) + "Richtiges Pa\xE1wort  ";
 const std::string restartLine = sp(26) + "Computer wurde neu gestartet ";
 const std::string crlf = "\r\n";
-
-// Runs one piece of the system and reports how it ended (-1: it returned).
-int endCode(void (*step)()) {
-    sim::ProgramEnded ended{sim::Ending::Exit, -1};
-    if (sim::runUntilEnd(step, ended)) return -1;
-    return ended.code;
-}
 
 class AuditLog : public fixture::SimTest {};
 
@@ -188,60 +180,6 @@ TEST_F(AuditLog, ContinuesFromAnEndOfFileMark) {
         LogFailedAttempt();
         EXPECT_EQ(readFile(logName), c.kept + sp(65) + crlf + failedLabel);
     }
-}
-
-// A log that cannot be written stops the run with the error number as exit
-// code, and the file is as it was.
-TEST_F(AuditLog, UnwritableLogStopsWithTheErrorAndKeepsTheFile) {
-    const std::string before = crlf + topFrame + crlf;
-    fixture::writeFile(logName, before);
-    if (!fixture::makeUnwritable(logName)) GTEST_SKIP() << "no way to make a file unwritable here";
-    for (auto step : {LogProgramStart, LogFailedAttempt, LogAccessGranted, LogForcedRestart}) {
-        EXPECT_EQ(endCode(step), 5);
-        EXPECT_EQ(readFile(logName), before);
-    }
-}
-
-// Each entry is written in several pieces. Whichever piece the disk has no
-// more room for (the file may grow only `room` bytes more), the run stops
-// with 101 and the log is as it was before the entry: no torn frame line
-// for the next entry to be glued to.
-TEST_F(AuditLog, AnEntryThatDoesNotFitIsTakenBackWhole) {
-    const std::string before = crlf + topFrame + crlf + sp(24) + "Mittwoch der 5.6.1996 um 8:05 Uhr" + crlf;
-    struct Entry {
-        const char* name;
-        void (*step)();
-    };
-    const Entry entries[] = {{"program start", LogProgramStart},
-                             {"failed attempt", LogFailedAttempt},
-                             {"access granted", LogAccessGranted},
-                             {"forced restart", LogForcedRestart}};
-    for (const Entry& e : entries) {
-        fixture::writeFile(logName, before);
-        e.step();
-        const size_t entryLength = readFile(logName).size() - before.size();
-        ASSERT_GT(entryLength, 40u) << e.name;
-        for (size_t room = 0; room < entryLength; ++room) {
-            SCOPED_TRACE(std::string(e.name) + ", room for " + std::to_string(room) + " bytes");
-            fixture::writeFile(logName, before);
-            int code;
-            {
-                fixture::FileSizeLimit limit(before.size() + room);
-                ASSERT_TRUE(limit.set());
-                code = endCode(e.step);
-            }
-            ASSERT_EQ(code, 101);
-            ASSERT_EQ(readFile(logName), before);
-        }
-    }
-}
-
-TEST_F(AuditLog, LogThatIsADirectoryStopsWithAccessDenied) {
-    ASSERT_TRUE(std::filesystem::create_directory(logName));
-    for (auto step : {LogProgramStart, LogFailedAttempt, LogAccessGranted, LogForcedRestart})
-        EXPECT_EQ(endCode(step), 5);
-    EXPECT_TRUE(std::filesystem::is_directory(logName));
-    EXPECT_TRUE(std::filesystem::is_empty(logName));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The attempt journal Vestrik.004, byte for byte.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "src/platform/sim/sim.h"
@@ -109,61 +108,6 @@ TEST_F(Journal, ThreeEntriesAfterOneOrTwoMarksAllStay) {
         for (int i = 0; i < 3; ++i) AppendJournalEntry();
         EXPECT_EQ(readFile(journalName), c.kept + three);
     }
-}
-
-// A journal that can grow only 16 bytes more, as on a full disk: the entry
-// does not fit, the run stops with 101 and the journal is exactly as it was,
-// a mark and what it would have cut off included. Once there is room the
-// next entry starts a line of its own.
-TEST_F(Journal, AnEntryThatDoesNotFitIsTakenBackWhole) {
-    const std::string e0 = " Montag der 4.3.1996 um  8:05 Uhr     \r\n";
-    const std::string entry = " Mittwoch der 5.6.1996 um  8:05 Uhr     \r\n";
-    for (const std::string& before : {e0 + e0, e0 + "\x1A" + "junk", std::string()}) {
-        SCOPED_TRACE(testing::PrintToString(before));
-        fixture::writeFile(journalName, before);
-        sim::ProgramEnded ended{sim::Ending::Exit, -1};
-        {
-            fixture::FileSizeLimit limit(before.size() + 16);
-            ASSERT_TRUE(limit.set());
-            EXPECT_FALSE(sim::runUntilEnd(AppendJournalEntry, ended));
-        }
-        EXPECT_EQ(ended.ending, sim::Ending::Exit);
-        EXPECT_EQ(ended.code, 101);
-        EXPECT_EQ(readFile(journalName), before);
-        AppendJournalEntry();
-        EXPECT_EQ(readFile(journalName), (before == e0 + "\x1A" + "junk" ? e0 : before) + entry);
-    }
-    // A journal created for the entry is left empty.
-    std::remove(journalName);
-    sim::ProgramEnded ended{sim::Ending::Exit, -1};
-    {
-        fixture::FileSizeLimit limit(16);
-        ASSERT_TRUE(limit.set());
-        EXPECT_FALSE(sim::runUntilEnd(AppendJournalEntry, ended));
-    }
-    EXPECT_EQ(ended.code, 101);
-    EXPECT_TRUE(fixture::exists(journalName));
-    EXPECT_EQ(readFile(journalName), "");
-}
-
-TEST_F(Journal, UnwritableJournalStopsWithTheErrorAndKeepsTheFile) {
-    const std::string earlier = " Montag der 4.3.1996 um  8:05 Uhr     \r\n";
-    fixture::writeFile(journalName, earlier);
-    if (!fixture::makeUnwritable(journalName)) GTEST_SKIP() << "no way to make a file unwritable here";
-    sim::ProgramEnded ended{sim::Ending::Exit, -1};
-    EXPECT_FALSE(sim::runUntilEnd(AppendJournalEntry, ended));
-    EXPECT_EQ(ended.ending, sim::Ending::Exit);
-    EXPECT_EQ(ended.code, 5);
-    EXPECT_EQ(readFile(journalName), earlier);
-}
-
-TEST_F(Journal, JournalThatIsADirectoryStopsWithAccessDenied) {
-    ASSERT_TRUE(std::filesystem::create_directory(journalName));
-    sim::ProgramEnded ended{sim::Ending::Exit, -1};
-    EXPECT_FALSE(sim::runUntilEnd(AppendJournalEntry, ended));
-    EXPECT_EQ(ended.ending, sim::Ending::Exit);
-    EXPECT_EQ(ended.code, 5);
-    EXPECT_TRUE(std::filesystem::is_empty(journalName));
 }
 
 }  // namespace
