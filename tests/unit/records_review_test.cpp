@@ -335,6 +335,61 @@ TEST_F(Review, ThousandsOfEntries) {
     EXPECT_EQ(readFile(journalName), "");
 }
 
+// The screen was cleared in the prompt's colour, yellow on black: only the
+// row the first line is written on came up in it, every later row came up
+// light grey with the line end before it. Once 24 lines follow the first,
+// no cell of the prompt's colour is left, not even in columns 1 and 80
+// beside the header.
+TEST_F(Review, RowsOfALongListingComeUpLightGrey) {
+    for (int count : {23, 24, 25, 26, 40, 1000}) {
+        SCOPED_TRACE(count);
+        std::remove(journalName);
+        freshMachine();
+        fixture::writeFile(journalName, journalOf(1, count));
+        setForeground(14);
+        setBackground(0);
+        grant("1", "\r");
+        ASSERT_TRUE(snapped);
+        ExpectedScreen s(0x0E);
+        for (int n = 1; n <= count; ++n) {
+            int row = 24 - (count - n);
+            if (row < 1) continue;
+            if (n > 1) s.fill(1, row, 80, ' ', 0x07);
+            s.text(1, row, entry(n), 0x07);
+        }
+        s.fill(1, 25, 80, ' ', 0x07);
+        addHeader(s, "Es ist Mittwoch der 5.6.1996 - 8:05 Uhr");
+        EXPECT_SCREEN(s, snapshot);
+    }
+}
+
+// A bell rings over the 24 lines listed before its line, however many
+// lines came before them, and takes no cell; the listing goes on after it.
+TEST_F(Review, ABellAfterManyLinesRingsOverTheLast24) {
+    fixture::writeFile(journalName, journalOf(1, 29) + " Ton\x07" "ende" + crlf + journalOf(31, 40));
+    std::vector<fixture::Screen> atBeeps;
+    sim::setObserver([this, &atBeeps](sim::Event e, uint32_t) {
+        if (e == sim::Event::Beep) atBeeps.push_back(fixture::captureScreen());
+        if (e == sim::Event::KeyRead && ++keyReads == 1) {
+            snapshot = fixture::captureScreen();
+            snapped = true;
+        }
+    });
+    setForeground(14);
+    setBackground(0);
+    grant("1", "\r");
+    ASSERT_EQ(atBeeps.size(), 1u);
+    ExpectedScreen beep(0x07);
+    for (int n = 6; n <= 29; ++n) beep.text(1, n - 5, entry(n), 0x07);
+    beep.text(1, 25, " Ton", 0x07);
+    EXPECT_SCREEN(beep, atBeeps[0]);
+    ASSERT_TRUE(snapped);
+    ExpectedScreen s(0x07);
+    for (int n = 17; n <= 40; ++n) s.text(1, n - 16, n == 30 ? std::string(" Tonende") : entry(n), 0x07);
+    addHeader(s, "Es ist Mittwoch der 5.6.1996 - 8:05 Uhr");
+    EXPECT_SCREEN(s, snapshot);
+}
+
 // The line buffer is program-wide; clearing the records' state empties it,
 // so an earlier review's last line does not count as an entry.
 TEST_F(Review, ClearedStateForgetsTheLastLine) {
