@@ -42,7 +42,6 @@ again at midnight, so the DOS time reads 24:00 and on, and the date stays
 
 from __future__ import annotations
 
-import glob
 import os
 import pwd
 import shutil
@@ -54,6 +53,8 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
+from harness.faketime import faketime_library
+
 REBOOT_TEXT = "Reboot requested, quitting now."
 KEYS_EXHAUSTED = 254  # VESTRIK.COM's exit status when the key file has ended
 
@@ -62,16 +63,6 @@ _HARNESS_FILES = ("KEYS.TXT", "EL.TXT", "SCREEN.BIN")
 
 def dosbox_available() -> bool:
     return shutil.which("dosbox") is not None
-
-
-def faketime_library() -> str | None:
-    """The libfaketime library, preloaded directly: the faketime wrapper
-    program keeps a named semaphore per process id in /dev/shm, which a
-    killed run leaves behind, and a later run with the same process id then
-    fails at once ("sem_open: File exists")."""
-    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")) + \
-        sorted(glob.glob("/usr/lib/faketime/libfaketime.so.1"))
-    return found[0] if found else None
 
 
 def faketime_available() -> bool:
@@ -264,7 +255,7 @@ def _batch(program: str, args: str, env: dict[str, str] | None, keys: bool, befo
     return "\r\n".join(lines) + "\r\n"
 
 
-def _drop_privileges_kwargs() -> dict:
+def drop_privileges_kwargs() -> dict:
     if os.geteuid() != 0:
         return {}
     try:
@@ -274,7 +265,7 @@ def _drop_privileges_kwargs() -> dict:
     return {"user": nobody.pw_uid, "group": nobody.pw_gid, "extra_groups": []}
 
 
-def _chown_tree(root: Path, uid: int, gid: int) -> None:
+def chown_tree(root: Path, uid: int, gid: int) -> None:
     os.chown(root, uid, gid)
     for base, dirs, files in os.walk(root):
         for name in dirs + files:
@@ -349,9 +340,9 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
         conf.write_text(_config(c_dir, d_dir, cycles, memsize, machine, image))
         (d_dir / "RUN.BAT").write_bytes(_batch(dos_name, args, env, keys is not None, list(before)).encode("latin-1"))
 
-        privileges = _drop_privileges_kwargs()
+        privileges = drop_privileges_kwargs()
         if privileges:
-            _chown_tree(scratch, privileges["user"], privileges["group"])
+            chown_tree(scratch, privileges["user"], privileges["group"])
         for name in read_only:
             os.chmod(c_dir / name, 0o444)
 
@@ -414,31 +405,6 @@ def short_string_record(text: bytes | str, capacity: int) -> bytes:
     page 437), zero bytes up to `capacity` characters."""
     text = text if isinstance(text, bytes) else text.encode("cp437")
     return bytes([len(text)]) + text + bytes(capacity - len(text))
-
-
-# --- a tiny test runner shared by the end-to-end test scripts ------------------------
-
-
-class Checks:
-    """Collects named checks; `finish()` prints the closing line and exits
-    with 1 when any failed."""
-
-    def __init__(self) -> None:
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, name: str, condition: bool, detail: str = "") -> bool:
-        if condition:
-            self.passed += 1
-            print(f"ok   {name}")
-        else:
-            self.failed += 1
-            print(f"FAIL {name}" + (f"\n     {detail}" if detail else ""))
-        return bool(condition)
-
-    def finish(self) -> None:
-        print(f"{self.passed} passed, {self.failed} failed")
-        sys.exit(1 if self.failed else 0)
 
 
 def parse_arguments(argv: list[str] | None = None):

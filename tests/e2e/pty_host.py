@@ -23,7 +23,6 @@ import atexit
 import codecs
 import errno
 import fcntl
-import glob
 import os
 import re
 import resource
@@ -40,6 +39,7 @@ from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dosbox import short_string_record  # noqa: E402  (the records of the lock's files)
+from harness.faketime import faketime_library  # noqa: E402
 
 COLUMNS = 80
 ROWS = 25
@@ -376,18 +376,12 @@ def write_installation(directory, password=b"", settings=("3", "3", "3", "3", "3
 
 # --- running the program ----------------------------------------------------------------
 
-def _faketime_library():
-    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")) + \
-        sorted(glob.glob("/usr/lib/faketime/libfaketime.so.1"))
-    return found[0] if found else None
-
-
 def environment(path="/usr/bin:/bin", faketime=None):
     """PATH only; with `faketime` (e.g. "@2024-03-05 10:00:00", or with a
     rate "@2024-03-05 10:00:00 x10") the clock is faked from that moment."""
     env = {"PATH": path}
     if faketime is not None:
-        library = _faketime_library()
+        library = faketime_library()
         if library is None:
             raise RuntimeError("faketime is not installed (Debian package faketime)")
         env["LD_PRELOAD"] = library

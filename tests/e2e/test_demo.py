@@ -19,7 +19,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from dosbox import Checks  # noqa: E402
+from harness.checks import Checks  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 PENDING_ONE_MINUTE = b"\x02\x30\x31\x02\x30\x31"

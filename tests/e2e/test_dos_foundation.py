@@ -22,8 +22,9 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from dosbox import (  # noqa: E402
-    Checks, _chown_tree, _drop_privileges_kwargs, faketime_available, faketime_environment, parse_arguments,
+    chown_tree, drop_privileges_kwargs, faketime_available, faketime_environment, parse_arguments,
     run_dos, short_string_record, skip_unless_dosbox)
+from harness.checks import Checks  # noqa: E402
 
 CLOCK = "1996-06-05 08:05:00"
 
@@ -50,9 +51,9 @@ def run_host(host_bin: Path, files: dict[str, bytes], read_only=(), env_path: st
             path.write_bytes(data)
         # As root, the program runs as nobody, so that a write-protected
         # file is one for it.
-        privileges = _drop_privileges_kwargs()
+        privileges = drop_privileges_kwargs()
         if privileges:
-            _chown_tree(scratch, privileges["user"], privileges["group"])
+            chown_tree(scratch, privileges["user"], privileges["group"])
         for name in read_only:
             os.chmod(scratch / name, 0o444)
         environment = {"PATH": env_path if env_path is not None else "/usr/bin:/bin", "TERM": "xterm",

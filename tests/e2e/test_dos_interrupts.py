@@ -17,7 +17,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import freedos  # noqa: E402
-from dosbox import Checks, dosbox_available, parse_arguments, run_dos  # noqa: E402
+from dosbox import dosbox_available, parse_arguments, run_dos  # noqa: E402
+from harness.checks import Checks  # noqa: E402
 
 CHECKS = [
     (1, "a service that leaves the flags alone reports success"),

@@ -38,7 +38,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import dosbox  # noqa: E402
 import freedos  # noqa: E402
 import scenarios  # noqa: E402
-from dosbox import Checks, parse_arguments  # noqa: E402
+from dosbox import parse_arguments  # noqa: E402
+from harness.checks import Checks  # noqa: E402
 
 CLOCK = "1996-06-05 08:05:00"
 JOURNAL = b" Dienstag der 4.6.1996 um 17:29 Uhr     \r\n"

@@ -21,6 +21,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import freedos  # noqa: E402
+from harness.checks import Checks  # noqa: E402
 
 PROMPT = "Paßwort:"
 STOPPED = "Vestrik konnte nicht laufen. Der Start wird angehalten."
@@ -28,21 +29,6 @@ AFTER = ["ECHO Der Start geht weiter."]
 JOURNAL_ENTRY = b" Mittwoch der 5.6.1996 um  8:05 Uhr     \r\n"
 FAILED_LABEL = freedos.cp437(" " * 31 + "Falsches Paßwort: ")
 REPORT = "Laufzeitfehler 101: Schreibfehler: Datenträger voll."
-
-
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, what: str, condition: bool, detail: str = "") -> bool:
-        if condition:
-            self.passed += 1
-            print(f"ok   {what}", flush=True)
-        else:
-            self.failed += 1
-            print(f"FAIL {what}" + (f"\n     {detail}" if detail else ""), flush=True)
-        return bool(condition)
 
 
 def cluster_size() -> int:

@@ -30,6 +30,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import pty_host  # noqa: E402
+from harness.faketime import faketime_library  # noqa: E402
+from harness.checks import Checks  # noqa: E402
 
 SPEED = 10  # the fake clock's rate
 PARALLEL = 8
@@ -70,20 +72,6 @@ def valid_pair(data):
     """Six bytes, two records with length bytes 0-2, the lockout time 01."""
     return len(data) == 6 and data[0] <= 2 and data[3] <= 2 and data[:3] == b"\x02\x30\x31" \
         and data[3:] in (MARKED[3:], CLEARED[3:])
-
-
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, condition, name, detail=""):
-        if condition:
-            self.passed += 1
-        else:
-            self.failed += 1
-            print("FAIL", name + ("\n     " + detail if detail else ""), flush=True)
-        return condition
 
 
 class Cut:
@@ -131,7 +119,7 @@ class Cut:
                 self.entered = time.monotonic()
                 self.phase = "denial"
             elif time.monotonic() - run.started > 20:
-                self.checks.check(False, self.name() + ": the prompt came", run.terminal.text())
+                self.checks.check(self.name() + ": the prompt came", False, run.terminal.text())
                 return self.abandon()
         elif self.phase == "denial":
             if time.monotonic() - self.entered >= self.after:
@@ -153,19 +141,19 @@ class Cut:
 
     def cut(self):
         self.poll_file()
-        self.checks.check(not self.bad_reads, self.name() + ": the file while running (%d readings)" % self.reads,
+        self.checks.check(self.name() + ": the file while running (%d readings)" % self.reads, not self.bad_reads,
                           repr(self.bad_reads[:3]))
         self.run.pump(0)
         self.shown = self.screen_at_cut()
         self.run.send_signal(signal.SIGKILL)
         result = self.run.finish(timeout=5)
-        self.checks.check(result.status == -signal.SIGKILL, self.name() + ": killed", repr(result.status))
+        self.checks.check(self.name() + ": killed", result.status == -signal.SIGKILL, repr(result.status))
         self.found = self.file.read_bytes()
-        self.checks.check(valid_pair(self.found), self.name() + ": the file after the cut", repr(self.found))
+        self.checks.check(self.name() + ": the file after the cut", valid_pair(self.found), repr(self.found))
         if self.shown == "countdown":
-            self.checks.check(self.found == MARKED, self.name() + ": marked while the countdown ran", repr(self.found))
+            self.checks.check(self.name() + ": marked while the countdown ran", self.found == MARKED, repr(self.found))
         elif self.shown == "notice" or self.after < 0.25:
-            self.checks.check(self.found == CLEARED, self.name() + ": nothing pending (%s)" % self.shown,
+            self.checks.check(self.name() + ": nothing pending (%s)" % self.shown, self.found == CLEARED,
                               repr(self.found))
 
     def restart(self):
@@ -178,24 +166,24 @@ class Cut:
         if self.found == MARKED:
             # The whole time again, before any prompt.
             if "Paßwort:" in t.text():
-                self.checks.check(False, self.name() + ": the lockout ran again at the next start", t.text())
+                self.checks.check(self.name() + ": the lockout ran again at the next start", False, t.text())
                 return self.stop_restart()
             if "Verbleibende Zeit" in t.row_text(11):
                 # The first second can be over before the harness looks;
                 # the output is replayed to the moment its time appeared.
                 first = first_time_shown(run.output)
                 diff = start_lockout_picture().diff(first) if first else "no time in the box"
-                self.checks.check(not diff, self.name() + ": the start-up lockout screen with the full time", diff)
+                self.checks.check(self.name() + ": the start-up lockout screen with the full time", not diff, diff)
                 return self.stop_restart(expect=MARKED)
         else:
             if "Verbleibende Zeit" in t.text():
-                self.checks.check(False, self.name() + ": no lockout at the next start", t.text())
+                self.checks.check(self.name() + ": no lockout at the next start", False, t.text())
                 return self.stop_restart()
             if "Paßwort:" in t.text():
-                self.checks.check(True, self.name() + ": the prompt at the next start")
+                self.checks.check(self.name() + ": the prompt at the next start", True)
                 return self.stop_restart(expect=CLEARED)
         if time.monotonic() - run.started > 20:
-            self.checks.check(False, self.name() + ": the next start showed something", t.text())
+            self.checks.check(self.name() + ": the next start showed something", False, t.text())
             return self.stop_restart()
         return False
 
@@ -206,7 +194,7 @@ class Cut:
         self.run.finish(timeout=5)
         after = self.file.read_bytes()
         if expect is not None:
-            self.checks.check(after == expect, self.name() + ": the file after the second cut", repr(after))
+            self.checks.check(self.name() + ": the file after the second cut", after == expect, repr(after))
         self.done = True
         return True
 
@@ -237,7 +225,7 @@ def main():
         print("FAIL: %s is missing" % program)
         print("0 passed, 1 failed")
         return 1
-    if pty_host._faketime_library() is None:
+    if faketime_library() is None:
         print("skipped: the power-cut runs need faketime (Debian package faketime)")
         print("0 passed, 0 failed")
         return 0
@@ -246,7 +234,7 @@ def main():
     rng = random.Random(seed)
     instants = cut_instants(rng)
     rng.shuffle(instants)
-    checks = Checks()
+    checks = Checks(show_passes=False)
     began = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="vestrik-cuts-") as root:
         waiting = list(enumerate(instants))
@@ -275,9 +263,9 @@ def main():
           "running" % (seed, len(finished), time.monotonic() - began, shown["countdown"], shown["notice"],
                        shown["other"], len(marked), len(cleared), reads), flush=True)
     # Both outcomes must have happened, or the cuts missed what they test.
-    checks.check(len(marked) >= 10, "at least 10 cuts while the lockout was marked", str(len(marked)))
-    checks.check(len(cleared) >= 4, "at least 4 cuts while nothing was pending", str(len(cleared)))
-    checks.check(any(c.seen_marked for c in finished), "the reader saw the mark")
+    checks.check("at least 10 cuts while the lockout was marked", len(marked) >= 10, str(len(marked)))
+    checks.check("at least 4 cuts while nothing was pending", len(cleared) >= 4, str(len(cleared)))
+    checks.check("the reader saw the mark", any(c.seen_marked for c in finished))
     print("%d passed, %d failed" % (checks.passed, checks.failed))
     return 0 if checks.failed == 0 else 1
 

@@ -30,7 +30,8 @@ from pathlib import Path
 
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from dosbox import Checks, short_string_record  # noqa: E402
+from dosbox import short_string_record  # noqa: E402
+from harness.checks import Checks  # noqa: E402
 
 record = short_string_record
 
