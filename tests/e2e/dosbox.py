@@ -53,6 +53,7 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
+from harness.cp437 import text_char
 from harness.faketime import faketime_library
 
 REBOOT_TEXT = "Reboot requested, quitting now."
@@ -86,34 +87,6 @@ def skip_unless_dosbox(what: str = "DOSBox tests") -> None:
 
 # --- the screen ------------------------------------------------------------------
 
-_CP437_UPPER = (
-    "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
-    "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-    "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0"
-)
-
-
-def cp437_char(code: int) -> str:
-    """The character a screen cell shows for a code page 437 byte (0 and
-    the control codes as a space, for readable texts)."""
-    if code < 32:
-        return " "
-    if code < 128:
-        return chr(code)
-    return _CP437_UPPER[code - 128]
-
-
-def cp437_bytes(text: str) -> bytes:
-    """Code page 437 bytes of a text (for expected screens and files)."""
-    out = bytearray()
-    for ch in text:
-        if ord(ch) < 128:
-            out.append(ord(ch))
-        else:
-            out.append(128 + _CP437_UPPER.index(ch))
-    return bytes(out)
-
-
 @dataclass
 class Screen:
     """The 80x25 text screen: cells as (character, attribute) bytes, and the
@@ -131,7 +104,7 @@ class Screen:
         return self.cells[((row - 1) * 80 + column - 1) * 2 + 1]
 
     def row_text(self, row: int) -> str:
-        return "".join(cp437_char(self.char(c, row)) for c in range(1, 81))
+        return "".join(text_char(self.char(c, row)) for c in range(1, 81))
 
     def text(self) -> str:
         return "\n".join(self.row_text(r) for r in range(1, 26))

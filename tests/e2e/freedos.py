@@ -61,7 +61,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from dosbox import Screen, cp437_bytes  # noqa: E402
+from dosbox import Screen  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 IMAGE_VARIABLE = "VESTRIK_FREEDOS_IMAGE"
@@ -540,10 +540,6 @@ def guest_seconds(screen_clock: str) -> int:
     """'hh:mm:ss' as seconds since midnight."""
     h, m, s = (int(x) for x in screen_clock.split(":"))
     return h * 3600 + m * 60 + s
-
-
-def cp437(text: str) -> bytes:
-    return cp437_bytes(text)
 
 
 # --- a demo floppy from the shell -------------------------------------------------------------

@@ -74,6 +74,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import dosbox  # noqa: E402
+from harness import cp437  # noqa: E402
 import pty_host  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
@@ -82,42 +83,6 @@ STABLE_SECONDS = 0.3
 INSTALLATION_FILES = ("Vestrik.001", "Vestrik.002", "Vestrik.003")
 SCREEN_BYTES = 4000
 DUMP_BYTES = 4008
-
-# --- code page 437 -------------------------------------------------------------------
-
-_CONTROL_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-
-
-def glyph(code: int) -> str:
-    """What a PC screen shows for a code page 437 byte (0 as a blank)."""
-    if code < 32:
-        return _CONTROL_GLYPHS[code]
-    if code == 127:
-        return "⌂"
-    return bytes([code]).decode("cp437")
-
-
-_GLYPH_BYTE = {}
-for _b in range(255, -1, -1):
-    _GLYPH_BYTE.setdefault(glyph(_b), _b)
-_GLYPH_BYTE[" "] = 0x20
-
-
-def glyph_byte(ch: str) -> int:
-    """The code page 437 byte of a character on a terminal (? when none)."""
-    return _GLYPH_BYTE.get(ch, ord("?"))
-
-
-def cp437(text: str) -> bytes:
-    """Code page 437 bytes of a text; ASCII (control codes included) as it is."""
-    out = bytearray()
-    for c in text:
-        code = ord(c) if ord(c) < 128 else _GLYPH_BYTE.get(c)
-        if code is None:
-            raise ValueError(f"{c!r} has no code page 437 code")
-        out.append(code)
-    return bytes(out)
-
 
 # --- screens ----------------------------------------------------------------------------
 
@@ -138,7 +103,7 @@ class Screen:
         return self.cells[(row - 1) * 160:row * 160]
 
     def row_text(self, row: int) -> str:
-        return "".join(glyph(self.char(c, row)) for c in range(1, 81))
+        return "".join(cp437.glyph(self.char(c, row)) for c in range(1, 81))
 
     def text(self) -> str:
         return "\n".join(self.row_text(r) for r in range(1, 26))
@@ -158,7 +123,7 @@ def screen_from_grid(grid, cursor) -> Screen:
     for r in range(25):
         for c in range(80):
             ch, attr = grid[r][c]
-            cells.append(glyph_byte(ch))
+            cells.append(cp437.glyph_byte(ch))
             cells.append(attr & 0xFF)
     return Screen(bytes(cells), cursor)
 
@@ -270,12 +235,12 @@ def parse_keys(text: str) -> list[Key]:
                 keys.append(Key(bytes([code]), bytes([code]), name))
             elif name.isdigit() and int(name) < 256:
                 code = int(name)
-                host = bytes([code]) if code < 128 else glyph(code).encode("utf-8")
+                host = bytes([code]) if code < 128 else cp437.glyph(code).encode("utf-8")
                 keys.append(Key(bytes([code]), host, name))
             else:
                 raise ValueError(f"unknown key <{name}>")
             continue
-        code = ord(ch) if ord(ch) < 128 else glyph_byte(ch)
+        code = ord(ch) if ord(ch) < 128 else cp437.glyph_byte(ch)
         if ord(ch) >= 128 and code == ord("?"):
             raise ValueError(f"{ch!r} has no code page 437 code")
         keys.append(Key(bytes([code]), ch.encode("utf-8"), ch))
@@ -348,14 +313,14 @@ def load_all(directory: Path = SCENARIO_DIR) -> list[Scenario]:
 
 def file_bytes(definition) -> bytes:
     if isinstance(definition, str):
-        return cp437(definition)
+        return cp437.encode(definition)
     if "text" in definition:
-        return cp437(definition["text"])
+        return cp437.encode(definition["text"])
     if "hex" in definition:
         return bytes.fromhex(definition["hex"])
     if "records" in definition:
         capacity = definition["capacity"]
-        return b"".join(pty_host.short_string_record(cp437(t), capacity) for t in definition["records"])
+        return b"".join(pty_host.short_string_record(cp437.encode(t), capacity) for t in definition["records"])
     raise ValueError(f"a file is text, hex or records: {definition!r}")
 
 
@@ -659,7 +624,7 @@ def _blank_row(row: bytes) -> bytes:
 
 
 def _row_text(row: bytes) -> str:
-    return "".join(glyph(row[i]) for i in range(0, len(row), 2)).rstrip()
+    return "".join(cp437.glyph(row[i]) for i in range(0, len(row), 2)).rstrip()
 
 
 def compare(scenario: Scenario, outcomes: list[Outcome]) -> list[str]:

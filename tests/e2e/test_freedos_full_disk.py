@@ -21,13 +21,14 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import freedos  # noqa: E402
+from harness import cp437  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
 PROMPT = "Paßwort:"
 STOPPED = "Vestrik konnte nicht laufen. Der Start wird angehalten."
 AFTER = ["ECHO Der Start geht weiter."]
 JOURNAL_ENTRY = b" Mittwoch der 5.6.1996 um  8:05 Uhr     \r\n"
-FAILED_LABEL = freedos.cp437(" " * 31 + "Falsches Paßwort: ")
+FAILED_LABEL = cp437.encode(" " * 31 + "Falsches Paßwort: ")
 REPORT = "Laufzeitfehler 101: Schreibfehler: Datenträger voll."
 
 

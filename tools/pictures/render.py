@@ -31,6 +31,7 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
 import scenarios  # noqa: E402
+from harness import cp437  # noqa: E402
 
 FONT = Path("/usr/share/consolefonts/default8x16.psf.gz")
 CELL_WIDTH, CELL_HEIGHT = 9, 16
@@ -75,7 +76,7 @@ def load_font(path: Path) -> list[bytes]:
     font = []
     missing = []
     for code in range(256):
-        cp = ord(scenarios.glyph(code)) if code else 0x20
+        cp = ord(cp437.glyph(code)) if code else 0x20
         index = by_code_point.get(cp)
         if index is None:
             missing.append(code)
@@ -97,7 +98,7 @@ def _psf1_table(table: bytes, count: int) -> dict[int, list[int]]:
         elif not in_sequence:
             points.append(v)
     if not out:  # no table: the glyphs stand in code page 437 order
-        out = {i: [ord(scenarios.glyph(i)) if i else 0x20] for i in range(min(count, 256))}
+        out = {i: [ord(cp437.glyph(i)) if i else 0x20] for i in range(min(count, 256))}
     return out
 
 
@@ -119,7 +120,7 @@ def _psf2_table(table: bytes, count: int) -> dict[int, list[int]]:
             points.append(ord(ch[0]))
         i += length
     if not out:
-        out = {i: [ord(scenarios.glyph(i)) if i else 0x20] for i in range(min(count, 256))}
+        out = {i: [ord(cp437.glyph(i)) if i else 0x20] for i in range(min(count, 256))}
     return out
 
 
