@@ -15,8 +15,13 @@
 // component is matched that way. A new file takes the spelling of an
 // existing one that matches, so two files never differ only in case.
 //
-// Every file that was written is flushed to the device (fsync) before it is
-// closed, and a failure of that flush is reported by the close.
+// Every file that was written is flushed to the device before it is closed:
+// its data and what it takes to read them back, its size and its blocks
+// (fdatasync; the times of the change follow with the system's own
+// write-back, so a rewrite in place waits for no journal commit). A file
+// that the open created also has its directory flushed then, after the
+// file, so that the new name is on the device with it. A failure of the
+// file's flush is reported by the close.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -83,6 +88,7 @@ struct OpenFile {
     std::vector<uint8_t> ahead;
     size_t aheadPos;
     size_t aheadLeft() const { return ahead.size() - aheadPos; }
+    std::string newEntryIn;  // the directory of a file the open created, else empty
 };
 
 constexpr size_t readAheadSize = 64 * 1024;
@@ -166,11 +172,12 @@ bool isPlainFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void flushDirectoryOf(const std::string& path) {
+std::string directoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? std::string(".")
-                            : slash == 0                ? std::string("/")
-                                                        : path.substr(0, slash);
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+void flushDirectory(const std::string& directory) {
     int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
@@ -232,8 +239,8 @@ uint16_t openFile(const char* name, Mode mode, int& handle) {
     }
     int fl = fcntl(fd, F_GETFL);
     if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    if (mode == Mode::Create && !existedBefore) flushDirectoryOf(path);
-    openFiles()[fd] = OpenFile{mode != Mode::Read, mode == Mode::Create, {}, 0};
+    openFiles()[fd] = OpenFile{mode != Mode::Read, mode == Mode::Create, {}, 0,
+                               mode == Mode::Create && !existedBefore ? directoryOf(path) : std::string()};
     handle = fd;
     return 0;
 }
@@ -333,6 +340,10 @@ uint16_t portTruncate(int handle) {
     if (!file->writable) return accessDenied;
     off_t position = lseek(handle, 0, SEEK_CUR);
     if (position < 0) return dosError(errno, writeFault);
+    // A file that ends there already keeps its bytes either way; left
+    // alone, it has no change of its size and times to flush.
+    struct stat st;
+    if (fstat(handle, &st) == 0 && st.st_size == position) return 0;
     file->written = true;
     int r;
     do r = ftruncate(handle, position);
@@ -346,8 +357,10 @@ uint16_t portCloseFile(int& handle) {
     OpenFile* file = lookUp(handle);
     if (file == nullptr) return invalidHandle;
     uint16_t result = 0;
-    if (file->written && fsync(handle) != 0 && errno != EINVAL && errno != EROFS)
+    // EINVAL and EROFS: a file that cannot be flushed (a special file system).
+    if (file->written && fdatasync(handle) != 0 && errno != EINVAL && errno != EROFS)
         result = dosError(errno, writeFault);
+    if (!file->newEntryIn.empty()) flushDirectory(file->newEntryIn);
     forget(handle);
     if (close(handle) != 0 && errno != EINTR && result == 0) result = dosError(errno, writeFault);
     handle = closedHandle;
