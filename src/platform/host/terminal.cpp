@@ -146,7 +146,9 @@ constexpr uint32_t unknownCell = 0xFFFFFFFFu;
 uint32_t shown[cellCount];  // character | attribute << 8, character 0 as a space
 int termColumn = -1;        // the terminal's cursor, 0-based; -1 unknown
 int termRow = -1;
-int termAttribute = -1;     // -1: the terminal's own colours, or unknown
+constexpr int unknownColours = -1;
+constexpr int ownColours = -2;  // just reset: the terminal's own colours, no blink
+int termAttribute = unknownColours;
 bool redrawNeeded;          // the terminal may show anything: draw every cell
 
 uint32_t shownForm(uint16_t cell) {
@@ -176,7 +178,7 @@ void setAttribute(int a) {
         first = false;
     };
     if (termAttribute < 0) {
-        part(0);
+        if (termAttribute == unknownColours) part(0);
         part(foregroundCode(a));
         part(backgroundCode(a));
         if (blinks(a)) part(5);
@@ -194,62 +196,102 @@ int digitCount(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 // Bytes of "CSI n X" for a relative move by n.
 int relativeMoveCost(int n) { return n == 1 ? 3 : 3 + digitCount(n); }
 
+void emitSequence(int n, char final) {
+    emitText("\x1b[");
+    emitNumber(n);
+    emitChar(final);
+}
+
 void emitRelativeMove(int n, char final) {
     emitText("\x1b[");
     if (n != 1) emitNumber(n);
     emitChar(final);
 }
 
-// Moves the terminal's cursor to (column, row), 0-based, in the fewest
-// bytes: an absolute position, a move along the row (backspaces for a few
-// columns back), CR or CR LF, or the cells in between written again when
-// the terminal shows them in the colours it has now.
-void moveTo(int column, int row) {
-    if (termRow == row && termColumn == column) return;
+// How the cursor gets from column `from` (-1: unknown) to `column` along
+// row `row` of the terminal.
+enum class Along { stay, carriageReturn, absolute, forward, backward, backspaces, rewrite };
 
-    enum { absolute, forward, backward, backspaces, carriageReturn, nextLine, rewrite } how = absolute;
-    int best = 3 + digitCount(row + 1) + (column > 0 ? 1 + digitCount(column + 1) : 0);
-    if (row == 0 && column == 0) best = 3;  // CSI H
+struct Way {
+    Along how;
+    int cost;  // bytes
+};
 
-    if (termRow == row && column == 0) {
-        how = carriageReturn;
-        best = 1;
-    } else if (termRow == row && termColumn >= 0 && column > termColumn) {
-        int n = column - termColumn;
-        if (relativeMoveCost(n) < best) {
-            how = forward;
-            best = relativeMoveCost(n);
-        }
+Way alongRow(int from, int column, int row) {
+    if (from == column) return {Along::stay, 0};
+    if (column == 0) return {Along::carriageReturn, 1};
+    Way best = {Along::absolute, 3 + digitCount(column + 1)};  // CSI n G
+    if (from < 0) return best;
+    int n = column > from ? column - from : from - column;
+    if (relativeMoveCost(n) < best.cost) best = {column > from ? Along::forward : Along::backward, relativeMoveCost(n)};
+    if (column < from && n < best.cost) best = {Along::backspaces, n};
+    if (column > from) {
+        // The cells in between written again, when the terminal shows them
+        // in the colours it has now.
         int cost = 0;
-        for (int c = termColumn; c < column && cost < best; ++c) {
+        for (int c = from; c < column && cost < best.cost; ++c) {
             uint32_t cell = shown[row * columns + c];
             if (cell == unknownCell || static_cast<int>(cell >> 8) != termAttribute) {
-                cost = best;
+                cost = best.cost;
                 break;
             }
             cost += utf8Length(cp437::glyphOf(static_cast<uint8_t>(cell & 0xFF)));
         }
-        if (cost < best) {
-            how = rewrite;
-            best = cost;
+        if (cost < best.cost) best = {Along::rewrite, cost};
+    }
+    return best;
+}
+
+void emitAlong(Way way, int from, int column, int row) {
+    switch (way.how) {
+    case Along::stay: break;
+    case Along::carriageReturn: emitChar('\r'); break;
+    case Along::absolute: emitSequence(column + 1, 'G'); break;
+    case Along::forward: emitRelativeMove(column - from, 'C'); break;
+    case Along::backward: emitRelativeMove(from - column, 'D'); break;
+    case Along::backspaces:
+        for (int c = column; c < from; ++c) emitChar('\b');
+        break;
+    case Along::rewrite:
+        for (int c = from; c < column; ++c) emitGlyph(static_cast<uint8_t>(shown[row * columns + c] & 0xFF));
+        break;
+    }
+}
+
+// Moves the terminal's cursor to (column, row), 0-based, in the fewest
+// bytes: an absolute position; or a change of row (up or down by some rows,
+// to a row by its number, CR LF to the next), then a move along the row
+// (to column 1 by CR, to a column by its number, forward or back by some
+// columns, backspaces, or the cells in between written again).
+void moveTo(int column, int row) {
+    if (termRow == row && termColumn == column) return;
+
+    enum class Across { absolute, stay, up, down, toRow, nextLine } how = Across::absolute;
+    // CSI row;column H, the column left out where it is 1; CSI H for the top left.
+    int best = 3 + (row > 0 || column > 0 ? digitCount(row + 1) : 0) + (column > 0 ? 1 + digitCount(column + 1) : 0);
+    Way along = {Along::stay, 0};
+    auto consider = [&](Across across, int acrossCost, int from) {
+        Way a = alongRow(from, column, row);
+        if (acrossCost + a.cost < best) {
+            how = across;
+            best = acrossCost + a.cost;
+            along = a;
         }
-    } else if (termRow == row && termColumn >= 0 && column < termColumn) {
-        int n = termColumn - column;
-        if (n < best) {
-            how = backspaces;
-            best = n;
+    };
+    if (termRow == row) {
+        consider(Across::stay, 0, termColumn);
+    } else {
+        consider(Across::toRow, 3 + digitCount(row + 1), termColumn);  // CSI n d
+        if (termRow >= 0) {
+            int n = row > termRow ? row - termRow : termRow - row;
+            consider(row > termRow ? Across::down : Across::up, relativeMoveCost(n), termColumn);
+            if (row == termRow + 1) consider(Across::nextLine, 2, 0);
         }
-        if (relativeMoveCost(n) < best) {
-            how = backward;
-            best = relativeMoveCost(n);
-        }
-    } else if (termRow >= 0 && row == termRow + 1 && column == 0) {
-        how = nextLine;
-        best = 2;
     }
 
+    int from = termColumn;
     switch (how) {
-    case absolute:
+    case Across::absolute:
         emitText("\x1b[");
         if (row > 0 || column > 0) emitNumber(row + 1);
         if (column > 0) {
@@ -258,17 +300,16 @@ void moveTo(int column, int row) {
         }
         emitChar('H');
         break;
-    case forward: emitRelativeMove(column - termColumn, 'C'); break;
-    case backward: emitRelativeMove(termColumn - column, 'D'); break;
-    case backspaces:
-        for (int c = column; c < termColumn; ++c) emitChar('\b');
-        break;
-    case carriageReturn: emitChar('\r'); break;
-    case nextLine: emitText("\r\n"); break;
-    case rewrite:
-        for (int c = termColumn; c < column; ++c) emitGlyph(static_cast<uint8_t>(shown[row * columns + c] & 0xFF));
+    case Across::stay: break;
+    case Across::up: emitRelativeMove(termRow - row, 'A'); break;
+    case Across::down: emitRelativeMove(row - termRow, 'B'); break;
+    case Across::toRow: emitSequence(row + 1, 'd'); break;
+    case Across::nextLine:
+        emitText("\r\n");
+        from = 0;
         break;
     }
+    if (how != Across::absolute) emitAlong(along, from, column, row);
     termColumn = column;
     termRow = row;
 }
@@ -277,14 +318,17 @@ void forgetWhatIsShown() {
     for (uint32_t& c : shown) c = unknownCell;
     termColumn = -1;
     termRow = -1;
-    termAttribute = -1;
+    termAttribute = unknownColours;
 }
 
-void drawRow(const uint16_t* cells, int row) {
-    for (int column = 0; column < columns; ++column) {
+bool cellChanged(const uint16_t* cells, int i) { return shown[i] != shownForm(cells[i]); }
+
+// The changed cells of columns [from, to) of a row.
+void drawRow(const uint16_t* cells, int row, int from = 0, int to = columns) {
+    for (int column = from; column < to; ++column) {
         int i = row * columns + column;
+        if (!cellChanged(cells, i)) continue;
         uint32_t want = shownForm(cells[i]);
-        if (shown[i] == want) continue;
         moveTo(column, row);
         setAttribute(static_cast<int>(want >> 8));
         emitGlyph(static_cast<uint8_t>(want & 0xFF));
@@ -295,18 +339,73 @@ void drawRow(const uint16_t* cells, int row) {
     }
 }
 
-// The changed cells, row by row; the row where the cursor is to stand
-// comes last, so that the cursor, which usually stands after what was
-// just written there, needs no move of its own afterwards.
-void drawCells(const uint16_t* cells, int cursorRow) {
+// What the terminal shows of one row, and where its cursor and colours
+// are, with the output written so far: a row drawn one way can be taken
+// back and drawn another.
+struct RowDrawn {
+    uint32_t cells[columns];
+    int column, row, attribute;
+    size_t length;
+};
+
+void keep(RowDrawn& d, int row) {
+    memcpy(d.cells, shown + row * columns, sizeof d.cells);
+    d.column = termColumn;
+    d.row = termRow;
+    d.attribute = termAttribute;
+    d.length = outputLength;
+}
+
+void takeBack(const RowDrawn& d, int row) {
+    memcpy(shown + row * columns, d.cells, sizeof d.cells);
+    termColumn = d.column;
+    termRow = d.row;
+    termAttribute = d.attribute;
+    outputLength = d.length;
+}
+
+// The row where the cursor is to stand, and the cursor put there: its
+// changed cells in order, or, when that writes fewer bytes, the changed
+// cells just before the cursor's column last, so that the cursor, which
+// usually stands after what was just written, needs no move of its own.
+void drawCursorRow(const uint16_t* cells, int column, int row) {
+    int lastRun = column;
+    while (lastRun > 0 && cellChanged(cells, row * columns + lastRun - 1)) --lastRun;
+    // Room for both ways, so that no flush comes in between.
+    constexpr size_t rowBytesAtMost = columns * 32;
+    if (outputLength + rowBytesAtMost > sizeof output) flushOutput();
+    RowDrawn before;
+    keep(before, row);
+    drawRow(cells, row);
+    moveTo(column, row);
+    if (lastRun == column) return;
+    size_t inOrder = outputLength - before.length;
+    RowDrawn afterInOrder;
+    keep(afterInOrder, row);
+    char inOrderBytes[rowBytesAtMost];
+    memcpy(inOrderBytes, output + before.length, inOrder);
+
+    takeBack(before, row);
+    drawRow(cells, row, 0, lastRun);
+    drawRow(cells, row, column);
+    drawRow(cells, row, lastRun, column);
+    moveTo(column, row);
+    if (outputLength - before.length <= inOrder) return;
+    takeBack(afterInOrder, row);
+    memcpy(output + before.length, inOrderBytes, inOrder);
+}
+
+// The changed cells, row by row, the cursor's row last.
+void drawCells(const uint16_t* cells, int cursorColumn, int cursorRow) {
     if (redrawNeeded) {
         emitText("\x1b[0m\x1b[2J");  // whatever lies outside 80x25 in the terminal's own colours
         forgetWhatIsShown();
+        termAttribute = ownColours;
         redrawNeeded = false;
     }
     for (int row = 0; row < rows; ++row)
         if (row != cursorRow) drawRow(cells, row);
-    drawRow(cells, cursorRow);
+    drawCursorRow(cells, cursorColumn, cursorRow);
 }
 
 // --- a terminal too small ---------------------------------------------------------
@@ -553,8 +652,7 @@ void portPresent(const uint16_t* cells, int column0, int row0, bool) {
     int width, height;
     if (tooSmall(width, height)) return;
     takeScreen();
-    drawCells(cells, row0);
-    moveTo(column0, row0);
+    drawCells(cells, column0, row0);
     flushOutput();
 }
 
