@@ -100,7 +100,7 @@ def prompt_frames(vestrik):
 
 
 def main():
-    vestrik = pty_host.host_bin_from_arguments(sys.argv) / "vestrik"
+    vestrik = pty_host.host_bin_from_arguments(sys.argv).resolve() / "vestrik"
     box, random_place, box_cells, random_cells = countdown_steps(vestrik)
     start_screen, echoes, redraw = prompt_frames(vestrik)
     print("bytes written to the terminal per frame; beside the countdown steps their floor: the cells")

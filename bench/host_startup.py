@@ -6,8 +6,12 @@ draws a frame and waits for a key. vestrik is timed twice a round: with the
 audit log there (every start but the first) and with it missing (the first
 start, which creates it). The directory lies where the system keeps its
 temporary files; the file system is printed, since the start's fsyncs cost
-next to nothing on tmpfs. Prints min / median / p99 in milliseconds and the
-ratio of the medians; asserts nothing.
+next to nothing on tmpfs. A second floor shows what those flushes cost on
+the disk at the time: the same trivial program, but first making the two
+durable writes that every start of the lock makes (an entry appended to a
+log and a 6-byte file rewritten in place, each flushed with fdatasync
+before it is closed). Prints min / median / p99 in milliseconds and the
+ratios of the medians; asserts nothing.
 
     python3 bench/host_startup.py [--host-bin build/host/bin] [--runs 30]
 """
@@ -23,10 +27,22 @@ import pty_host  # noqa: E402
 from figures import filesystem_of, times  # noqa: E402
 
 TRIVIAL_C = r"""
+#include <fcntl.h>
 #include <unistd.h>
 int main(void) {
     static const char frame[] = "\x1b[?1049h\x1b[2J\x1b[12;26HPa\xc3\x9fwort:\x1b[12;34H";
     char key;
+#ifdef DURABLE_WRITES
+    static const char entry[140] = "\r\n    trivial start entry";
+    int fd = open("trivial.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
+    write(fd, entry, sizeof entry);
+    fdatasync(fd);
+    close(fd);
+    fd = open("trivial.state", O_RDWR | O_CREAT, 0644);
+    pwrite(fd, "\00205\00200", 6, 0);
+    fdatasync(fd);
+    close(fd);
+#endif
     write(1, frame, sizeof frame - 1);
     read(0, &key, 1);
     write(1, "\x1b[?1049l", 8);
@@ -54,12 +70,15 @@ def main():
     trivial = work / "trivial"
     (work / "trivial.c").write_text(TRIVIAL_C)
     subprocess.run(["cc", "-O2", "-o", str(trivial), str(work / "trivial.c")], check=True)
+    durable = work / "trivial-durable"
+    subprocess.run(["cc", "-O2", "-DDURABLE_WRITES", "-o", str(durable), str(work / "trivial.c")], check=True)
     installation = work / "installation"
     installation.mkdir()
     pty_host.write_installation(installation)
     log = installation / "Logbuch.log"
 
-    results = {name: [] for name in ("vestrik, audit log present", "vestrik, audit log missing", "trivial C")}
+    vestrik_runs = ("vestrik, audit log present", "vestrik, audit log missing")
+    results = {name: [] for name in vestrik_runs + ("trivial C", "trivial C, two durable writes")}
     for _ in range(runs):  # interleaved, so all see the same machine load
         # Every start after the first: the audit log is there and grows by
         # one block a run.
@@ -68,13 +87,15 @@ def main():
         log.unlink(missing_ok=True)
         results["vestrik, audit log missing"].append(measure(vestrik, installation))
         results["trivial C"].append(measure(trivial, installation))
+        results["trivial C, two durable writes"].append(measure(durable, installation))
 
     print("start-up to the first complete frame in a pty, time from fork; directory on %s" % filesystem_of(installation))
     for name, values in results.items():
         print(times(name, values))
-    floor = statistics.median(results["trivial C"])
-    for name in ("vestrik, audit log present", "vestrik, audit log missing"):
-        print("%-40s %.2f x the trivial C program (medians)" % (name, statistics.median(results[name]) / floor))
+    for floor_name in ("trivial C", "trivial C, two durable writes"):
+        floor = statistics.median(results[floor_name])
+        for name in vestrik_runs:
+            print("%-40s %.2f x %s (medians)" % (name, statistics.median(results[name]) / floor, floor_name))
 
 
 if __name__ == "__main__":
