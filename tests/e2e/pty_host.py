@@ -422,11 +422,11 @@ class HostRun:
     """vestrik running in a pseudo-terminal of its own."""
 
     def __init__(self, program, cwd, *, columns=COLUMNS, rows=ROWS, path="/usr/bin:/bin",
-                 faketime=None, args=(), typed_ahead=b"", file_size_limit=None):
+                 faketime=None, args=(), typed_ahead=b"", file_size_limit=None, env=None):
         """`typed_ahead`: keys typed before the program starts, while the
         terminal is in its usual line mode (echoed, Enter as a line feed).
         `file_size_limit`: the largest file the program may write, in bytes
-        (ulimit -f)."""
+        (ulimit -f). `env`: further environment variables."""
         self.program = str(program)
         self.terminal = Terminal(columns, rows)
         self.output = bytearray()
@@ -436,7 +436,7 @@ class HostRun:
         self.last_alternate = None
         self.modes_after = None
         self.left_in_input = None
-        env = environment(path, faketime)
+        env = {**environment(path, faketime), **(env or {})}
 
         self.master, self.slave = os.openpty()
         self._set_size(columns, rows)

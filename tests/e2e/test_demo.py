@@ -8,9 +8,7 @@ run, before the lock starts; and after a run ended during the countdown
 from __future__ import annotations
 
 import os
-import pty
 import re
-import select
 import signal
 import subprocess
 import sys
@@ -19,6 +17,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import pty_host  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent.parent
@@ -26,54 +25,39 @@ PENDING_ONE_MINUTE = b"\x02\x30\x31\x02\x30\x31"
 
 
 class Demo:
-    """tools/demo.sh in a pseudo-terminal of its own, on a demo directory."""
+    """tools/demo.sh in a pseudo-terminal of its own (the shared runner), on
+    a demo directory."""
 
     def __init__(self, directory: Path):
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "VESTRIK_DEMO_DIR": str(directory),
-               "TERM": "xterm"}
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            os.execve("/bin/sh", ["sh", str(ROOT / "tools/demo.sh")], env)
-        self.output = b""
+        self.run = pty_host.HostRun("/bin/sh", os.getcwd(), args=[str(ROOT / "tools/demo.sh")],
+                                    path=os.environ.get("PATH", "/usr/bin:/bin"),
+                                    env={"VESTRIK_DEMO_DIR": str(directory), "TERM": "xterm"})
 
     def text(self) -> str:
         """What was written, without the terminal's control sequences."""
-        plain = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", self.output).decode("utf-8", "replace")
+        raw = bytes(self.run.output) + self.run.stderr
+        plain = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", raw).decode("utf-8", "replace")
         return re.sub(r"\s+", " ", plain)
 
     def pump_until(self, wanted: str, timeout: float = 30) -> bool:
         deadline = time.monotonic() + timeout
-        while wanted not in self.text():
-            if time.monotonic() > deadline:
-                return False
-            ready, _, _ = select.select([self.fd], [], [], 0.1)
-            if ready:
-                try:
-                    self.output += os.read(self.fd, 65536)
-                except OSError:
-                    return wanted in self.text()
-        return True
+        while wanted not in self.text() and time.monotonic() < deadline:
+            if not self.run.alive():
+                self.run.pump(0.2)  # what it wrote before its end
+                break
+            self.run.pump(0.1)
+        return wanted in self.text()
 
     def type(self, keys: bytes) -> None:
-        os.write(self.fd, keys)
+        self.run.type(keys)
 
     def lock_pid(self) -> int | None:
-        found = subprocess.run(["pgrep", "-P", str(self.pid), "-x", "vestrik"], capture_output=True, text=True)
+        found = subprocess.run(["pgrep", "-P", str(self.run.pid), "-x", "vestrik"], capture_output=True, text=True)
         return int(found.stdout.split()[0]) if found.stdout.split() else None
 
     def finish(self, timeout: float = 30) -> int | None:
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            self.pump_until("\0", 0.2)
-            done, status = os.waitpid(self.pid, os.WNOHANG)
-            if done:
-                self.pump_until("\0", 0.2)
-                os.close(self.fd)
-                return os.waitstatus_to_exitcode(status)
-        os.kill(self.pid, signal.SIGKILL)
-        os.waitpid(self.pid, 0)
-        os.close(self.fd)
-        return None
+        status = self.run.finish(timeout).status
+        return status if isinstance(status, int) else None
 
 
 def main() -> None:

@@ -13,18 +13,14 @@ b 98 "5940", c 99 "6480", Ü 154 "776", x 120 "760", ß 225 "623", F1 = 0 "904" 
 from __future__ import annotations
 
 import argparse
-import errno
 import fcntl
 import os
-import pty
-import select
 import shutil
 import signal
 import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 from pathlib import Path
 
@@ -32,6 +28,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from dosbox import short_string_record  # noqa: E402
 from harness.checks import Checks  # noqa: E402
+import pty_host  # noqa: E402
 
 record = short_string_record
 
@@ -344,54 +341,45 @@ def test_lock(c: Checks, tool: Tool, scratch: Path) -> None:
 # --- at a terminal ------------------------------------------------------------------------------
 
 
-class Terminal:
-    """vestrik-setup in a pseudo-terminal."""
+class AtTerminal:
+    """vestrik-setup in a pseudo-terminal (the shared runner); what it
+    wrote to standard output and standard error together as `seen`."""
 
     def __init__(self, tool: Tool, args: list[str], directory: Path) -> None:
-        self.master, self.slave = pty.openpty()
-        self.initial = termios.tcgetattr(self.slave)
-        self.process = subprocess.Popen([str(tool.setup)] + args, cwd=directory, stdin=self.slave,
-                                        stdout=self.slave, stderr=self.slave, start_new_session=True)
-        self.seen = b""
+        self.run = pty_host.HostRun(tool.setup, directory, args=args)
+        self.result = None
+
+    @property
+    def seen(self) -> bytes:
+        return bytes(self.run.output) + self.run.stderr
 
     def read_until(self, text: str, timeout: float = 10) -> bool:
         wanted = text.encode("utf-8")
         deadline = time.monotonic() + timeout
-        while wanted not in self.seen and time.monotonic() < deadline:
-            r, _, _ = select.select([self.master], [], [], 0.1)
-            if r:
-                try:
-                    self.seen += os.read(self.master, 4096)
-                except OSError as e:
-                    if e.errno == errno.EIO:
-                        break
-                    raise
+        while wanted not in self.seen and time.monotonic() < deadline and self.result is None:
+            self.run.pump(0.05)
         return wanted in self.seen
 
     def type(self, data: bytes) -> None:
-        os.write(self.master, data)
-        time.sleep(0.1)  # lets Esc sequences arrive whole, like typed keys
+        self.run.type(data, pause=0.1)  # lets Esc sequences arrive whole, like typed keys
 
     def wait(self, timeout: float = 10) -> int:
-        try:
-            rc = self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            rc = self.process.wait()
-        self.read_until("\0", timeout=0.3)
-        return rc
+        self.result = self.run.finish(timeout)
+        return self.result.status
 
     def restored(self) -> bool:
-        return termios.tcgetattr(self.slave) == self.initial
+        return self.result is not None and self.result.modes_restored
 
     def close(self) -> None:
-        os.close(self.master)
-        os.close(self.slave)
+        if self.result is None:
+            if self.run.alive():
+                self.run.send_signal(signal.SIGKILL)
+            self.result = self.run.finish(5)
 
 
 def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
     d = Path(tempfile.mkdtemp(dir=scratch))
-    t = Terminal(tool, [], d)
+    t = AtTerminal(tool, [], d)
     try:
         c.check("terminal: asks for the password", t.read_until("Paßwort: "), repr(t.seen))
         t.type(b"xy\x7f")  # Backspace (DEL) begins the entry again
@@ -409,7 +397,7 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
 
     # Function keys are two keys, as the lock sees them.
     d = Path(tempfile.mkdtemp(dir=scratch))
-    t = Terminal(tool, [], d)
+    t = AtTerminal(tool, [], d)
     try:
         t.read_until("Paßwort: ")
         t.type(b"\x1bOP")
@@ -425,7 +413,7 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
 
     # Different entries: nothing written.
     d = Path(tempfile.mkdtemp(dir=scratch))
-    t = Terminal(tool, [], d)
+    t = AtTerminal(tool, [], d)
     try:
         t.read_until("Paßwort: ")
         t.type(b"abc\r")
@@ -441,11 +429,11 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
 
     # Ended by a signal while waiting for a key: the terminal is given back.
     d = Path(tempfile.mkdtemp(dir=scratch))
-    t = Terminal(tool, [], d)
+    t = AtTerminal(tool, [], d)
     try:
         t.read_until("Paßwort: ")
         t.type(b"ab")
-        t.process.send_signal(signal.SIGTERM)
+        t.run.send_signal(signal.SIGTERM)
         rc = t.wait()
         c.check("terminal: SIGTERM ends it", rc == -signal.SIGTERM, str(rc))
         c.check("terminal: given back after a signal", t.restored())
