@@ -15,6 +15,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 import pty_host  # noqa: E402
+from harness import terminal  # noqa: E402
 
 
 def describe(name, sizes, unit="bytes"):
@@ -52,7 +53,7 @@ def countdown_steps(vestrik):
     run.wait_for_text("Paßwort:", 12, timeout=60)
     run.send_signal(15)
     run.finish()
-    replay = pty_host.Terminal()
+    replay = terminal.Terminal()
     box, random_place = [], []
     box_cells, random_cells = [], []
     previous = None

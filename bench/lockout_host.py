@@ -32,6 +32,7 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
 import pty_host  # noqa: E402
+from harness import terminal  # noqa: E402
 
 sys.path.insert(0, str(REPO / "bench"))
 from figures import times  # noqa: E402
@@ -106,7 +107,7 @@ def countdown_figures(run, minutes, wall0):
     run.finish(timeout=5)
 
     # Replay the chunks: the moment each new time reached the terminal.
-    t = pty_host.Terminal()
+    t = terminal.Terminal()
     shown = []
     last = None
     prompt_at = None
@@ -166,7 +167,7 @@ def denial_bench(program):
         run.wait_for_text("Paßwort:", timeout=10)
         run.type("x\r")
         result = run.finish(timeout=40)
-    t = pty_host.Terminal()
+    t = terminal.Terminal()
     marks = {}
     for at, data in run.chunks:
         t.feed(data)

@@ -7,6 +7,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import pty_host  # noqa: E402
+from harness import terminal  # noqa: E402
 
 BIN = pty_host.host_bin_from_arguments(sys.argv)
 VESTRIK = BIN / "vestrik"
@@ -24,7 +25,7 @@ def settings(banner, prompt):
 
 def prompt_picture(banner, prompt):
     """The start screen with the first prompt, as the system draws it."""
-    p = pty_host.Picture(0x07)
+    p = terminal.Picture(0x07)
     p.fill(2, 1, 78, " ", prompt | (banner % 8) << 4)
     p.text(29, 1, "Vestrik 3.40", prompt | (banner % 8) << 4)
     for row in range(2, 24):
@@ -60,7 +61,7 @@ def test_the_prompt_screen_in_every_colour():
 
 
 
-class CountingTerminal(pty_host.Terminal):
+class CountingTerminal(terminal.Terminal):
     """The terminal emulator, counting how often each cell is drawn."""
 
     def __init__(self):

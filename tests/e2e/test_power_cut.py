@@ -30,6 +30,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import pty_host  # noqa: E402
+from harness import terminal  # noqa: E402
 from harness.faketime import faketime_library  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
@@ -46,7 +47,7 @@ START_LINE_23 = " Eine erneute Paßworteingabe ist erst nach Ablauf der angegebe
 def start_lockout_picture():
     """The lockout screen at start, first second, as the next start must
     show it: on the light grey screen the main flow cleared."""
-    p = pty_host.Picture(0x07)
+    p = terminal.Picture(0x07)
     p.fill(1, 2, 28, " ", 0x0F).text(29, 2, "Vestrik 3.40", 0x0F)
     p.text(1, 22, START_LINE_22, 0x0F).text(1, 23, START_LINE_23, 0x0F)
     p.text(27, 10, "╔" + "═" * 25 + "╗", 0x4F)
@@ -59,7 +60,7 @@ def start_lockout_picture():
 def first_time_shown(output):
     """The terminal as it stood when the box first held a whole time: the
     output fed byte by byte into a fresh emulator."""
-    t = pty_host.Terminal()
+    t = terminal.Terminal()
     for i in range(len(output)):
         t.feed(output[i:i + 1])
         box = t.row_text(11)[28:52]
