@@ -24,9 +24,10 @@ uint8_t durationRecordAsRead[lockoutRecordSize];
 bool durationRecordKept;
 
 // DOS reports a write-protected disk when the data are written, not when an
-// existing file is opened: those errors count as "cannot be created".
+// existing file is opened, and a kernel that buffers the write only at the
+// commit or close (29): those errors count as "cannot be created".
 bool isWriteRefusal(uint16_t error) {
-    return error == 5 || error == 19 || error == 83;
+    return error == 5 || error == 19 || error == 29 || error == 83;
 }
 
 // The message is written in light grey on black, since the wipe before a
@@ -115,12 +116,13 @@ void WriteLockoutState(const LockoutState& state) {
     }
     mustSucceed(seekRecord(file, 0));
     result = writeRecord(file, pair);
+    if (result == 0) result = truncateRecordFile(file);
+    // The close commits the pair: a refusal may only come now.
+    uint16_t closed = closeRecordFile(file);
+    if (result == 0) result = closed;
     if (isWriteRefusal(result)) {
-        closeRecordFile(file);
         reportCreationFailure();
         return;
     }
     mustSucceed(result);
-    mustSucceed(truncateRecordFile(file));
-    mustSucceed(closeRecordFile(file));
 }

@@ -2,14 +2,15 @@
 // operations under the portable record and text files (file_port.h), the
 // environment block and the directory search. Every file operation returns
 // 0 or the DOS error number (2 file not found, 3 path not found, 4 too many
-// open files, 5 access denied, 6 invalid handle), and 101 for a write that
-// did not fit on the disk.
+// open files, 5 access denied, 6 invalid handle, 29 data the disk refused
+// at the commit), and 101 for a write that did not fit on the disk.
 #include "src/platform/dos/machine.h"
 #include "src/platform/file_port.h"
 #include "src/platform/system.h"
 
 namespace {
 constexpr uint16_t invalidHandle = 6;
+constexpr uint16_t writeFault = 29;
 constexpr uint16_t diskFull = 101;
 constexpr int closedHandle = -1;
 
@@ -132,7 +133,11 @@ uint16_t portTruncate(int handle) {
     return transfer(0x4000, handle, nullptr, 0, written);
 }
 
-// Commits a written file to the disk, then closes it.
+// Commits a written file to the disk, then closes it. A write that the
+// kernel took into its buffers can still be refused here: the FreeDOS
+// kernel answers the commit on a write-protected floppy with 6, although
+// the handle is good (this module holds it open), so that answer is
+// reported as 29, the data did not reach the disk.
 uint16_t portCloseFile(int& handle) {
     if (!isOpen(handle)) return invalidHandle;
     uint16_t result = 0;
@@ -141,7 +146,7 @@ uint16_t portCloseFile(int& handle) {
         r.ax = 0x6800;
         r.bx = static_cast<uint16_t>(handle);
         intcall(0x21, r);
-        if (r.carry && r.ax != 1) result = r.ax;  // 1: a DOS without the commit call
+        if (r.carry && r.ax != 1) result = r.ax == invalidHandle ? writeFault : r.ax;  // 1: a DOS without the commit call
     }
     Registers r{};
     r.ax = 0x3E00;
