@@ -470,8 +470,10 @@ class PC:
             time.sleep(poll)
 
     def wait_for_text(self, text: str, timeout: float = 30, row: int | None = None) -> Screen:
+        """Until the screen shows `text` (anywhere, also wrapped from one row
+        to the next; or within `row`)."""
         if row is None:
-            return self.wait_for(lambda s: s.contains(text), timeout)
+            return self.wait_for(lambda s: shows(s, text), timeout)
         return self.wait_for(lambda s: text in s.row_text(row), timeout)
 
     def wait_for_resets(self, count: int, timeout: float = 30) -> None:
@@ -540,6 +542,11 @@ def guest_seconds(screen_clock: str) -> int:
     """'hh:mm:ss' as seconds since midnight."""
     h, m, s = (int(x) for x in screen_clock.split(":"))
     return h * 3600 + m * 60 + s
+
+
+def shows(screen: Screen, text: str) -> bool:
+    """The screen shows `text`, also where it wraps from one row to the next."""
+    return text in "".join(screen.row_text(r) for r in range(1, 26))
 
 
 # --- a demo floppy from the shell -------------------------------------------------------------

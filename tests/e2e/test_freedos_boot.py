@@ -85,8 +85,8 @@ def boot_stopped(t: Test, pc: freedos.PC, disk: freedos.Floppy, what: str) -> "f
     pc.type("y<Enter>ECHO x> A:\\TYPED.TXT<Enter><Ctrl-C>a<Enter>ECHO x> A:\\TYPED.TXT<Enter>")
     time.sleep(1.5)
     later = pc.screen()
-    t.check(f"{what}: the report stays on the screen", later.contains(STOPPED), later.text())
-    t.check(f"{what}: the boot does not go on", not later.contains(GOES_ON), later.text())
+    t.check(f"{what}: the report stays on the screen", freedos.shows(later, STOPPED), later.text())
+    t.check(f"{what}: the boot does not go on", not freedos.shows(later, GOES_ON), later.text())
     pc.power_off()
     t.check(f"{what}: the line after the lock never ran", disk.read("WEITER.TXT") is None)
     t.check(f"{what}: no typed command ran", disk.read("TYPED.TXT") is None)
@@ -103,7 +103,7 @@ def test_granted_boot_goes_on(t: Test, c: Context) -> None:
         pc.wait_for_text("Keine Eintragungen im Logbuch.")
         pc.type("<Enter>")
         screen = pc.wait_for_text(GOES_ON)
-        t.check("after the right password the boot goes on", screen.contains(GOES_ON))
+        t.check("after the right password the boot goes on", freedos.shows(screen, GOES_ON))
         pc.power_off()
     t.check("the line after the lock ran", disk.read("WEITER.TXT") == b"weiter\r\n", repr(disk.read("WEITER.TXT")))
     log = (disk.read("VESTRIK/LOGBUCH.LOG") or b"").decode("cp437")
@@ -118,7 +118,7 @@ def test_runtime_error_stops_the_boot(t: Test, c: Context) -> None:
     with freedos.PC(disk) as pc:
         screen = boot_stopped(t, pc, disk, "a settings file cut short")
     if screen is not None:
-        t.check("the run-time error's report stays readable", screen.contains("Laufzeitfehler 100"), screen.text())
+        t.check("the run-time error's report stays readable", freedos.shows(screen, "Laufzeitfehler 100"), screen.text())
 
 
 def test_missing_file_stops_the_boot(t: Test, c: Context) -> None:
@@ -131,7 +131,263 @@ def test_missing_file_stops_the_boot(t: Test, c: Context) -> None:
         t.check(f"without {name}: the lock logged nothing", disk.read("VESTRIK/LOGBUCH.LOG") is None)
 
 
-TESTS = [test_granted_boot_goes_on, test_runtime_error_stops_the_boot, test_missing_file_stops_the_boot]
+MARKED = bytes.fromhex("023031023031")   # one minute, pending
+CLEARED = bytes.fromhex("023031023030")  # one minute, nothing pending
+DENIED = "» ZUGRIFF VERWEIGERT «"
+SWITCHED_OFF = "Der Computer wurde ausgeschaltet bevor die angegebene Zeit abgelaufen war."
+NOTICE = "Sekunden neu gestartet."
+CREATION_FAILED = "Fehler beim Erzeugen der Datei."
+
+
+def box_time(screen) -> str | None:
+    """The time in the lockout box ("0:59"), or None when no box shows."""
+    row = screen.row_text(11)
+    at = row.find("Verbleibende Zeit ")
+    rest = row[at + len("Verbleibende Zeit "):].split() if at >= 0 else []
+    return rest[0] if rest else None
+
+
+def valid_pair(data: bytes | None) -> bool:
+    """Six bytes: one minute, pending or not; never torn or cut short."""
+    return data in (MARKED, CLEARED)
+
+
+def log_text(disk: freedos.Floppy) -> str:
+    return (disk.read("VESTRIK/LOGBUCH.LOG") or b"").decode("cp437")
+
+
+def full_interrupted_lockout(t: Test, pc: freedos.PC, what: str) -> bool:
+    """The start shows the interrupted lockout with the whole time (0:59 in
+    its first second), before any prompt."""
+    try:
+        screen = pc.wait_for(lambda s: box_time(s) is not None or freedos.shows(s, PROMPT), timeout=30)
+    except TimeoutError as e:
+        return t.check(f"{what}: the next start runs the interrupted lockout", False, str(e))
+    return t.check(f"{what}: the next start runs the interrupted lockout in full",
+                   freedos.shows(screen, SWITCHED_OFF) and box_time(screen) == "0:59" and not freedos.shows(screen, PROMPT),
+                   screen.text())
+
+
+def test_denial_restart_cycle(t: Test, c: Context) -> None:
+    """Three wrong passwords, no lockout time: the denial, the restart
+    notice, the cold restart; the BIOS's POST, AUTOEXEC.BAT and the lock
+    again, and after the right password the three failures are listed."""
+    disk = c.floppy(c.installation(lockout=0))
+    with freedos.PC(disk) as pc:
+        for row, word in ((12, "eins"), (13, "zwei"), (14, "drei")):
+            pc.wait_for_text(PROMPT, row=row)
+            pc.type(word + "<Enter>")
+        pc.wait_for_text(DENIED, row=18)
+        pc.wait_for_text(NOTICE, timeout=40)
+        t.check("no reset before the restart notice", pc.resets == 0)
+        pc.wait_for_resets(1, timeout=30)
+        post = pc.wait_for_text("SeaBIOS", timeout=30)
+        t.check("the restart runs the BIOS's POST", freedos.shows(post, "SeaBIOS"), post.text())
+        pc.wait_for(lambda s: PROMPT in s.row_text(12) and "*" not in s.row_text(12), timeout=30)
+        t.check("AUTOEXEC.BAT runs the lock again: its prompt, the first attempt", True)
+        pc.type("geheim<Enter>")
+        review = pc.wait_for_text("Logbuch", row=1, timeout=30)
+        listed = [r for r in range(2, 26) if "Mittwoch der 5.6.1996 um  8:0" in review.row_text(r)]
+        t.check("the review lists the three failures", len(listed) == 3, review.text())
+        pc.type("<Enter>")
+        pc.wait_for_text(GOES_ON)
+        pc.power_off()
+    log = log_text(disk)
+    blocks = log.split("Programmstart")
+    t.check("the log holds two runs", len(blocks) == 3, log)
+    if len(blocks) == 3:
+        t.check("the first run: three failures and the restart entry",
+                blocks[1].count("Falsches Paßwort") == 3 and "Computer wurde neu gestartet" in blocks[1], blocks[1])
+        t.check("the second run: the start after the restart and the right password",
+                "Richtiges Paßwort" in blocks[2] and "Falsches" not in blocks[2], blocks[2])
+    t.check("the journal is empty after the review", disk.read("VESTRIK/VESTRIK.004") == b"")
+    t.check("nothing is pending", disk.read("VESTRIK/VESTRIK.003") == bytes.fromhex("023030023030"),
+            repr(disk.read("VESTRIK/VESTRIK.003")))
+
+
+def _cut_during_countdown(t: Test, c: Context, how: str) -> None:
+    disk = c.floppy(c.installation(attempts=1, lockout=1))
+    with freedos.PC(disk) as pc:
+        pc.wait_for_text(PROMPT, row=12)
+        pc.type("falsch<Enter>")
+        pc.wait_for(lambda s: box_time(s) not in (None, "0:59"), timeout=30)
+        if how == "Ctrl+Alt+Del":
+            pc.ctrl_alt_del()
+        else:
+            pc.reset_button()
+        pc.wait_for_resets(1, timeout=20)
+        t.check(f"{how}: the PC resets", pc.resets >= 1)
+        if not full_interrupted_lockout(t, pc, how):
+            return
+        if how == "Ctrl+Alt+Del":
+            # Cut once more during the lockout at start: still pending.
+            pc.power_off()
+            t.check(f"{how}, then the power switch: the mark stays", disk.read("VESTRIK/VESTRIK.003") == MARKED,
+                    repr(disk.read("VESTRIK/VESTRIK.003")))
+            return
+        # The whole minute, then the prompt with every attempt.
+        screen = pc.wait_for_text(PROMPT, row=12, timeout=120)
+        t.check(f"{how}: after the lockout, the first attempt's prompt", "*" not in screen.row_text(12))
+        pc.type("geheim<Enter>")
+        review = pc.wait_for_text("Logbuch", row=1)
+        t.check(f"{how}: the review lists the failure", sum("Mittwoch der 5.6.1996 um" in review.row_text(r)
+                                                            for r in range(2, 26)) == 1, review.text())
+        pc.type("<Enter>")
+        pc.wait_for_text(GOES_ON)
+        pc.power_off()
+    t.check(f"{how}: the lockout that ran to its end cleared the mark",
+            disk.read("VESTRIK/VESTRIK.003") == CLEARED, repr(disk.read("VESTRIK/VESTRIK.003")))
+    log = log_text(disk)
+    t.check(f"{how}: the cut run has no restart entry", log.count("Programmstart") == 2
+            and "Computer wurde neu gestartet" not in log, log)
+
+
+def test_ctrl_alt_del_during_countdown(t: Test, c: Context) -> None:
+    _cut_during_countdown(t, c, "Ctrl+Alt+Del")
+
+
+def test_reset_button_during_countdown(t: Test, c: Context) -> None:
+    _cut_during_countdown(t, c, "the reset button")
+
+
+# Where a cut comes: (the screen it waits for, the longest delay after it
+# in seconds). The marking right after the message, the clearing after
+# 0:00, the restart notice, and anywhere.
+CUT_MOMENTS = (("denied", 4.0), ("box", 1.0), ("0:01", 2.5), ("notice", 10.0), ("denied", 80.0))
+
+
+def cut_once(c: Context, n: int, rng, moment: tuple[str, float]) -> tuple[bool, str]:
+    """One power cut at a random instant of a denial, then the next start.
+    (ok, what happened)."""
+    disk = c.floppy(c.installation(attempts=1, lockout=1))
+    wait_for, longest = moment
+    conditions = {"denied": lambda s: freedos.shows(s, DENIED), "box": lambda s: box_time(s) is not None,
+                  "0:01": lambda s: box_time(s) in ("0:01", "0:00") or freedos.shows(s, NOTICE),
+                  "notice": lambda s: freedos.shows(s, NOTICE)}
+    delay = rng.uniform(0, longest)
+    with freedos.PC(disk) as pc:
+        pc.wait_for_text(PROMPT, row=12)
+        pc.type("falsch<Enter>")
+        pc.wait_for(conditions[wait_for], timeout=120)
+        time.sleep(delay)
+        last = pc.screen()
+        pc.power_off()
+    data = disk.read("VESTRIK/VESTRIK.003")
+    shown = box_time(last)
+    what = f"cut {n} at {delay:.2f} s after '{wait_for}' (box {shown}, notice {freedos.shows(last, NOTICE)}): {data!r}"
+    if not valid_pair(data):
+        return False, what + ": torn or short"
+    if shown is not None and shown not in ("0:00", "0:01") and data != MARKED:
+        return False, what + ": the countdown ran, but no mark"
+    if freedos.shows(last, NOTICE) and data != CLEARED:
+        return False, what + ": the restart notice showed, but the mark stayed"
+    with freedos.PC(disk) as pc:
+        screen = pc.wait_for(lambda s: box_time(s) is not None or PROMPT in s.row_text(12), timeout=30)
+    if data == MARKED and not (freedos.shows(screen, SWITCHED_OFF) and box_time(screen) == "0:59"):
+        return False, what + ": marked, but the next start shows\n" + screen.text()
+    if data == CLEARED and box_time(screen) is not None:
+        return False, what + ": nothing pending, but the next start runs a lockout"
+    return True, what
+
+
+def test_power_cuts(t: Test, c: Context) -> None:
+    """Power cuts at random instants of a denial (a few of each moment;
+    bench/freedos_power_cuts.py runs many more)."""
+    import random
+    rng = random.Random(int(time.time()))
+    plan = [m for m in CUT_MOMENTS for _ in range(2)] + [CUT_MOMENTS[0], CUT_MOMENTS[2]]
+    with ThreadPoolExecutor(max_workers=len(plan)) as pool:
+        results = list(pool.map(lambda a: cut_once(c, a[0], random.Random(rng.random()), a[1]),
+                                enumerate(plan, 1)))
+    for ok, what in results:
+        t.check(what, ok)
+
+
+def test_countdown_across_midnight(t: Test, c: Context) -> None:
+    """Two failures just before midnight, the countdown into the new day:
+    the restart entry and everything after it carry the new date."""
+    disk = c.floppy(c.installation(attempts=2, lockout=1))
+    with freedos.PC(disk, clock="1996-06-05 23:59:35") as pc:
+        for row in (12, 13):
+            pc.wait_for_text(PROMPT, row=row)
+            pc.type("falsch<Enter>")
+        pc.wait_for_resets(1, timeout=150)
+        pc.wait_for(lambda s: PROMPT in s.row_text(12) and "*" not in s.row_text(12), timeout=30)
+        pc.type("falsch<Enter>")
+        pc.wait_for_text(PROMPT, row=13)
+        pc.type("geheim<Enter>")
+        review = pc.wait_for_text("Logbuch", row=1)
+        rows = [review.row_text(r).rstrip() for r in range(2, 26) if review.row_text(r).strip()]
+        pc.type("<Enter>")
+        pc.wait_for_text(GOES_ON)
+        pc.power_off()
+    t.check("the review: two failures of the old day, one of the new",
+            sum("Mittwoch der 5.6.1996 um 23:59 Uhr" in r for r in rows) == 2
+            and sum("Donnerstag der 6.6.1996 um  0:0" in r for r in rows) == 1, "\n     ".join(rows))
+    log = log_text(disk)
+    blocks = log.split("Programmstart")
+    restart = blocks[1][blocks[1].find("Computer wurde neu gestartet"):] if len(blocks) == 3 else ""
+    t.check("the restart entry has the new day", "Donnerstag der 6.6.1996 um 0:0" in restart, log)
+    t.check("the start after the restart has the new day",
+            len(blocks) == 3 and "Donnerstag der 6.6.1996 um 0:0" in blocks[2].split("\n")[1], log)
+
+
+def test_write_protected_from_power_on(t: Test, c: Context) -> None:
+    """A lockout pending and the floppy's tab set: the lock cannot log its
+    start, the boot stops; the mark stays, and with the tab off the next
+    start runs the whole lockout. With and without an audit log."""
+    for log in (None, b""):
+        what = "write-protected, " + ("no audit log yet" if log is None else "an audit log")
+        files = c.installation(lockout=1)
+        files["Vestrik.003"] = MARKED
+        if log is not None:
+            files["Logbuch.log"] = log
+        disk = c.floppy(files)
+        with freedos.PC(disk, write_protected=True) as pc:
+            screen = boot_stopped(t, pc, disk, what)
+        if screen is not None:
+            t.check(f"{what}: the run-time error's report is readable", freedos.shows(screen, "Laufzeitfehler"),
+                    screen.text())
+        t.check(f"{what}: the mark stays", disk.read("VESTRIK/VESTRIK.003") == MARKED)
+        with freedos.PC(disk) as pc:
+            full_interrupted_lockout(t, pc, what + ", then the tab off")
+
+
+def test_write_protected_during_countdown(t: Test, c: Context) -> None:
+    """The tab set while the countdown runs: the mark cannot be cleared
+    (FreeDOS refuses the buffered write only at the commit): the lock says
+    so and waits for Enter; the restart entry then fails, the boot stops,
+    and the next start runs the whole lockout."""
+    disk = c.floppy(c.installation(attempts=1, lockout=1))
+    with freedos.PC(disk) as pc:
+        pc.wait_for_text(PROMPT, row=12)
+        pc.type("falsch<Enter>")
+        pc.wait_for(lambda s: box_time(s) not in (None, "0:59"), timeout=30)
+        pc.write_protect()
+        screen = pc.wait_for(lambda s: freedos.shows(s, CREATION_FAILED) or freedos.shows(s, "Laufzeitfehler"), timeout=120)
+        if not t.check("the end of the countdown shows the creation message", freedos.shows(screen, CREATION_FAILED),
+                       screen.text()):
+            return
+        time.sleep(3)
+        later = pc.screen()
+        t.check("the lock waits for Enter", freedos.shows(later, CREATION_FAILED) and not freedos.shows(later, NOTICE)
+                and pc.resets == 0, later.text())
+        pc.type("<Enter>")
+        pc.wait_for_text(NOTICE, timeout=30)
+        t.check("after Enter the restart notice", True)
+        boot_stopped(t, pc, disk, "the restart entry refused")
+    t.check("the mark stays", disk.read("VESTRIK/VESTRIK.003") == MARKED, repr(disk.read("VESTRIK/VESTRIK.003")))
+    with freedos.PC(disk) as pc:
+        full_interrupted_lockout(t, pc, "write-protected during the countdown, then the tab off")
+
+
+TESTS = [test_granted_boot_goes_on, test_runtime_error_stops_the_boot, test_missing_file_stops_the_boot,
+         test_denial_restart_cycle, test_ctrl_alt_del_during_countdown, test_reset_button_during_countdown,
+         test_power_cuts, test_countdown_across_midnight, test_write_protected_from_power_on,
+         test_write_protected_during_countdown]
+# The longest first, so that they overlap with all the others.
+TESTS.sort(key=lambda f: f.__name__ not in ("test_reset_button_during_countdown", "test_power_cuts",
+                                             "test_countdown_across_midnight", "test_write_protected_during_countdown"))
 
 
 def main() -> int:
@@ -139,7 +395,7 @@ def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--host-bin", default=str(freedos.REPO / "build" / "host" / "bin"))
     parser.add_argument("--dos-dir", default=str(freedos.REPO / "build" / "dos"))
-    parser.add_argument("--jobs", type=int, default=8)
+    parser.add_argument("--jobs", type=int, default=10)
     parser.add_argument("names", nargs="*")
     args = parser.parse_args()
     freedos.skip_unless_freedos("FreeDOS boot-cycle tests")
