@@ -160,7 +160,9 @@ class Floppy:
                 _mtools("mcopy", "-o", "-i", str(self.path), str(source), "::/" + target)
 
     def remove(self, name: str) -> None:
-        _mtools("mdel", "-i", str(self.path), "::/" + dos_name(name), check=False)
+        """Deletes a file or a folder with all it holds, if there is one."""
+        if _mtools("mdel", "-i", str(self.path), "::/" + dos_name(name), check=False).returncode != 0:
+            _mtools("mdeltree", "-i", str(self.path), "::/" + dos_name(name), check=False)
 
     def read(self, name: str) -> bytes | None:
         """A file's bytes, or None when the floppy holds none of that name."""

@@ -10,6 +10,7 @@ run in parallel. Without the FreeDOS floppy the script prints one
 
 from __future__ import annotations
 
+import re
 import sys
 import tempfile
 import threading
@@ -20,13 +21,14 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import freedos  # noqa: E402
+import scenarios  # noqa: E402
 from dosbox import short_string_record  # noqa: E402
 
 GOES_ON = "Der Start geht weiter."
 AFTER = ["ECHO weiter> A:\\WEITER.TXT", "ECHO " + GOES_ON]
-# The second sentence only: after the installation message, which ends
-# without a line end, the first one wraps at column 80.
-STOPPED = "Der Start wird angehalten."
+# After the installation message, which ends without a line end, it wraps
+# at column 80 (freedos.shows reads across the rows).
+STOPPED = "Vestrik konnte nicht laufen. Der Start wird angehalten."
 PROMPT = "Paßwort:"
 SETTINGS_SEVEN_RECORDS = b"".join(short_string_record(t, 2) for t in ("1", "2", "1", "14", "15", "0", "1"))
 
@@ -140,11 +142,10 @@ CREATION_FAILED = "Fehler beim Erzeugen der Datei."
 
 
 def box_time(screen) -> str | None:
-    """The time in the lockout box ("0:59"), or None when no box shows."""
-    row = screen.row_text(11)
-    at = row.find("Verbleibende Zeit ")
-    rest = row[at + len("Verbleibende Zeit "):].split() if at >= 0 else []
-    return rest[0] if rest else None
+    """The time in the lockout box ("0:59"), or None when no box shows one
+    (a time half drawn counts as none)."""
+    found = re.search(r"Verbleibende Zeit (\d+:\d\d)\b", screen.row_text(11))
+    return found.group(1) if found else None
 
 
 def valid_pair(data: bytes | None) -> bool:
@@ -156,16 +157,42 @@ def log_text(disk: freedos.Floppy) -> str:
     return (disk.read("VESTRIK/LOGBUCH.LOG") or b"").decode("cp437")
 
 
-def full_interrupted_lockout(t: Test, pc: freedos.PC, what: str) -> bool:
-    """The start shows the interrupted lockout with the whole time (0:59 in
-    its first second), before any prompt."""
-    try:
-        screen = pc.wait_for(lambda s: box_time(s) is not None or freedos.shows(s, PROMPT), timeout=30)
-    except TimeoutError as e:
-        return t.check(f"{what}: the next start runs the interrupted lockout", False, str(e))
-    return t.check(f"{what}: the next start runs the interrupted lockout in full",
-                   freedos.shows(screen, SWITCHED_OFF) and box_time(screen) == "0:59" and not freedos.shows(screen, PROMPT),
-                   screen.text())
+CHECK_END = "VESTRIK-PRUEFSTART-ENDE"
+
+
+def next_start(c: Context, disk: freedos.Floppy) -> tuple[list, str]:
+    """The next start of the lock on this floppy, recorded: SCREC.COM runs
+    the lock (no keys: a prompt ends the run at once), and its recordings
+    come back from the floppy, so the first second of a countdown is seen
+    however busy the machine is. The screens in order, and what they
+    show: "lockout 0:59" (the first time in the box, with the start's
+    message lines), or "prompt", or "nothing"."""
+    disk.put({"SCREC.COM": (c.dos_dir / "SCREC.COM").read_bytes(), "NOKEYS.TXT": b"",
+              "AUTOEXEC.BAT": ("@ECHO OFF\r\nA:\r\nCD \\VESTRIK\r\n"
+                               "A:\\SCREC.COM A:\\SCREC VESTRIK.COM < A:\\NOKEYS.TXT\r\n"
+                               f"ECHO {CHECK_END}\r\n").encode("ascii")})
+    disk.remove("SCREC")
+    with freedos.PC(disk) as pc:
+        # Two steps on, the recording of the first second is on the disk.
+        pc.wait_for(lambda s: (box_time(s) or "9") <= "0:57" or freedos.shows(s, CHECK_END), timeout=60)
+    dumps = sorted((scenarios.screen_from_dump(d) for d in disk.tree("SCREC").values()
+                    if len(d) == scenarios.DUMP_BYTES), key=lambda d: d[2])
+    screens = [freedos.Screen(d[0].cells, d[0].cursor[0], d[0].cursor[1]) for d in dumps]
+    for screen in screens:
+        if box_time(screen) is not None:
+            shown = "lockout " + box_time(screen)
+            return screens, shown if freedos.shows(screen, SWITCHED_OFF) else shown + " without the start's lines"
+        if PROMPT in screen.row_text(12):
+            return screens, "prompt"
+    return screens, "nothing"
+
+
+def full_interrupted_lockout(t: Test, c: Context, disk: freedos.Floppy, what: str) -> bool:
+    """The next start runs the interrupted lockout with the whole time
+    (0:59 in its first second) before any prompt."""
+    screens, shown = next_start(c, disk)
+    return t.check(f"{what}: the next start runs the interrupted lockout in full", shown == "lockout 0:59",
+                   f"it shows {shown}" + ("\n" + screens[-1].text() if screens else ""))
 
 
 def test_denial_restart_cycle(t: Test, c: Context) -> None:
@@ -210,20 +237,25 @@ def _cut_during_countdown(t: Test, c: Context, how: str) -> None:
     with freedos.PC(disk) as pc:
         pc.wait_for_text(PROMPT, row=12)
         pc.type("falsch<Enter>")
-        pc.wait_for(lambda s: box_time(s) not in (None, "0:59"), timeout=30)
+        cut = pc.wait_for(lambda s: box_time(s) is not None and box_time(s) <= "0:50", timeout=60)
         if how == "Ctrl+Alt+Del":
             pc.ctrl_alt_del()
         else:
             pc.reset_button()
         pc.wait_for_resets(1, timeout=20)
         t.check(f"{how}: the PC resets", pc.resets >= 1)
-        if not full_interrupted_lockout(t, pc, how):
-            return
+        # The start after the reset: the lockout again, longer than what
+        # was left (the first second is checked exactly below).
+        again = pc.wait_for(lambda s: box_time(s) is not None or PROMPT in s.row_text(12), timeout=30)
+        t.check(f"{how} at {box_time(cut)}: the start after it runs the lockout again, from the beginning",
+                freedos.shows(again, SWITCHED_OFF) and box_time(again) is not None
+                and box_time(again) > box_time(cut), again.text())
         if how == "Ctrl+Alt+Del":
             # Cut once more during the lockout at start: still pending.
             pc.power_off()
             t.check(f"{how}, then the power switch: the mark stays", disk.read("VESTRIK/VESTRIK.003") == MARKED,
                     repr(disk.read("VESTRIK/VESTRIK.003")))
+            full_interrupted_lockout(t, c, disk, how + ", then the power switch")
             return
         # The whole minute, then the prompt with every attempt.
         screen = pc.wait_for_text(PROMPT, row=12, timeout=120)
@@ -260,6 +292,13 @@ def cut_once(c: Context, n: int, rng, moment: tuple[str, float]) -> tuple[bool, 
     """One power cut at a random instant of a denial, then the next start.
     (ok, what happened)."""
     disk = c.floppy(c.installation(attempts=1, lockout=1))
+    try:
+        return _cut(c, disk, n, rng, moment)
+    finally:
+        disk.path.unlink(missing_ok=True)
+
+
+def _cut(c: Context, disk: freedos.Floppy, n: int, rng, moment: tuple[str, float]) -> tuple[bool, str]:
     wait_for, longest = moment
     conditions = {"denied": lambda s: freedos.shows(s, DENIED), "box": lambda s: box_time(s) is not None,
                   "0:01": lambda s: box_time(s) in ("0:01", "0:00") or freedos.shows(s, NOTICE),
@@ -281,12 +320,11 @@ def cut_once(c: Context, n: int, rng, moment: tuple[str, float]) -> tuple[bool, 
         return False, what + ": the countdown ran, but no mark"
     if freedos.shows(last, NOTICE) and data != CLEARED:
         return False, what + ": the restart notice showed, but the mark stayed"
-    with freedos.PC(disk) as pc:
-        screen = pc.wait_for(lambda s: box_time(s) is not None or PROMPT in s.row_text(12), timeout=30)
-    if data == MARKED and not (freedos.shows(screen, SWITCHED_OFF) and box_time(screen) == "0:59"):
-        return False, what + ": marked, but the next start shows\n" + screen.text()
-    if data == CLEARED and box_time(screen) is not None:
-        return False, what + ": nothing pending, but the next start runs a lockout"
+    screens, shown = next_start(c, disk)
+    if data == MARKED and shown != "lockout 0:59":
+        return False, what + f": marked, but the next start shows {shown}"
+    if data == CLEARED and shown != "prompt":
+        return False, what + f": nothing pending, but the next start shows {shown}"
     return True, what
 
 
@@ -349,8 +387,7 @@ def test_write_protected_from_power_on(t: Test, c: Context) -> None:
             t.check(f"{what}: the run-time error's report is readable", freedos.shows(screen, "Laufzeitfehler"),
                     screen.text())
         t.check(f"{what}: the mark stays", disk.read("VESTRIK/VESTRIK.003") == MARKED)
-        with freedos.PC(disk) as pc:
-            full_interrupted_lockout(t, pc, what + ", then the tab off")
+        full_interrupted_lockout(t, c, disk, what + ", then the tab off")
 
 
 def test_write_protected_during_countdown(t: Test, c: Context) -> None:
@@ -377,8 +414,7 @@ def test_write_protected_during_countdown(t: Test, c: Context) -> None:
         t.check("after Enter the restart notice", True)
         boot_stopped(t, pc, disk, "the restart entry refused")
     t.check("the mark stays", disk.read("VESTRIK/VESTRIK.003") == MARKED, repr(disk.read("VESTRIK/VESTRIK.003")))
-    with freedos.PC(disk) as pc:
-        full_interrupted_lockout(t, pc, "write-protected during the countdown, then the tab off")
+    full_interrupted_lockout(t, c, disk, "write-protected during the countdown, then the tab off")
 
 
 TESTS = [test_granted_boot_goes_on, test_runtime_error_stops_the_boot, test_missing_file_stops_the_boot,
