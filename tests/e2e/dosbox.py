@@ -136,6 +136,9 @@ class DosResult:
     seconds: float
     keys_exhausted: bool = False
     notes: list[str] = field(default_factory=list)
+    # When each file of a folder drive C: was last written, in seconds after
+    # DOSBox was started (host clock; the benchmarks' timelines).
+    times: dict[str, float] = field(default_factory=dict)
 
     def file(self, name: str) -> bytes | None:
         """A file of drive C: after the run, its name (and path, with '/')
@@ -254,6 +257,11 @@ def _collect(c_dir: Path) -> dict[str, bytes]:
     return files
 
 
+def _times(c_dir: Path, since: float) -> dict[str, float]:
+    return {path.relative_to(c_dir).as_posix(): path.stat().st_mtime - since
+            for path in c_dir.rglob("*") if path.is_file()}
+
+
 def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
             keys: bytes | None = b"", clock: str | None = None, timeout: float = 60,
             env: dict[str, str] | None = None, args: str = "",
@@ -334,6 +342,7 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
 
         levels = d_dir / "EL.TXT"
         started = time.monotonic()
+        launched = time.time()
         process = subprocess.Popen(command, cwd=scratch, env=environment, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                    start_new_session=True, **privileges)
@@ -368,6 +377,7 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
             output=text,
             seconds=seconds,
             keys_exhausted=errorlevel == KEYS_EXHAUSTED and program.name.upper() == "VESTRIK.COM",
+            times=_times(c_dir, launched),
         )
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
