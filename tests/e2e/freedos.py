@@ -159,6 +159,24 @@ class Floppy:
                 source.write_bytes(data)
                 _mtools("mcopy", "-o", "-i", str(self.path), str(source), "::/" + target)
 
+    def make_folder(self, name: str, room: int = 0) -> None:
+        """Makes a folder with its clusters for `room` entries already
+        allocated (empty files made and deleted), so that the guest's kernel
+        never has to make the folder or let it grow: both change sectors it
+        may keep in its buffers until long after the program's files were
+        committed, and a power cut or reset then loses the folder."""
+        _mtools("mmd", "-D", "s", "-i", str(self.path), "::/" + dos_name(name))
+        if room <= 0:
+            return
+        with tempfile.TemporaryDirectory(prefix="vestrik-fd-room-") as scratch:
+            names = []
+            for n in range(room):
+                path = Path(scratch) / f"R{n:07d}.TMP"
+                path.write_bytes(b"")
+                names.append(str(path))
+            _mtools("mcopy", "-o", "-i", str(self.path), *names, "::/" + dos_name(name) + "/")
+        _mtools("mdel", "-i", str(self.path), "::/" + dos_name(name) + "/*.TMP")
+
     def remove(self, name: str) -> None:
         """Deletes a file or a folder with all it holds, if there is one."""
         if _mtools("mdel", "-i", str(self.path), "::/" + dos_name(name), check=False).returncode != 0:

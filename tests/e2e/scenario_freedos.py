@@ -5,7 +5,7 @@ floppy's AUTOEXEC.BAT on a FreeDOS kernel booted by the PC's BIOS.
 
 The floppy: the installation in A:\\RUN (the lock's current directory,
 holding nothing else), the programs and the key file in A:\\T, the
-recordings in A:\\SCREC. After the recorder, the start-up file notes
+recordings in A:\\SCREC (made beforehand, with room for them). After the recorder, the start-up file notes
 ERRORLEVEL in A:\\T\\EL.TXT and writes a line that ends the run. A jump to
 the reset entry makes the BIOS reset the PC; QEMU then quits
 (-no-reboot), and the run counts as a restart. Afterwards the recordings
@@ -66,6 +66,8 @@ def run_on_freedos(scenario: scenarios.Scenario, installation: dict[str, bytes],
         files.update({f"RUN/{name}": data for name, data in installation.items()})
         files["AUTOEXEC.BAT"] = _autoexec()
         disk.put(files)
+        # Room for every recording the run may write (see make_folder).
+        disk.make_folder("SCREC", room=400)
         started = time.monotonic()
         pc = freedos.PC(disk, clock=scenario.clock, extra=["-no-reboot"])
         ended = False

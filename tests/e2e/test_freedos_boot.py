@@ -167,16 +167,20 @@ def next_start(c: Context, disk: freedos.Floppy) -> tuple[list, str]:
     however busy the machine is. The screens in order, and what they
     show: "lockout 0:59" (the first time in the box, with the start's
     message lines), or "prompt", or "nothing"."""
+    # The recordings go to the root folder: a folder the recorder made
+    # itself could still lie in the kernel's buffers when the power goes.
     disk.put({"SCREC.COM": (c.dos_dir / "SCREC.COM").read_bytes(), "NOKEYS.TXT": b"",
               "AUTOEXEC.BAT": ("@ECHO OFF\r\nA:\r\nCD \\VESTRIK\r\n"
-                               "A:\\SCREC.COM A:\\SCREC VESTRIK.COM < A:\\NOKEYS.TXT\r\n"
+                               "A:\\SCREC.COM A: VESTRIK.COM < A:\\NOKEYS.TXT\r\n"
                                f"ECHO {CHECK_END}\r\n").encode("ascii")})
-    disk.remove("SCREC")
+    for name in disk.files(""):
+        if re.fullmatch(r"S\d{4}\.BIN", name):
+            disk.remove(name)
     with freedos.PC(disk) as pc:
         # Two steps on, the recording of the first second is on the disk.
-        pc.wait_for(lambda s: (box_time(s) or "9") <= "0:57" or freedos.shows(s, CHECK_END), timeout=60)
-    dumps = sorted((scenarios.screen_from_dump(d) for d in disk.tree("SCREC").values()
-                    if len(d) == scenarios.DUMP_BYTES), key=lambda d: d[2])
+        last = pc.wait_for(lambda s: (box_time(s) or "9") <= "0:57" or freedos.shows(s, CHECK_END), timeout=60)
+    dumps = sorted((scenarios.screen_from_dump(d) for name, d in disk.files("").items()
+                    if re.fullmatch(r"S\d{4}\.BIN", name) and len(d) == scenarios.DUMP_BYTES), key=lambda d: d[2])
     screens = [freedos.Screen(d[0].cells, d[0].cursor[0], d[0].cursor[1]) for d in dumps]
     for screen in screens:
         if box_time(screen) is not None:
@@ -184,7 +188,7 @@ def next_start(c: Context, disk: freedos.Floppy) -> tuple[list, str]:
             return screens, shown if freedos.shows(screen, SWITCHED_OFF) else shown + " without the start's lines"
         if PROMPT in screen.row_text(12):
             return screens, "prompt"
-    return screens, "nothing"
+    return [last], f"nothing recorded ({len(screens)} recordings); at the end the screen showed"
 
 
 def full_interrupted_lockout(t: Test, c: Context, disk: freedos.Floppy, what: str) -> bool:
