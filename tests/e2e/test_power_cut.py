@@ -22,6 +22,7 @@ The closing line counts the checks; the cuts are reported above it.
 
 import os
 import random
+import re
 import signal
 import sys
 import tempfile
@@ -67,6 +68,23 @@ def first_time_shown(output):
         if box.startswith("Verbleibende Zeit ") and len(box.rstrip()) >= 22:
             return t
     return None
+
+
+def replayed(output):
+    """Every time the lockout box showed, in order, and whether the restart
+    notice showed: the output replayed piece by piece (each piece up to
+    the next escape sequence or backspace; a countdown step is a backspace
+    and a digit)."""
+    t = terminal.Terminal()
+    times = []
+    notice = False
+    for piece in re.split(b"(?=[\x1b\x08])", output):
+        t.feed(piece)
+        box = t.row_text(11)[28:52].rstrip()
+        if box.startswith("Verbleibende Zeit ") and len(box) >= 22 and (not times or times[-1] != box[18:]):
+            times.append(box[18:])
+        notice = notice or "Sekunden neu gestartet" in t.text()
+    return times, notice
 
 
 def valid_pair(data):
@@ -148,7 +166,18 @@ class Cut:
         self.shown = self.screen_at_cut()
         self.run.send_signal(signal.SIGKILL)
         result = self.run.finish(timeout=5)
-        self.checks.check(self.name() + ": killed", result.status == -signal.SIGKILL, repr(result.status))
+        if result.status == 250:
+            # On a busy machine the harness can come too late: the denial
+            # was over and the lock had ended with the restart. That counts
+            # as a cut after the denial when the lock drew the whole
+            # countdown and the notice first.
+            drawn, notice = replayed(result.output)
+            self.checks.check(self.name() + ": came after the restart; the whole countdown and the notice first",
+                              drawn == ["0:%02d" % n for n in range(59, -1, -1)] and notice,
+                              "%r, notice %s" % (drawn, notice))
+            self.shown = "notice"
+        else:
+            self.checks.check(self.name() + ": killed", result.status == -signal.SIGKILL, repr(result.status))
         self.found = self.file.read_bytes()
         self.checks.check(self.name() + ": the file after the cut", valid_pair(self.found), repr(self.found))
         if self.shown == "countdown":
