@@ -532,6 +532,11 @@ class PC:
                 return block.get("qdev") or block["device"]
         raise QmpError("no floppy drive")
 
+    def pause(self) -> None:
+        """Stops the guest's processor and clocks where it is (QMP stop):
+        what is read afterwards is the state a power cut now would meet."""
+        self.command("stop")
+
     def power_off(self) -> None:
         """The power switch: QEMU is killed at once, nothing is flushed by
         the guest."""

@@ -313,6 +313,9 @@ def _cut(c: Context, disk: freedos.Floppy, n: int, rng, moment: tuple[str, float
         pc.type("falsch<Enter>")
         pc.wait_for(conditions[wait_for], timeout=120)
         time.sleep(delay)
+        # The guest stopped first: the screen read is the one at the cut,
+        # however long the harness takes to read it.
+        pc.pause()
         last = pc.screen()
         pc.power_off()
     data = disk.read("VESTRIK/VESTRIK.003")
@@ -349,7 +352,10 @@ def test_countdown_across_midnight(t: Test, c: Context) -> None:
     """Two failures just before midnight, the countdown into the new day:
     the restart entry and everything after it carry the new date."""
     disk = c.floppy(c.installation(attempts=2, lockout=1))
-    with freedos.PC(disk, clock="1996-06-05 23:59:35") as pc:
+    # 45 s before midnight: room for the boot and the typing on a busy
+    # machine; wherever in that room the failures come, the countdown's
+    # minute crosses midnight.
+    with freedos.PC(disk, clock="1996-06-05 23:59:15") as pc:
         for row in (12, 13):
             pc.wait_for_text(PROMPT, row=row)
             pc.type("falsch<Enter>")
