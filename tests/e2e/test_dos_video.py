@@ -37,7 +37,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import dosbox  # noqa: E402
 import freedos  # noqa: E402
-import scenarios  # noqa: E402
+from harness import screens  # noqa: E402
 from dosbox import parse_arguments  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
@@ -89,13 +89,13 @@ STARTS = [
 class Run:
     def __init__(self, result: dosbox.DosResult):
         self.result = result
-        dumps = sorted((scenarios.screen_from_dump(data) for name, data in result.files.items()
-                        if name.upper().startswith("SCREC/") and len(data) == scenarios.DUMP_BYTES),
+        dumps = sorted((screens.screen_from_dump(data) for name, data in result.files.items()
+                        if name.upper().startswith("SCREC/") and len(data) == screens.DUMP_BYTES),
                        key=lambda d: d[2])
         self.keys = [s for s, kind, _ in dumps if kind == "K"]
         self.screens = [s for s, _, _ in dumps]
 
-    def first(self, text: str) -> scenarios.Screen | None:
+    def first(self, text: str) -> screens.Screen | None:
         return next((s for s in self.screens if text in s.text()), None)
 
 
@@ -107,11 +107,11 @@ def run(dos_dir: Path, start: Start, installation: dict[str, bytes], keys: bytes
     return Run(result)
 
 
-def cell_differences(reference: scenarios.Screen, shown: scenarios.Screen, monochrome: bool) -> list[str]:
+def cell_differences(reference: screens.Screen, shown: screens.Screen, monochrome: bool) -> list[str]:
     """What keeps `shown` from being the reference screen (monochrome: the
     same characters in readable monochrome attributes)."""
     out = []
-    for i in range(0, scenarios.SCREEN_BYTES, 2):
+    for i in range(0, screens.SCREEN_BYTES, 2):
         char, colour = reference.cells[i], reference.cells[i + 1]
         got_char, got = shown.cells[i], shown.cells[i + 1]
         where = f"({i // 2 % 80 + 1},{i // 160 + 1})"
@@ -139,7 +139,7 @@ def cell_differences(reference: scenarios.Screen, shown: scenarios.Screen, monoc
     return out
 
 
-def compare(checks: Checks, what: str, reference: scenarios.Screen | None, shown: scenarios.Screen | None,
+def compare(checks: Checks, what: str, reference: screens.Screen | None, shown: screens.Screen | None,
             monochrome: bool) -> None:
     if reference is None or shown is None:
         checks.check(what, False, "no such screen " + ("in the VGA run" if reference is None else "recorded"))
@@ -184,7 +184,7 @@ def check_start(checks: Checks, dos_dir: Path, start: Start, reference: dict[str
 FREEDOS_STARTS = [("80x50", "3 50", 3), ("graphics 12h", "12", 3), ("monochrome text (mode 7)", "7", 7)]
 
 
-def on_freedos(checks: Checks, dos_dir: Path, installation: dict[str, bytes], prompt: scenarios.Screen) -> None:
+def on_freedos(checks: Checks, dos_dir: Path, installation: dict[str, bytes], prompt: screens.Screen) -> None:
     why = freedos.missing()
     if why is not None:
         print(f"skipped: video modes on FreeDOS: {why}")
@@ -197,10 +197,10 @@ def on_freedos(checks: Checks, dos_dir: Path, installation: dict[str, bytes], pr
                                        autoexec=(autoexec + "\r\n").encode())
             disk.put({"VIDMODE.COM": (dos_dir / "VIDMODE.COM").read_bytes()})
             with freedos.PC(disk, clock=CLOCK) as pc:
-                last: list[scenarios.Screen] = []
+                last: list[screens.Screen] = []
 
                 def prompt_shown(screen) -> bool:
-                    shown = scenarios.Screen(screen.cells, (screen.column, screen.row))
+                    shown = screens.Screen(screen.cells, (screen.column, screen.row))
                     last[:] = [shown]
                     return not cell_differences(prompt, shown, mode == 7)
                 try:

@@ -15,21 +15,26 @@ diff of screen rows or of file bytes.
 from __future__ import annotations
 
 import argparse
+import shutil
 import sys
+import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import scenarios  # noqa: E402
+from harness import scenario_definition  # noqa: E402
+from harness import scenario_compare  # noqa: E402
+from harness import scenario_runs  # noqa: E402
+from harness import screens  # noqa: E402
 
 TARGETS = ("sim", "host", "dos", "freedos")
 
 
 def main() -> int:
     parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin", default=str(scenarios.REPO / "build" / "host" / "bin"))
-    parser.add_argument("--dos-dir", default=str(scenarios.REPO / "build" / "dos"))
+    parser.add_argument("--host-bin", default=str(scenario_definition.REPO / "build" / "host" / "bin"))
+    parser.add_argument("--dos-dir", default=str(scenario_definition.REPO / "build" / "dos"))
     parser.add_argument("--jobs", type=int, default=8)
     parser.add_argument("--targets", default=",".join(TARGETS))
     parser.add_argument("names", nargs="*", help="only these scenarios (file names without .json)")
@@ -37,7 +42,7 @@ def main() -> int:
     host_bin, dos_dir = Path(args.host_bin).resolve(), Path(args.dos_dir).resolve()
     targets = tuple(t for t in args.targets.split(",") if t)
 
-    all_scenarios = scenarios.load_all()
+    all_scenarios = scenario_definition.load_all()
     if args.names:
         all_scenarios = [s for s in all_scenarios if s.name in args.names]
     if not all_scenarios:
@@ -58,16 +63,16 @@ def main() -> int:
     installations = {}
     failed_setup = {}
     for s in all_scenarios:
-        scratch = Path(scenarios.tempfile.mkdtemp(prefix="vestrik-scn-install-"))
+        scratch = Path(tempfile.mkdtemp(prefix="vestrik-scn-install-"))
         try:
-            installations[s.name] = scenarios.prepare_installation(s, host_bin, scratch)
+            installations[s.name] = scenario_definition.prepare_installation(s, host_bin, scratch)
         except Exception as e:  # noqa: BLE001 - reported per scenario
             failed_setup[s.name] = str(e)
         finally:
-            scenarios.shutil.rmtree(scratch, ignore_errors=True)
+            shutil.rmtree(scratch, ignore_errors=True)
 
-    runners = {"sim": scenarios.run_sim, "host": scenarios.run_on_host, "dos": scenarios.run_on_dos,
-               "freedos": scenarios.run_on_freedos}
+    runners = {"sim": scenario_runs.run_sim, "host": scenario_runs.run_on_host, "dos": scenario_runs.run_on_dos,
+               "freedos": scenario_runs.run_on_freedos}
     where = {"sim": host_bin, "host": host_bin, "dos": dos_dir, "freedos": dos_dir}
     jobs = [(s, t) for s in all_scenarios if s.name in installations for t in targets]
     # The longest runs first, so that they overlap with all the others.
@@ -78,7 +83,7 @@ def main() -> int:
         try:
             return runners[t](s, installations[s.name], where[t])
         except Exception as e:  # noqa: BLE001 - a harness failure is a failed run
-            o = scenarios.Outcome(t)
+            o = scenario_runs.Outcome(t)
             o.ending = f"harness error: {type(e).__name__}: {e}"
             return o
 
@@ -100,7 +105,7 @@ def main() -> int:
                 print(f"     {o.target:>7}: {o.ending:<16} {o.seconds:6.1f} s, {len(o.key_screens)} key reads"
                       + (f", {len(o.sequence)} screens" if o.sequence is not None else "")
                       + (f", {len(o.stable)} still screens" if o.stable is not None else ""))
-        problems = scenarios.compare(s, outcomes)
+        problems = scenario_compare.compare(s, outcomes)
         if problems:
             failed += 1
             print(f"FAIL {s.name}")
@@ -127,36 +132,36 @@ def main() -> int:
     return 0 if failed == 0 else 1
 
 
-def _comparison_self_check(scenario: scenarios.Scenario, run: scenarios.Outcome) -> list[str]:
+def _comparison_self_check(scenario: scenario_definition.Scenario, run: scenario_runs.Outcome) -> list[str]:
     import copy
     missed = []
     same = copy.deepcopy(run)
     same.target = "dos"
-    if scenarios.compare(scenario, [run, same]):
+    if scenario_compare.compare(scenario, [run, same]):
         missed.append("a run and its copy differ")
 
     def changed(what, mutate):
         other = copy.deepcopy(run)
         other.target = "dos"
         mutate(other)
-        if not scenarios.compare(scenario, [run, other]):
+        if not scenario_compare.compare(scenario, [run, other]):
             missed.append(what)
 
     def attribute(o):
         i = min(o.key_screens)
         cells = bytearray(o.key_screens[i].cells)
         cells[(11 * 80 + 40) * 2 + 1] ^= 0x80
-        o.key_screens[i] = scenarios.Screen(bytes(cells), o.key_screens[i].cursor)
+        o.key_screens[i] = screens.Screen(bytes(cells), o.key_screens[i].cursor)
 
     def cursor(o):
         i = min(o.key_screens)
         column, row = o.key_screens[i].cursor
-        o.key_screens[i] = scenarios.Screen(o.key_screens[i].cells, (column % 80 + 1, row))
+        o.key_screens[i] = screens.Screen(o.key_screens[i].cells, (column % 80 + 1, row))
 
     def between(o):
         cells = bytearray(o.sequence[0].cells)
         cells[(24 * 80 + 79) * 2] ^= 0x01
-        o.sequence[0] = scenarios.Screen(bytes(cells), o.sequence[0].cursor)
+        o.sequence[0] = screens.Screen(bytes(cells), o.sequence[0].cursor)
 
     def file_byte(o):
         name = sorted(o.files)[0]

@@ -23,14 +23,18 @@ import glob
 import gzip
 import os
 import struct
+import shutil
 import sys
+import tempfile
 import zlib
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
-import scenarios  # noqa: E402
+from harness import scenario_definition  # noqa: E402
+from harness import scenario_runs  # noqa: E402
+from harness import screens  # noqa: E402
 from harness import cp437  # noqa: E402
 
 FONT = Path("/usr/share/consolefonts/default8x16.psf.gz")
@@ -126,7 +130,7 @@ def _psf2_table(table: bytes, count: int) -> dict[int, list[int]]:
 
 # --- drawing ---------------------------------------------------------------------------------
 
-def draw(screen: scenarios.Screen, font: list[bytes], cursor: bool = True) -> list[bytearray]:
+def draw(screen: screens.Screen, font: list[bytes], cursor: bool = True) -> list[bytearray]:
     """Rows of palette indices, 720 x 400."""
     width = 80 * CELL_WIDTH
     pixels = [bytearray(width) for _ in range(25 * CELL_HEIGHT)]
@@ -203,18 +207,18 @@ def main() -> int:
     font = load_font(Path(args.font))
 
     runs = {
-        "granted": scenarios.load(REPO / "tests" / "scenarios" / "granted_first_attempt.json"),
-        "review": scenarios.load(REPO / "tests" / "scenarios" / "review_always_entries.json"),
-        "interrupted": scenarios.load(REPO / "tests" / "scenarios" / "interrupted_lockout_at_start.json"),
-        "denial": scenarios.load(Path(__file__).resolve().parent / "lockout_two_minutes.json"),
+        "granted": scenario_definition.load(REPO / "tests" / "scenarios" / "granted_first_attempt.json"),
+        "review": scenario_definition.load(REPO / "tests" / "scenarios" / "review_always_entries.json"),
+        "interrupted": scenario_definition.load(REPO / "tests" / "scenarios" / "interrupted_lockout_at_start.json"),
+        "denial": scenario_definition.load(Path(__file__).resolve().parent / "lockout_two_minutes.json"),
     }
     installations = {}
     for name, scenario in runs.items():
-        scratch = Path(scenarios.tempfile.mkdtemp(prefix="vestrik-pictures-"))
+        scratch = Path(tempfile.mkdtemp(prefix="vestrik-pictures-"))
         try:
-            installations[name] = scenarios.prepare_installation(scenario, host_bin, scratch)
+            installations[name] = scenario_definition.prepare_installation(scenario, host_bin, scratch)
         finally:
-            scenarios.shutil.rmtree(scratch, ignore_errors=True)
+            shutil.rmtree(scratch, ignore_errors=True)
     if not args.real_time:
         # DOSBox paces its emulated timer by the monotonic clock: faked ten
         # times as fast, the lockouts' minutes pass in six seconds. The
@@ -228,7 +232,7 @@ def main() -> int:
         for scenario in runs.values():
             scenario.clock = None
     with ThreadPoolExecutor(max_workers=len(runs)) as pool:
-        outcomes = dict(zip(runs, pool.map(lambda n: scenarios.run_on_dos(runs[n], installations[n], dos_dir), runs)))
+        outcomes = dict(zip(runs, pool.map(lambda n: scenario_runs.run_on_dos(runs[n], installations[n], dos_dir), runs)))
     for name, o in outcomes.items():
         if o.skipped or not o.sequence:
             print(f"{name}: no screens ({o.skipped or o.ending})", file=sys.stderr)

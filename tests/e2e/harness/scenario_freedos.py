@@ -1,5 +1,5 @@
-"""The FreeDOS PC as a target of the scenario suite (see scenarios.py and
-freedos.py): the same screen recorder as on DOSBox, SCREC.COM, runs
+"""The FreeDOS PC as a target of the scenario suite (see scenario_runs.py
+and freedos.py): the same screen recorder as on DOSBox, SCREC.COM, runs
 VESTRIK.COM with the scenario's keys as redirected input, started by the
 floppy's AUTOEXEC.BAT on a FreeDOS kernel booted by the PC's BIOS.
 
@@ -29,7 +29,9 @@ from pathlib import Path
 
 import dosbox
 import freedos
-import scenarios
+from harness.scenario_definition import Scenario
+from harness.scenario_runs import Outcome, collect_files, outcome_from_dumps
+from harness.screens import DUMP_BYTES, screen_from_dump
 
 END_LINE = "VESTRIK-SZENARIO-ENDE"
 
@@ -43,8 +45,8 @@ def _autoexec() -> bytes:
     return ("\r\n".join(lines) + "\r\n").encode("ascii")
 
 
-def run_on_freedos(scenario: scenarios.Scenario, installation: dict[str, bytes], dos_dir: Path) -> scenarios.Outcome:
-    outcome = scenarios.Outcome("freedos")
+def run_on_freedos(scenario: Scenario, installation: dict[str, bytes], dos_dir: Path) -> Outcome:
+    outcome = Outcome("freedos")
     why = freedos.missing()
     if why is not None:
         outcome.skipped = why
@@ -101,10 +103,10 @@ def run_on_freedos(scenario: scenarios.Scenario, installation: dict[str, bytes],
             outcome.ending = "restart"
         else:
             outcome.ending = "timeout"
-        dumps = [scenarios.screen_from_dump(data) for data in disk.tree("SCREC").values()
-                 if len(data) == scenarios.DUMP_BYTES]
-        scenarios._outcome_from_dumps(outcome, dumps)
-        outcome.files = scenarios._collect_files(sorted(disk.tree("RUN").items()))
+        dumps = [screen_from_dump(data) for data in disk.tree("SCREC").values()
+                 if len(data) == DUMP_BYTES]
+        outcome_from_dumps(outcome, dumps)
+        outcome.files = collect_files(sorted(disk.tree("RUN").items()))
         return outcome
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

@@ -1,0 +1,123 @@
+"""The screens of the scenario suite: 80x25 cells of character and
+attribute with the cursor, as the recorders write them (a dump: the cells
+and 8 bytes of kind, sequence number and cursor) or as the terminal
+emulator shows them, and how two of them differ."""
+
+from __future__ import annotations
+
+from dataclasses import dataclass
+
+from harness import cp437
+
+SCREEN_BYTES = 4000
+DUMP_BYTES = 4008
+
+# --- screens ----------------------------------------------------------------------------
+
+@dataclass(frozen=True)
+class Screen:
+    """80x25 cells (character, attribute) and the cursor (1-based)."""
+
+    cells: bytes
+    cursor: tuple[int, int]
+
+    def char(self, column: int, row: int) -> int:
+        return self.cells[((row - 1) * 80 + column - 1) * 2]
+
+    def attr(self, column: int, row: int) -> int:
+        return self.cells[((row - 1) * 80 + column - 1) * 2 + 1]
+
+    def row_cells(self, row: int) -> bytes:
+        return self.cells[(row - 1) * 160:row * 160]
+
+    def row_text(self, row: int) -> str:
+        return "".join(cp437.glyph(self.char(c, row)) for c in range(1, 81))
+
+    def text(self) -> str:
+        return "\n".join(self.row_text(r) for r in range(1, 26))
+
+    def blanked(self) -> Screen:
+        """Character 0 as a space: what a terminal can show."""
+        cells = bytearray(self.cells)
+        for i in range(0, SCREEN_BYTES, 2):
+            if cells[i] == 0:
+                cells[i] = 0x20
+        return Screen(bytes(cells), self.cursor)
+
+
+def screen_from_grid(grid, cursor) -> Screen:
+    """A pty_host grid (rows of [character, attribute]) as a Screen."""
+    cells = bytearray()
+    for r in range(25):
+        for c in range(80):
+            ch, attr = grid[r][c]
+            cells.append(cp437.glyph_byte(ch))
+            cells.append(attr & 0xFF)
+    return Screen(bytes(cells), cursor)
+
+
+def screen_from_dump(data: bytes) -> tuple[Screen, str, int]:
+    """A recorder file: the screen, the kind ('K', 'C', 'E') and the sequence number."""
+    screen = Screen(data[:SCREEN_BYTES], (data[4000] + 1, data[4001] + 1))
+    return screen, chr(data[4002]), data[4004] | data[4005] << 8
+
+
+def differing_cells(a: Screen, b: Screen) -> int:
+    return sum(1 for i in range(0, SCREEN_BYTES, 2) if a.cells[i:i + 2] != b.cells[i:i + 2])
+
+
+def screen_diff(a: Screen, b: Screen, names: tuple[str, str], cursor: bool = True) -> str:
+    """The rows with differing characters or attributes (and the cursor):
+    empty when the screens agree."""
+    out = []
+    width = max(len(n) for n in names)
+    for row in range(1, 26):
+        ra, rb = a.row_cells(row), b.row_cells(row)
+        if ra == rb:
+            continue
+        out.append(f"row {row:2}  {names[0]:>{width}}: |{a.row_text(row)}|")
+        out.append(f"        {names[1]:>{width}}: |{b.row_text(row)}|")
+        columns = [c for c in range(1, 81) if ra[(c - 1) * 2:c * 2] != rb[(c - 1) * 2:c * 2]]
+        marks = "".join("^" if c in columns else " " for c in range(1, 81))
+        out.append(f"        {'':>{width}}   {marks}")
+        attr_columns = [c for c in columns if ra[(c - 1) * 2 + 1] != rb[(c - 1) * 2 + 1]]
+        if attr_columns:
+            shown = attr_columns[:12]
+            out.append(f"        attributes at columns {_ranges(attr_columns)}: "
+                       f"{names[0]} {' '.join('%02X' % a.attr(c, row) for c in shown)}"
+                       f" / {names[1]} {' '.join('%02X' % b.attr(c, row) for c in shown)}"
+                       + (" ..." if len(attr_columns) > len(shown) else ""))
+        char_columns = [c for c in columns if ra[(c - 1) * 2] != rb[(c - 1) * 2]]
+        if char_columns:
+            shown = char_columns[:12]
+            out.append(f"        characters at columns {_ranges(char_columns)}: "
+                       f"{names[0]} {' '.join('%02X' % a.char(c, row) for c in shown)}"
+                       f" / {names[1]} {' '.join('%02X' % b.char(c, row) for c in shown)}"
+                       + (" ..." if len(char_columns) > len(shown) else ""))
+    if cursor and a.cursor != b.cursor:
+        out.append(f"cursor  {names[0]} {a.cursor} / {names[1]} {b.cursor}")
+    return "\n".join(out)
+
+
+def _ranges(columns: list[int]) -> str:
+    parts, start, prev = [], None, None
+    for c in columns:
+        if start is None:
+            start = prev = c
+        elif c == prev + 1:
+            prev = c
+        else:
+            parts.append(f"{start}" if start == prev else f"{start}-{prev}")
+            start = prev = c
+    if start is not None:
+        parts.append(f"{start}" if start == prev else f"{start}-{prev}")
+    return ",".join(parts)
+
+
+def distinct(screens: list[Screen]) -> list[Screen]:
+    """Consecutive repeats (cells only) dropped."""
+    out: list[Screen] = []
+    for s in screens:
+        if not out or out[-1].cells != s.cells:
+            out.append(s)
+    return out
