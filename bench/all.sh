@@ -1,0 +1,32 @@
+#!/bin/sh
+# Every benchmark of bench/, one after another on the same machine, the
+# figures of each printed under its name (about five minutes; the countdown
+# alone takes two). The builds are make's: build/host (with the tests and
+# benchmarks, `make host`) and build/dos.
+#
+#     sh bench/all.sh [HOST_BIN [DOS_DIR]]
+cd "$(dirname "$0")/.." || exit 1
+host_bin=$(cd "${1:-build/host/bin}" && pwd) || exit 1
+dos_dir=$(cd "${2:-build/dos}" && pwd) || exit 1
+
+run() {
+    echo "== $*"
+    "$@" || echo "(ended with status $?)"
+    echo
+}
+
+date -u "+taken %Y-%m-%d %H:%M UTC on $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+run python3 tools/sizes.py --dos-dir "$dos_dir"
+run python3 bench/host_startup.py --host-bin "$host_bin" --runs 30
+run python3 bench/host_bytes.py --host-bin "$host_bin"
+run python3 bench/host_review.py --host-bin "$host_bin" --entries 1000000 --runs 30
+run python3 bench/dos_review.py --dos-dir "$dos_dir" --entries 10000 --cycles "fixed 3000" max
+run python3 bench/lockout_host.py --host-bin "$host_bin" --minutes 1
+run "$host_bin/records_review"
+run "$host_bin/lockout_drawing"
+run python3 bench/dos_present.py --dos-dir "$dos_dir"
+run python3 bench/dos_delay.py --dos-dir "$dos_dir"
+run python3 bench/setup_copy.py --host-bin "$host_bin"
+run python3 bench/dos_size.py --dos-dir "$dos_dir"
+date -u "+ended %H:%M UTC, load $(cut -d' ' -f1-3 /proc/loadavg)"
