@@ -1,8 +1,8 @@
 #!/bin/sh
 # Every benchmark of bench/, one after another on the same machine, the
-# figures of each printed under its name (about five minutes; the countdown
-# alone takes two). The builds are make's: build/host (with the tests and
-# benchmarks, `make host`) and build/dos.
+# figures of each printed under its name; the soak of power cuts on the
+# FreeDOS PC comes last, the sizes first. The builds are make's: build/host
+# (with the tests and benchmarks, `make host`) and build/dos.
 #
 #     sh bench/all.sh [HOST_BIN [DOS_DIR]]
 cd "$(dirname "$0")/.." || exit 1
@@ -27,6 +27,9 @@ run "$host_bin/records_review"
 run "$host_bin/lockout_drawing"
 run python3 bench/dos_present.py --dos-dir "$dos_dir"
 run python3 bench/dos_delay.py --dos-dir "$dos_dir"
+run python3 bench/host_big_files.py --host-bin "$host_bin"
 run python3 bench/setup_copy.py --host-bin "$host_bin"
+run python3 bench/freedos_boot.py --dos-dir "$dos_dir" --host-bin "$host_bin"
 run python3 bench/dos_size.py --dos-dir "$dos_dir"
+run python3 bench/freedos_power_cuts.py --dos-dir "$dos_dir" --host-bin "$host_bin"
 date -u "+ended %H:%M UTC, load $(cut -d' ' -f1-3 /proc/loadavg)"
