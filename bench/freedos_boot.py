@@ -34,7 +34,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 import dosbox  # noqa: E402
 import freedos  # noqa: E402
-import scenarios  # noqa: E402
+from harness.screens import DUMP_BYTES, screen_from_dump  # noqa: E402
 
 TICKS_PER_SECOND = 1193182 / 65536
 PROMPT = "Paßwort:"
@@ -135,8 +135,8 @@ def dosbox_denial(dos_dir: Path, host_bin: Path) -> tuple[list[tuple[float, str]
                             extra_files={"VESTRIK.COM": (dos_dir / "VESTRIK.COM").read_bytes()})
     steps = []
     for name, data in result.files.items():
-        if name.upper().startswith("SCREC/") and len(data) == scenarios.DUMP_BYTES:
-            screen, _kind, sequence = scenarios.screen_from_dump(data)
+        if name.upper().startswith("SCREC/") and len(data) == DUMP_BYTES:
+            screen, _kind, sequence = screen_from_dump(data)
             steps.append((result.times[name], sequence, screen))
     steps.sort(key=lambda s: s[1])
     out, last = [], None

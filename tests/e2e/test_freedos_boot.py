@@ -21,7 +21,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import freedos  # noqa: E402
-import scenarios  # noqa: E402
+from harness.screens import DUMP_BYTES, screen_from_dump  # noqa: E402
 from dosbox import short_string_record  # noqa: E402
 
 GOES_ON = "Der Start geht weiter."
@@ -179,8 +179,8 @@ def next_start(c: Context, disk: freedos.Floppy) -> tuple[list, str]:
     with freedos.PC(disk) as pc:
         # Two steps on, the recording of the first second is on the disk.
         last = pc.wait_for(lambda s: (box_time(s) or "9") <= "0:57" or freedos.shows(s, CHECK_END), timeout=60)
-    dumps = sorted((scenarios.screen_from_dump(d) for name, d in disk.files("").items()
-                    if re.fullmatch(r"S\d{4}\.BIN", name) and len(d) == scenarios.DUMP_BYTES), key=lambda d: d[2])
+    dumps = sorted((screen_from_dump(d) for name, d in disk.files("").items()
+                    if re.fullmatch(r"S\d{4}\.BIN", name) and len(d) == DUMP_BYTES), key=lambda d: d[2])
     screens = [freedos.Screen(d[0].cells, d[0].cursor[0], d[0].cursor[1]) for d in dumps]
     for screen in screens:
         if box_time(screen) is not None:
