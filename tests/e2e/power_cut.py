@@ -240,6 +240,7 @@ class Cut:
         self.changes = []          # the file's contents in the order they were read, repeats dropped
         self.phase = None
         self.found = None          # the file after the cut
+        self.status = None         # how the first run ended
         self.done = False
 
     def start(self):
@@ -309,6 +310,7 @@ class Cut:
         if self.run.alive():
             self.run.send_signal(signal.SIGKILL)
         result = self.run.finish(timeout=5)
+        self.status = result.status
         log_after = self.log.read_bytes() if self.log.exists() else b""
         self.found = after = self.file.read_bytes()
         output = result.output
@@ -334,7 +336,7 @@ class Cut:
                    "%d bad readings, first %s" % (len(self.bad_reads), pair_text(self.bad_reads[0]))
                    if self.bad_reads else "")
         self.check(valid_pair(after), "the file after the cut", "a valid pair", pair_text(after))
-        sequence = [d for i, d in enumerate(self.changes + [after]) if i == 0 or d != (self.changes + [after])[i - 1]]
+        sequence = self.changes + ([after] if after != self.changes[-1] else [])
         self.check(tuple(sequence) == ORDER[:len(sequence)], "the file's changes",
                    "nothing pending, then the mark, then nothing pending (in that order, or a beginning of it)",
                    ", then ".join(pair_text(d) for d in sequence))
@@ -350,9 +352,7 @@ class Cut:
                        times_text(FULL_COUNTDOWN), times_text(times))
         self.check(log_after.startswith(log_before), "the audit log after the cut",
                    "the %d bytes it held before the kill, and perhaps more" % len(log_before),
-                   "%d bytes, differing from byte %d" % (len(log_after), next(
-                       (i for i, (a, b) in enumerate(zip(log_before, log_after)) if a != b),
-                       min(len(log_before), len(log_after)))))
+                   "%d bytes, not beginning with those" % len(log_after))
         if result.status == RESTART_STATUS:
             self.check(restart_logged and log_after.endswith(b"\r\n"), "the audit log after the restart",
                        "the whole restart entry at its end", repr(log_after[-120:]))
@@ -367,20 +367,19 @@ class Cut:
                 self.check(False, "the next start", "the whole lockout again before the prompt",
                            "the prompt first:\n" + run.terminal.text())
                 return self.stop_restart()
-            if lockout_at >= 0 and box_time(run.terminal) is not None:
+            if lockout_at >= 0 and (box_time(run.terminal) is not None or prompt_at >= 0):
                 # The first second can be over before the harness looks;
                 # the output is replayed to the moment its time appeared.
                 first = first_time_shown(output)
                 diff = start_lockout_picture().diff(first) if first else "no time in the box"
-                self.check(not diff, "the start-up lockout screen with the full time",
-                           "the start-up lockout at 0:59", diff)
+                self.check(not diff, "the start-up lockout screen", "the start-up lockout at 0:59", diff)
                 return self.stop_restart()
         else:
             if lockout_at >= 0:
                 self.check(False, "the next start", "the prompt at once, nothing pending",
                            "a lockout screen:\n" + run.terminal.text())
                 return self.stop_restart()
-            if "Paßwort:" in run.terminal.text():
+            if prompt_at >= 0:
                 return self.stop_restart()
         if time.monotonic() - self.since > self.TIMEOUT or not run.alive():
             self.check(False, "the next start",
@@ -397,14 +396,14 @@ class Cut:
         after = self.file.read_bytes()
         shown = box_time(result.terminal)
         if PROMPT_TEXT in result.output or self.found == CLEARED:
-            expected = CLEARED
+            expected = [CLEARED]
         elif shown not in (None, "0:00"):
-            expected = MARKED
-        else:  # killed between the end of the countdown and the prompt
-            expected = after if valid_pair(after) else MARKED
-        self.check(after == expected, "the file after the next start was cut",
-                   pair_text(expected) + (" (its countdown stood at %s)" % shown if shown else ""),
-                   pair_text(after))
+            expected = [MARKED]
+        else:  # between the countdown's last picture and the prompt
+            expected = [MARKED, CLEARED]
+        self.check(after in expected, "the file after the next start was cut",
+                   " or ".join(pair_text(e) for e in expected) +
+                   (" (its countdown stood at %s)" % shown if shown else ""), pair_text(after))
         self.done = True
         return True
 
