@@ -44,7 +44,7 @@ def main():
     seed = args.seed if args.seed is not None else power_cut.seed_from_environment()
     rng = power_cut.random.Random(seed)
     counts = aims_for(args.cuts)
-    checks = power_cut.Checks()
+    checks = power_cut.Checks(show_passes=False)
     began = time.monotonic()
 
     def progress(finished):

@@ -43,6 +43,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import pty_host  # noqa: E402
+from harness.checks import Checks  # noqa: E402,F401  (the tally the callers use)
+from harness.faketime import faketime_library  # noqa: E402
 
 SPEED = 10  # the fake clock's rate
 SETTINGS = ("1", "2", "1", "1", "14", "0")  # attempt limit 1
@@ -134,21 +136,10 @@ def times_text(times):
                                   len(times))
 
 
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, condition, name, expected="", found=""):
-        """One check; a failure says what was expected and what was found."""
-        if condition:
-            self.passed += 1
-        else:
-            self.failed += 1
-            detail = "".join("\n     %s %s" % (label, text) for label, text in
-                             (("expected:", expected), ("found:   ", found)) if text)
-            print("FAIL", name + detail, flush=True)
-        return condition
+def expectation(expected, found):
+    """A failure's detail: what was expected and what was found."""
+    return "\n     ".join("%s %s" % (label, text) for label, text in
+                           (("expected:", expected), ("found:   ", found)) if text)
 
 
 # --- where a cut is aimed -----------------------------------------------------------------
@@ -253,7 +244,7 @@ class Cut:
                                       "; came " + self.phase if self.phase else "")
 
     def check(self, condition, what, expected="", found=""):
-        return self.checks.check(condition, self.name() + ": " + what, expected, found)
+        return self.checks.check(self.name() + ": " + what, condition, expectation(expected, found))
 
     def poll_file(self):
         try:
@@ -473,7 +464,7 @@ def prepare(argv):
     program = pty_host.host_bin_from_arguments(argv).resolve() / "vestrik"
     if not program.exists():
         return None, "FAIL: %s is missing\n0 passed, 1 failed" % program
-    if pty_host._faketime_library() is None:
+    if faketime_library() is None:
         return None, "skipped: the power-cut runs need faketime (Debian package faketime)\n0 passed, 0 failed"
     return program, ""
 

@@ -38,22 +38,22 @@ def main():
     program, closing = power_cut.prepare(sys.argv)
     if program is None:
         print(closing)
-        return 0 if closing.startswith("skipped") else 1
+        sys.exit(0 if closing.startswith("skipped") else 1)
     seed = power_cut.seed_from_environment()
     rng = power_cut.random.Random(seed)
-    checks = power_cut.Checks()
+    checks = power_cut.Checks(show_passes=False)
     began = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="vestrik-cuts-") as root:
         cuts = power_cut.run_covering(program, power_cut.plan(rng, CUTS), MINIMUM, PARALLEL, root, checks, rng)
     print("seed %d: %s" % (seed, power_cut.summary(cuts, time.monotonic() - began)), flush=True)
     phases = power_cut.by_phase(cuts)
     for phase, least in MINIMUM.items():
-        checks.check(phases[phase] >= least, "cuts that came %s" % phase, "at least %d" % least, str(phases[phase]))
-    checks.check(any(power_cut.MARKED in c.changes for c in cuts), "the reader saw the mark",
-                 "the mark at one reading at least", "none")
-    print("%d passed, %d failed" % (checks.passed, checks.failed))
-    return 0 if checks.failed == 0 else 1
+        checks.check("cuts that came %s" % phase, phases[phase] >= least,
+                     power_cut.expectation("at least %d" % least, str(phases[phase])))
+    checks.check("the reader saw the mark", any(power_cut.MARKED in c.changes for c in cuts),
+                 power_cut.expectation("the mark at one reading at least", "none"))
+    checks.finish()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()
