@@ -1,8 +1,9 @@
 #!/bin/sh
 # Every benchmark of bench/, one after another on the same machine, the
-# figures of each printed under its name; the soak of power cuts on the
-# FreeDOS PC comes last, the sizes first. The builds are make's: build/host
-# (with the tests and benchmarks, `make host`) and build/dos.
+# figures of each printed under its name; the soaks of power cuts on the
+# host and on the FreeDOS PC come last, the sizes first. The builds are
+# make's: build/host (with the tests and benchmarks, `make host`) and
+# build/dos.
 #
 #     sh bench/all.sh [HOST_BIN [DOS_DIR]]
 cd "$(dirname "$0")/.." || exit 1
@@ -31,5 +32,6 @@ run python3 bench/host_big_files.py --host-bin "$host_bin"
 run python3 bench/setup_copy.py --host-bin "$host_bin"
 run python3 bench/freedos_boot.py --dos-dir "$dos_dir" --host-bin "$host_bin"
 run python3 bench/dos_size.py --dos-dir "$dos_dir"
+run python3 bench/host_power_cut_soak.py --host-bin "$host_bin" --cuts 1000
 run python3 bench/freedos_power_cuts.py --dos-dir "$dos_dir" --host-bin "$host_bin"
 date -u "+ended %H:%M UTC, load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -45,6 +45,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import pty_host  # noqa: E402
 from harness.checks import Checks  # noqa: E402,F401  (the tally the callers use)
 from harness.faketime import faketime_library  # noqa: E402
+from harness.terminal import Picture, Terminal  # noqa: E402
 
 SPEED = 10  # the fake clock's rate
 SETTINGS = ("1", "2", "1", "1", "14", "0")  # attempt limit 1
@@ -69,7 +70,7 @@ START_LINE_23 = " Eine erneute Paßworteingabe ist erst nach Ablauf der angegebe
 def start_lockout_picture():
     """The lockout screen at start, first second, as the next start must
     show it: on the light grey screen the main flow cleared."""
-    p = pty_host.Picture(0x07)
+    p = Picture(0x07)
     p.fill(1, 2, 28, " ", 0x0F).text(29, 2, "Vestrik 3.40", 0x0F)
     p.text(1, 22, START_LINE_22, 0x0F).text(1, 23, START_LINE_23, 0x0F)
     p.text(27, 10, "╔" + "═" * 25 + "╗", 0x4F)
@@ -82,7 +83,7 @@ def start_lockout_picture():
 def first_time_shown(output):
     """The terminal as it stood when the box first held a whole time: the
     output fed byte by byte into a fresh emulator."""
-    t = pty_host.Terminal()
+    t = Terminal()
     for i in range(len(output)):
         t.feed(output[i:i + 1])
         box = t.row_text(11)[28:52]
@@ -104,7 +105,7 @@ def countdown_times(output):
     """Every time the box showed, in order: the output replayed into a fresh
     emulator up to each control character (a frame may change a digit with
     a backspace and the new digit alone), so no step is skipped."""
-    t = pty_host.Terminal()
+    t = Terminal()
     times = []
     for piece in re.split(rb"(?=[\x00-\x1f])", bytes(output)):
         t.feed(piece)
