@@ -8,6 +8,7 @@
 set(VESTRIK_SYSTEM_SOURCES
     src/base/decimal.cpp
     src/config/config.cpp
+    src/control/configuration_change.cpp
     src/control/help.cpp
     src/control/installation.cpp
     src/control/main_flow.cpp

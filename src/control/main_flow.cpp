@@ -3,6 +3,7 @@
 #include "src/control/main_flow.h"
 
 #include "src/config/config.h"
+#include "src/control/configuration_change.h"
 #include "src/control/installation.h"
 #include "src/entry/entry.h"
 #include "src/lockout/lockout.h"
@@ -24,6 +25,7 @@ void vestrikMain() {
     consoleStart();          // text mode, the screen and colour as found
     clearProgramState();
     disableBreakKey();       // Ctrl-C and Ctrl-Break are ordinary keys from now on
+    FinishInterruptedChange();  // a change of the files cut off: all new or all old again
     checkInstallation();     // ends here when a data file is missing
     LogProgramStart();
     setForeground(colour::lightGrey);        // light grey on black, cleared

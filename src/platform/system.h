@@ -66,6 +66,15 @@ uint16_t closeRecordFile(RecordFile& f);                     // written data rea
 // length, to `to` at its position, in blocks; the record sizes play no part.
 uint16_t copyRestOfFile(RecordFile& from, RecordFile& to);
 
+// --- whole files ----------------------------------------------------------------
+// Makes `to` the file `from` was, replacing a file `to` (which keeps its
+// name's spelling and, on Linux, its permissions). On Linux the change is
+// one step; DOS deletes `to` first, so a run cut off in between leaves only
+// `from`. 0 or the error.
+uint16_t renameFile(const char* from, const char* to);
+// 0 or the error (2 when there is no such file).
+uint16_t deleteFile(const char* name);
+
 // --- text files (CR LF, code page 437) ------------------------------------------
 struct TextFile {
     int handle;

@@ -442,6 +442,80 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
         t.close()
 
 
+# --- a rewrite killed at any instant ---------------------------------------------------------
+
+WORK_AND_MARKS = WORK_FILES + ("Vestrik.n00", "Vestrik.o00")
+
+
+def kill_rounds(tool: Tool, scratch: Path, rounds: int, seed: int = 1) -> tuple[int, list[str]]:
+    """Rewrites an installation back and forth between two sets of settings,
+    killing each run with SIGKILL at a random instant of it; then the next
+    run of the tool (--show) or of the lock must leave the three files all
+    of one set or all of the other and no work files. Returns the number of
+    runs that were really cut off and the faults found."""
+    import random
+    rng = random.Random(seed)
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    sets = (["--attempts", "3", "--lockout", "3", "--echo", "asterisk", "--review", "never"],
+            ["--attempts", "2", "--lockout", "7", "--echo", "none", "--review", "never"])
+    states = []
+    for options in sets:
+        rc, _, err = tool.run(["--keep-password"] + options if states else ["--password-stdin"] + options,
+                              d, b"abc\n")
+        if rc != 0:
+            return 0, [f"setting up: {rc} {err}"]
+        states.append(files_of(d))
+    current = 1
+    # How long a run takes here, so that the kills spread over all of it.
+    durations = []
+    for _ in range(5):
+        start = time.monotonic()
+        tool.run(["--keep-password"] + sets[1], d, b"")
+        durations.append(time.monotonic() - start)
+    span = sorted(durations)[2] * 1.2
+    cut, faults = 0, []
+    for n in range(rounds):
+        target = 1 - current
+        p = subprocess.Popen([str(tool.setup), "--keep-password"] + sets[target], cwd=d,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(rng.uniform(0, span))
+        p.kill()
+        rc = p.wait()
+        if rc == -signal.SIGKILL:
+            cut += 1
+        by_lock = n % 4 == 3
+        if by_lock:
+            # The lock's notice waits for Enter; a line of its own is a failed
+            # attempt when there is none, and "abc" then opens it either way.
+            got = tool.unlock(d, b"\rabc\r")
+            if got != 0:
+                faults.append(f"round {n}: the lock ended with {got}")
+        else:
+            rc2, out, err = tool.run(["--show"], d, b"")
+            if rc2 != 0:
+                faults.append(f"round {n}: --show ended with {rc2}: {err}")
+        now = {k: v for k, v in files_of(d).items() if k.startswith("Vestrik.00") and k != "Vestrik.004"}
+        left = [w for w in WORK_AND_MARKS if (d / w).exists()]
+        if left:
+            faults.append(f"round {n}: work files left: {left}")
+        matches = [i for i, st in enumerate(states) if all(now.get(k) == v for k, v in st.items())]
+        if not matches:
+            faults.append(f"round {n} ({'lock' if by_lock else 'tool'}): a mixed installation: "
+                          + ", ".join(f"{k} {v[:8].hex()}" for k, v in sorted(now.items())))
+            # Start again from a whole one.
+            tool.run(["--keep-password"] + sets[current], d, b"")
+            continue
+        current = matches[0]
+    return cut, faults
+
+
+def test_kills(c: Checks, tool: Tool, scratch: Path) -> None:
+    cut, faults = kill_rounds(tool, scratch, 80)
+    c.check("killed rewrites: every one left all old or all new files, finished by the next run",
+            not faults, "\n".join(faults[:10]))
+    c.check("killed rewrites: some runs were really cut off", cut > 0, f"{cut} of 80")
+
+
 def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--host-bin", default="build/host/bin")
@@ -460,6 +534,7 @@ def main() -> None:
         test_failures(c, tool, scratch)
         test_terminal(c, tool, scratch)
         test_lock(c, tool, scratch)
+        test_kills(c, tool, scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     c.finish()

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "src/control/configuration_change.h"
 #include "src/lockout/lockout.h"
 #include "src/platform/host/keydecode.h"
 #include "tests/unit/fixture.h"
@@ -32,7 +33,6 @@ bool hasInputLine = false;
 std::string inputLine;  // for readInputLine (without its line end)
 bool terminalLock = false;  // the lock in a terminal, else the lock on DOS
 int replaceCalls = 0;
-int failingReplace = -1;  // the replaceFile call (from 0) that fails with 5
 
 struct Exited {
     int code;
@@ -48,7 +48,6 @@ void reset() {
     hasInputLine = false;
     inputLine.clear();
     replaceCalls = 0;
-    failingReplace = -1;
     terminalLock = false;
 }
 }  // namespace fake
@@ -88,12 +87,6 @@ uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count) {
     return fake::terminalLock ? static_cast<uint16_t>(firstKeyNotGiven(keys, count)) : count;
 }
 
-uint16_t replaceFile(const char* from, const char* to) {
-    if (fake::replaceCalls++ == fake::failingReplace) return 5;
-    return ::rename(from, to) == 0 ? 0 : 5;
-}
-
-uint16_t deleteFile(const char* name) { return ::unlink(name) == 0 ? 0 : 2; }
 uint16_t changeDirectory(const char* path) { return ::chdir(path) == 0 ? 0 : 3; }
 void setupExit(uint8_t code) { throw fake::Exited{code}; }
 
@@ -184,7 +177,8 @@ protected:
     static bool present(const char* name) { return fixture::exists(name); }
     // None of the tool's temporary or backup files is left.
     static void expectNoWorkFiles() {
-        for (const char* n : {"Vestrik.n01", "Vestrik.n02", "Vestrik.n03", "Vestrik.o01", "Vestrik.o02", "Vestrik.o03"})
+        for (const char* n : {"Vestrik.n00", "Vestrik.n01", "Vestrik.n02", "Vestrik.n03", "Vestrik.o00", "Vestrik.o01",
+                              "Vestrik.o02", "Vestrik.o03"})
             EXPECT_FALSE(present(n)) << n;
     }
 };
@@ -732,8 +726,12 @@ TEST_F(SetupRun, AFailedReplacementPutsTheOldFilesBack) {
     std::string old1 = readFile("Vestrik.001"), old2 = readFile("Vestrik.002"), old3 = readFile("Vestrik.003");
     for (int failing = 0; failing < 3; ++failing) {
         fake::reset();
-        fake::failingReplace = failing;  // Vestrik.00(failing+1) cannot be replaced
+        // Vestrik.00(failing+1) cannot be replaced.
+        std::string name = "Vestrik.00" + std::to_string(failing + 1);
+        if (!fixture::makeUnwritable(name)) GTEST_SKIP() << "no way to make a file unwritable here";
         EXPECT_EQ(runWithLine({"--password-stdin", "--attempts", "1"}, "abc"), 1) << failing;
+        fixture::undoUnwritable();
+        if (::chmod(name.c_str(), 0644) != 0) ADD_FAILURE() << name;
         EXPECT_EQ(readFile("Vestrik.001"), old1) << failing;
         EXPECT_EQ(readFile("Vestrik.002"), old2) << failing;
         EXPECT_EQ(readFile("Vestrik.003"), old3) << failing;
@@ -743,11 +741,10 @@ TEST_F(SetupRun, AFailedReplacementPutsTheOldFilesBack) {
 }
 
 TEST_F(SetupRun, AFailedReplacementOfANewInstallationLeavesNoFiles) {
-    fake::failingReplace = 2;
+    ASSERT_EQ(mkdir("Vestrik.003", 0755), 0);  // the last file cannot be put in place
     EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 1);
     EXPECT_FALSE(present("Vestrik.001"));
     EXPECT_FALSE(present("Vestrik.002"));
-    EXPECT_FALSE(present("Vestrik.003"));
     expectNoWorkFiles();
 }
 
@@ -813,4 +810,148 @@ TEST_F(SetupRun, LongMessagesAreBrokenAtBlanksToFitEightyColumns) {
     EXPECT_EQ(fake::err, toCp437("--lockout: \"100\" ist kein erlaubter Wert; erlaubt sind 0 bis 99 (Minuten; 0 =\r\n"
                                  "keine Sperrzeit).\r\n"
                                  "Nichts geschrieben. Hilfe: --help\r\n"));
+}
+
+// --- a change cut off ------------------------------------------------------------------------
+
+namespace {
+
+// The states a change passes through, each as the files on disk when a run
+// is cut off there; the next run must find the installation all old or all
+// new. "o1" "n1" stand for the old and the new Vestrik.001 and so on.
+struct CutOff {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    bool expectNew;
+    ChangeOutcome outcome;
+};
+
+const std::vector<std::pair<std::string, std::string>> oldFiles = {
+    {"Vestrik.001", "o1"}, {"Vestrik.002", "o2"}, {"Vestrik.003", "o3"}};
+const std::vector<std::pair<std::string, std::string>> newFiles = {
+    {"Vestrik.001", "n1"}, {"Vestrik.002", "n2"}, {"Vestrik.003", "n3"}};
+
+std::vector<std::pair<std::string, std::string>> with(std::vector<std::pair<std::string, std::string>> base,
+                                                      const std::vector<std::pair<std::string, std::string>>& more) {
+    for (const auto& m : more) {
+        bool replaced = false;
+        for (auto& b : base)
+            if (b.first == m.first) b.second = m.second, replaced = true;
+        if (!replaced) base.push_back(m);
+    }
+    return base;
+}
+
+const std::vector<std::pair<std::string, std::string>> workNew = {
+    {"Vestrik.n01", "n1"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"}};
+const std::vector<std::pair<std::string, std::string>> copies = {
+    {"Vestrik.o01", "o1"}, {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"}};
+
+std::vector<CutOff> cutOffs() {
+    using V = std::vector<std::pair<std::string, std::string>>;
+    V both = with(workNew, copies);
+    return {
+        {"a new file half written", with(oldFiles, {{"Vestrik.n01", "n"}}), false, ChangeOutcome::discarded},
+        {"the copies half made", with(with(oldFiles, workNew), {{"Vestrik.o01", "o1"}, {"Vestrik.o02", "o"}}),
+         false, ChangeOutcome::discarded},
+        {"the mark set", with(with(oldFiles, both), {{"Vestrik.n00", ""}}), true, ChangeOutcome::completed},
+        {"one file in place",
+         with(oldFiles, {{"Vestrik.001", "n1"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"}, {"Vestrik.o01", "o1"},
+                         {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"}, {"Vestrik.n00", ""}}),
+         true, ChangeOutcome::completed},
+        {"DOS: an old file deleted, its new one not yet renamed",
+         {{"Vestrik.001", "n1"}, {"Vestrik.003", "o3"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"},
+          {"Vestrik.o01", "o1"}, {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"}, {"Vestrik.n00", ""}},
+         true, ChangeOutcome::completed},
+        {"all in place, copies being deleted", with(newFiles, {{"Vestrik.o03", "o3"}, {"Vestrik.n00", ""}}), true,
+         ChangeOutcome::completed},
+        {"undo begun: both marks",
+         with(oldFiles, {{"Vestrik.001", "n1"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"}, {"Vestrik.o01", "o1"},
+                         {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"}, {"Vestrik.n00", ""}, {"Vestrik.o00", ""}}),
+         false, ChangeOutcome::undone},
+        {"undo: a file half copied back",
+         with(oldFiles, {{"Vestrik.001", "o"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"}, {"Vestrik.o01", "o1"},
+                         {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"}, {"Vestrik.o00", ""}}),
+         false, ChangeOutcome::undone},
+        {"undo done, work files being deleted", with(oldFiles, {{"Vestrik.n03", "n3"}, {"Vestrik.o03", "o3"}}),
+         false, ChangeOutcome::discarded},
+        {"a new installation, one file in place",
+         {{"Vestrik.001", "n1"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"}, {"Vestrik.n00", ""}}, true,
+         ChangeOutcome::completed},
+        {"a new installation undone", {{"Vestrik.001", "n1"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"},
+                                       {"Vestrik.o00", ""}},
+         false, ChangeOutcome::undone},
+    };
+}
+
+void emptyDirectory() {
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+}
+
+void lay(const CutOff& c) {
+    for (const auto& f : c.files) writeFile(f.first, f.second);
+}
+
+// The installation is all old (or, for a new installation, none) or all new.
+void expectWhole(const CutOff& c) {
+    bool newInstallation = true;
+    for (const auto& f : c.files)
+        if (f.second == "o1" || f.second == "o2" || f.second == "o3") newInstallation = false;
+    const auto& expected = c.expectNew ? newFiles : oldFiles;
+    for (const auto& f : expected) {
+        if (!c.expectNew && newInstallation) {
+            EXPECT_FALSE(fixture::exists(f.first)) << c.what << ": " << f.first;
+            continue;
+        }
+        EXPECT_EQ(readFile(f.first), f.second) << c.what << ": " << f.first;
+    }
+}
+
+}  // namespace
+
+TEST_F(SetupRun, AChangeCutOffAnywhereIsFinishedAllNewOrAllOld) {
+    for (const CutOff& c : cutOffs()) {
+        emptyDirectory();
+        lay(c);
+        ChangeOutcome outcome;
+        EXPECT_EQ(finishInterruptedChange(outcome), 0) << c.what;
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+        expectWhole(c);
+        expectNoWorkFiles();
+        EXPECT_EQ(finishInterruptedChange(outcome), 0) << c.what;
+        EXPECT_EQ(outcome, ChangeOutcome::none) << c.what;
+    }
+}
+
+TEST_F(SetupRun, AnyCommandOfTheToolFinishesAChangeCutOffAndSaysSo) {
+    for (const CutOff& c : cutOffs()) {
+        for (const char* command : {"--show", "--keep-password"}) {
+            emptyDirectory();
+            fake::reset();
+            lay(c);
+            run({command});
+            if (std::string(command) == "--show") expectWhole(c);
+            expectNoWorkFiles();
+            const char* said = c.expectNew ? "Eine unterbrochene Einrichtung wurde abgeschlossen: die neuen Dateien gelten."
+                                           : "Eine unterbrochene Einrichtung wurde zurückgenommen: die bisherigen "
+                                             "Dateien gelten.";
+            EXPECT_NE(fake::out.find(toCp437(said)), std::string::npos) << c.what << " " << command << fake::out;
+        }
+    }
+}
+
+TEST_F(SetupRun, TheLockFinishesAChangeCutOffBeforeItsCheckAndWaitsForEnter) {
+    // The new password "abc" is in Vestrik.n01; the old one was "x".
+    install("760", {"1", "3", "1", "9", "14", ""}, "00", "00");  // no review after the login
+    writeFile("Vestrik.n01", record(abcCode, 255));
+    writeFile("Vestrik.o01", record("760", 255));
+    writeFile("Vestrik.n00", "");
+    sim::pushKeys("\r");  // the Enter after the notice
+    sim::pushKeys("abc\r");
+    sim::ProgramEnded ended = sim::runProgram();
+    EXPECT_EQ(ended.ending, sim::Ending::Exit);
+    EXPECT_EQ(ended.code, 0);
+    EXPECT_EQ(readFile("Vestrik.001"), record(abcCode, 255));
+    expectNoWorkFiles();
+    EXPECT_EQ(readFile("Logbuch.log").find(toCp437("Falsches")), std::string::npos);
 }

@@ -154,26 +154,6 @@ bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& too
 // DOS reads every key it can type as it was typed.
 uint16_t firstKeyTheLockCannotReceive(const uint8_t*, uint16_t count) { return count; }
 
-uint16_t replaceFile(const char* from, const char* to) {
-    // DOS renames only to a name that is free: the old file goes first.
-    uint16_t result = deleteFile(to);
-    if (result != 0 && result != 2) return result;
-    Registers r{};
-    r.ax = 0x5600;
-    r.dx = nearAddress(from);
-    r.di = nearAddress(to);  // ES:DI, ES being our segment
-    intcall(0x21, r);
-    return r.carry ? r.ax : 0;
-}
-
-uint16_t deleteFile(const char* name) {
-    Registers r{};
-    r.ax = 0x4100;
-    r.dx = nearAddress(name);
-    intcall(0x21, r);
-    return r.carry ? r.ax : 0;
-}
-
 uint16_t changeDirectory(const char* path) {
     Registers r{};
     r.ax = 0x3B00;

@@ -3,7 +3,6 @@
 // raw and without echo and decoded like the lock's keyboard, and renaming
 // files. The terminal is given back as it was on every way out: the end of
 // the tool and the signals that end it.
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -146,44 +145,6 @@ uint16_t dosErrorOf(int err) {
     }
 }
 
-bool sameIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
-        char y = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
-
-// The files are DOS names: when no entry of exactly this spelling exists in
-// the current directory, one that differs only in letter case is meant (a
-// "VESTRIK.001" written on DOS is replaced, not joined by a second file).
-void resolveName(const char* name, char* resolved, size_t capacity) {
-    strncpy(resolved, name, capacity - 1);
-    resolved[capacity - 1] = 0;
-    struct stat st;
-    if (strchr(name, '/') != nullptr || lstat(name, &st) == 0) return;
-    DIR* dir = opendir(".");
-    if (dir == nullptr) return;
-    bool found = false;
-    while (struct dirent* entry = readdir(dir)) {
-        if (!sameIgnoringCase(entry->d_name, name)) continue;
-        if (!found || strcmp(entry->d_name, resolved) < 0) {
-            strncpy(resolved, entry->d_name, capacity - 1);
-            resolved[capacity - 1] = 0;
-        }
-        found = true;
-    }
-    closedir(dir);
-}
-
-void flushCurrentDirectory() {
-    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
 }  // namespace
 
 // --- setup_port.h ------------------------------------------------------------------------
@@ -280,22 +241,6 @@ bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& too
 
 uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count) {
     return static_cast<uint16_t>(firstKeyNotGiven(keys, count));
-}
-
-uint16_t replaceFile(const char* from, const char* to) {
-    char source[1024], target[1024];
-    resolveName(from, source, sizeof source);
-    resolveName(to, target, sizeof target);
-    if (rename(source, target) != 0) return dosErrorOf(errno);
-    flushCurrentDirectory();
-    return 0;
-}
-
-uint16_t deleteFile(const char* name) {
-    char resolved[1024];
-    resolveName(name, resolved, sizeof resolved);
-    if (unlink(resolved) != 0) return dosErrorOf(errno);
-    return 0;
 }
 
 uint16_t changeDirectory(const char* path) {

@@ -15,11 +15,15 @@
 //   rewriting the files never shortens a lockout (a record with a length
 //   byte above 2 is the longest lockout to the lock, and stays so). The
 //   sixth settings record is written empty.
-// - The three files are first written whole under Vestrik.n01/n02/n03 and
-//   the old ones copied to Vestrik.o01/o02/o03; only then are the new ones
-//   put in place, and a failure on the way puts the old ones back.
+// - The three files change together: they are first written whole under
+//   Vestrik.n01/n02/n03 and the old ones copied to Vestrik.o01/o02/o03;
+//   then a mark is set and the new ones are put in place, and a failure on
+//   the way puts the old ones back. A run cut off at any instant is
+//   finished by the next run of the tool (any command but --help) or of
+//   the lock, to all new or all old files, which it says.
 // - Exit status 0 done, 1 a file could not be read or written, 2 a wrong
 //   command line or a password that was refused; nothing is written then.
+#include "src/control/configuration_change.h"
 #include "src/entry/entry.h"
 #include "src/lockout/lockout_file.h"
 #include "tools/setup/setup_core.h"
@@ -33,8 +37,6 @@ constexpr uint8_t exitRefused = 2;
 
 constexpr int fileCount = 3;
 const char* const fileNames[fileCount] = {"Vestrik.001", "Vestrik.002", "Vestrik.003"};
-const char* const newNames[fileCount] = {"Vestrik.n01", "Vestrik.n02", "Vestrik.n03"};
-const char* const oldNames[fileCount] = {"Vestrik.o01", "Vestrik.o02", "Vestrik.o03"};
 
 SetupOptions options;
 Message message;
@@ -128,6 +130,23 @@ void addFileError(const char* name, uint16_t error) {
     else if (error == 5) message.add(TEXT(" (Zugriff verweigert)"));
     else if (error == 100) message.add(TEXT(" (Datei zu kurz)"));
     else if (error == 101) message.add(TEXT(" (Datenträger voll)"));
+}
+
+// A change that an earlier run left unfinished is brought to its end first.
+void finishChangeCutOff() {
+    ChangeOutcome outcome;
+    uint16_t error = finishInterruptedChange(outcome);
+    if (outcome == ChangeOutcome::completed) {
+        say(TEXT("Eine unterbrochene Einrichtung wurde abgeschlossen: die neuen Dateien gelten."));
+    } else if (outcome != ChangeOutcome::none) {
+        say(TEXT("Eine unterbrochene Einrichtung wurde zurückgenommen: die bisherigen Dateien gelten."));
+    }
+    if (error == 0) return;
+    message.add(TEXT("Eine unterbrochene Einrichtung ließ sich nicht zu Ende führen: Fehler "));
+    message.addNumber(error);
+    message.add(".");
+    complain();
+    finish(exitFileError);
 }
 
 // --- the help ------------------------------------------------------------------
@@ -494,97 +513,49 @@ uint16_t writeNewFile(int i) {
     uint16_t error;
     if (i == 0) {
         passwordFileBytes(newPassword, recordBytes);
-        error = writeRecords(newNames[0], passwordRecordSize, recordBytes, 1);
+        error = writeRecords(newFileName(0), passwordRecordSize, recordBytes, 1);
     } else if (i == 1) {
         settingsFileBytes(texts, recordBytes);
-        error = writeRecords(newNames[1], settingsRecordSize, recordBytes, settingsRecordCount);
+        error = writeRecords(newFileName(1), settingsRecordSize, recordBytes, settingsRecordCount);
     } else {
         lockoutFileBytes(texts, recordBytes);
-        error = writeRecords(newNames[2], lockoutRecordBytes, recordBytes, 2);
+        error = writeRecords(newFileName(2), lockoutRecordBytes, recordBytes, 2);
     }
     wipe(recordBytes, sizeof recordBytes);
     return error;
 }
 
-// Copies `from` to `to` whole, in blocks; `existed` false (and nothing
-// done) when there is no `from`.
-uint16_t copyFile(const char* from, const char* to, bool& existed) {
-    RecordFile in, out;
-    existed = false;
-    uint16_t error = openRecordFileForReading(in, from, 1);
-    if (missing(error)) return 0;
-    if (error != 0) return error;
-    existed = true;
-    error = createRecordFile(out, to, 1);
-    if (error != 0) {
-        closeRecordFile(in);
-        return error;
-    }
-    error = copyRestOfFile(in, out);
-    uint16_t closedIn = closeRecordFile(in);
-    uint16_t closedOut = closeRecordFile(out);
-    if (error == 0) error = closedIn;
-    if (error == 0) error = closedOut;
-    return error;
-}
-
-bool hadOld[fileCount];
-bool keepBackup[fileCount];
-
-void removeWorkFiles() {
-    for (int i = 0; i < fileCount; ++i) {
-        deleteFile(newNames[i]);
-        if (!keepBackup[i]) deleteFile(oldNames[i]);
-    }
-}
-
-// Puts back the old files of the first `replaced` names.
-void restoreOld(int replaced) {
-    for (int j = 0; j < replaced; ++j) {
-        uint16_t error = hadOld[j] ? replaceFile(oldNames[j], fileNames[j]) : deleteFile(fileNames[j]);
-        if (error == 0) continue;
-        keepBackup[j] = hadOld[j];
-        message.add(TEXT("Achtung: "));
-        message.add(fileNames[j]);
-        message.add(TEXT(" ist nicht wiederhergestellt"));
-        if (hadOld[j]) {
-            message.add(TEXT("; die alte Fassung liegt in "));
-            message.add(oldNames[j]);
-        }
-        message.add(".");
-        complain();
-    }
-}
-
 [[noreturn]] void writeFailed(const char* name, uint16_t error) {
     addFileError(name, error);
     complain();
-    removeWorkFiles();
     printError(TEXT("Nichts geändert: die bisherigen Dateien gelten weiter.\r\n"));
     finish(exitFileError);
 }
 
+// The new files under their work names, then all three put in place as one
+// change (configuration_change.h): a run cut off at any instant leaves
+// either the old files or the new ones, once the next run has finished it.
 void writeInstallation() {
     for (int i = 0; i < fileCount; ++i) {
-        hadOld[i] = false;
-        keepBackup[i] = false;
-    }
-    for (int i = 0; i < fileCount; ++i) {
         uint16_t error = writeNewFile(i);
-        if (error != 0) writeFailed(newNames[i], error);
-    }
-    for (int i = 0; i < fileCount; ++i) {
-        uint16_t error = copyFile(fileNames[i], oldNames[i], hadOld[i]);
-        if (error != 0) writeFailed(fileNames[i], error);
-    }
-    for (int i = 0; i < fileCount; ++i) {
-        uint16_t error = replaceFile(newNames[i], fileNames[i]);
         if (error != 0) {
-            restoreOld(i);
-            writeFailed(fileNames[i], error);
+            discardNewFiles();
+            writeFailed(newFileName(i), error);
         }
     }
-    for (int i = 0; i < fileCount; ++i) deleteFile(oldNames[i]);
+    int failed;
+    bool undone;
+    uint16_t error = replaceInstallation(failed, undone);
+    if (error == 0) return;
+    if (!undone) {
+        addFileError(installedFileName(failed), error);
+        complain();
+        printError(TEXT("Achtung: die bisherigen Dateien sind nicht ganz wiederhergestellt; der nächste "
+                        "Aufruf (auch --show) oder die Sperre holt sie aus Vestrik.o01 bis Vestrik.o03 "
+                        "zurück.\r\n"));
+        finish(exitFileError);
+    }
+    writeFailed(installedFileName(failed), error);
 }
 
 // --- what goes into the files ------------------------------------------------------------
@@ -677,6 +648,7 @@ void setupMain() {
             finish(exitFileError);
         }
     }
+    finishChangeCutOff();
     if (options.show) finish(showInstallation() ? exitDone : exitFileError);
 
     if (!options.passwordStdin && !options.keepPassword && !inputIsTerminal()) {

@@ -35,9 +35,6 @@ bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& too
 // DOS can type is received; Linux: the terminal lock's keyboard decides.
 uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count);
 
-// Makes `to` the file `from` was, replacing an existing `to`. 0 or the error.
-uint16_t replaceFile(const char* from, const char* to);
-uint16_t deleteFile(const char* name);
 // Host only (--dir): the directory the files are written into. 0 or the error.
 uint16_t changeDirectory(const char* path);
 

@@ -241,3 +241,26 @@ bool fileExists(const char* name) {
                      attributeHidden | attributeSystem | attributeVolume | attributeDirectory);
 }
 
+
+// --- whole files ---------------------------------------------------------------------
+
+// Delete (41h).
+uint16_t deleteFile(const char* name) {
+    Registers r{};
+    r.ax = 0x4100;
+    r.dx = nearAddress(name);
+    intcall(0x21, r);
+    return r.carry ? r.ax : 0;
+}
+
+// DOS renames (56h) only to a name that is free: the old `to` goes first.
+uint16_t renameFile(const char* from, const char* to) {
+    uint16_t result = deleteFile(to);
+    if (result != 0 && result != 2) return result;
+    Registers r{};
+    r.ax = 0x5600;
+    r.dx = nearAddress(from);
+    r.di = nearAddress(to);  // ES:DI, ES being our segment
+    intcall(0x21, r);
+    return r.carry ? r.ax : 0;
+}

@@ -395,3 +395,42 @@ bool fileExists(const char* name) {
     if (name == nullptr || *name == 0) return false;
     return isPlainFile(resolveName(name));
 }
+
+// --- whole files ---------------------------------------------------------------------
+
+// A file without any write permission is read-only, as on DOS, where a file
+// with the read-only attribute can be neither deleted nor replaced.
+bool readOnlyFile(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+uint16_t renameFile(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr) return fileNotFound;
+    std::string source = resolveName(from);
+    std::string target = resolveName(to);
+    if (readOnlyFile(target)) return accessDenied;
+    struct stat old;
+    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        (void)chmod(source.c_str(), old.st_mode & 07777);
+    if (rename(source.c_str(), target.c_str()) != 0) {
+        int err = errno;
+        if (err == ENOENT) return missingError(source);
+        return dosError(err, accessDenied);
+    }
+    flushDirectoryOf(target);
+    return 0;
+}
+
+uint16_t deleteFile(const char* name) {
+    if (name == nullptr || *name == 0) return fileNotFound;
+    std::string path = resolveName(name);
+    if (readOnlyFile(path)) return accessDenied;
+    if (unlink(path.c_str()) != 0) {
+        int err = errno;
+        if (err == ENOENT) return missingError(path);
+        return dosError(err, accessDenied);
+    }
+    flushDirectoryOf(path);
+    return 0;
+}

@@ -1,0 +1,39 @@
+#!/usr/bin/env python3
+"""A soak of killed rewrites: vestrik-setup rewrites an installation back
+and forth and is killed (SIGKILL) at a random instant of each run; the next
+run of the tool (--show) or of the lock must leave all old or all new files
+and no work files. The end-to-end test does 80 rounds; this does --rounds
+(1000 by default) and prints how many runs were cut off and every fault.
+
+    python3 bench/setup_kill_soak.py [--host-bin build/host/bin] [--rounds 1000] [--seed 7]
+"""
+
+import argparse
+import shutil
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+import test_setup_host  # noqa: E402
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host-bin", default="build/host/bin")
+    parser.add_argument("--rounds", type=int, default=1000)
+    parser.add_argument("--seed", type=int, default=7)
+    args = parser.parse_args()
+    tool = test_setup_host.Tool(Path(args.host_bin).resolve())
+    scratch = Path(tempfile.mkdtemp(prefix="vestrik-bench-"))
+    try:
+        cut, faults = test_setup_host.kill_rounds(tool, scratch, args.rounds, args.seed)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print(f"{args.rounds} rounds, {cut} runs cut off by the kill, {len(faults)} faults")
+    for f in faults:
+        print(f)
+
+
+if __name__ == "__main__":
+    main()
