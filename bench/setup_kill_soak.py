@@ -30,7 +30,9 @@ def main() -> None:
         cut, faults = test_setup_host.kill_rounds(tool, scratch, args.rounds, args.seed)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    print(f"{args.rounds} rounds, {cut} runs cut off by the kill, {len(faults)} faults")
+    mixed = sum("a mixed installation" in f for f in faults)
+    print(f"{args.rounds} rounds, {cut} runs cut off by the kill, {mixed} mixed installations, "
+          f"{len(faults)} faults in all")
     for f in faults:
         print(f)
 

@@ -66,6 +66,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/fixture.cpp
     tests/unit/banner_test.cpp
     tests/unit/config_test.cpp
+    tests/unit/configuration_change_test.cpp
     tests/unit/console_sequence_test.cpp
     tests/unit/console_test.cpp
     tests/unit/files_test.cpp

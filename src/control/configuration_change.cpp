@@ -108,10 +108,16 @@ uint16_t finishInterruptedChange(ChangeOutcome& outcome) {
         return undoChange();
     }
     if (fileExists(forwardMark)) {
-        outcome = ChangeOutcome::completed;
+        // A new file that cannot be put in place now (made read-only since,
+        // say) would keep the installation mixed: the change goes back then.
         int failedFile;
         uint16_t error = putNewFilesInPlace(failedFile);
-        if (error == 0) error = deleteWorkFiles();
+        if (error != 0) {
+            outcome = ChangeOutcome::undone;
+            return undoChange();
+        }
+        outcome = ChangeOutcome::completed;
+        error = deleteWorkFiles();
         if (error == 0) error = deleteIfThere(forwardMark);
         return error;
     }
@@ -146,8 +152,10 @@ uint16_t replaceInstallation(int& failedFile, bool& undone) {
     failedFile = 0;
     uint16_t error = setMark(forwardMark);
     if (error != 0) {
-        deleteIfThere(forwardMark);
-        deleteWorkFiles();
+        // A mark that could be made but not closed would still send the
+        // next run forwards: the new files stay for it unless it is gone.
+        if (deleteIfThere(forwardMark) == 0) deleteWorkFiles();
+        undone = !fileExists(forwardMark);
         return error;
     }
     error = putNewFilesInPlace(failedFile);

@@ -909,20 +909,6 @@ void expectWhole(const CutOff& c) {
 
 }  // namespace
 
-TEST_F(SetupRun, AChangeCutOffAnywhereIsFinishedAllNewOrAllOld) {
-    for (const CutOff& c : cutOffs()) {
-        emptyDirectory();
-        lay(c);
-        ChangeOutcome outcome;
-        EXPECT_EQ(finishInterruptedChange(outcome), 0) << c.what;
-        EXPECT_EQ(outcome, c.outcome) << c.what;
-        expectWhole(c);
-        expectNoWorkFiles();
-        EXPECT_EQ(finishInterruptedChange(outcome), 0) << c.what;
-        EXPECT_EQ(outcome, ChangeOutcome::none) << c.what;
-    }
-}
-
 TEST_F(SetupRun, AnyCommandOfTheToolFinishesAChangeCutOffAndSaysSo) {
     for (const CutOff& c : cutOffs()) {
         for (const char* command : {"--show", "--keep-password"}) {

@@ -550,9 +550,9 @@ void writeInstallation() {
     if (!undone) {
         addFileError(installedFileName(failed), error);
         complain();
-        printError(TEXT("Achtung: die bisherigen Dateien sind nicht ganz wiederhergestellt; der nächste "
-                        "Aufruf (auch --show) oder die Sperre holt sie aus Vestrik.o01 bis Vestrik.o03 "
-                        "zurück.\r\n"));
+        message.add(TEXT("Achtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf (auch "
+                         "--show) oder die Sperre führt sie zu Ende oder nimmt sie zurück."));
+        complain();
         finish(exitFileError);
     }
     writeFailed(installedFileName(failed), error);

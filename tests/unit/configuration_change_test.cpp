@@ -1,0 +1,309 @@
+// A change of the three files cut off after every single file operation:
+// the run is a child process that ends (as a kill ends it) just before its
+// N-th operation that changes the disk, for N = 0, 1, 2 … until a run gets
+// through; then the next run must leave the installation all old or all new,
+// say which truthfully, and leave no work file behind. The next run is cut
+// off at every operation as well (a second kill during the repair).
+//
+// The cut is made in the calls of the C library that the host's file layer
+// makes (the test binary is linked with --wrap for them), so the operations
+// are exactly those the platform does; DOS's rename, which deletes the old
+// file first and cannot replace it in one step, is played by splitting a
+// rename over an existing file into an unlink and a rename.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include "src/control/configuration_change.h"
+#include "src/platform/system.h"
+#include "tests/unit/fixture.h"
+
+namespace cut {
+int limit = -1;          // operations allowed before the cut; -1: never cut
+int done = 0;            // operations made so far
+bool dosRename = false;  // a rename over a file as DOS does it: delete, then rename
+bool tearWrite = false;  // a write that is cut off has written half of its bytes
+int failingRename = -1;  // this rename (from 0) fails with EACCES
+int renames = 0;
+constexpr int cutStatus = 77;
+
+// True when the operation may go ahead; ends the process at the cut.
+void step() {
+    if (limit >= 0 && done++ == limit) _exit(cutStatus);
+}
+}  // namespace cut
+
+extern "C" {
+int __real_open(const char* path, int flags, ...);
+ssize_t __real_write(int fd, const void* data, size_t count);
+int __real_ftruncate(int fd, off_t length);
+int __real_rename(const char* from, const char* to);
+int __real_unlink(const char* path);
+int __real_chmod(const char* path, mode_t mode);
+
+int __wrap_open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if (flags & O_CREAT) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    if (flags & (O_CREAT | O_TRUNC)) cut::step();
+    return __real_open(path, flags, mode);
+}
+
+ssize_t __wrap_write(int fd, const void* data, size_t count) {
+    if (cut::limit >= 0 && cut::done == cut::limit && cut::tearWrite && count > 1)
+        (void)__real_write(fd, data, count / 2);
+    cut::step();
+    return __real_write(fd, data, count);
+}
+
+int __wrap_ftruncate(int fd, off_t length) {
+    cut::step();
+    return __real_ftruncate(fd, length);
+}
+
+int __wrap_rename(const char* from, const char* to) {
+    if (cut::limit >= 0 && cut::renames++ == cut::failingRename) {
+        errno = EACCES;
+        return -1;
+    }
+    if (cut::dosRename && access(to, F_OK) == 0) {
+        cut::step();
+        if (__real_unlink(to) != 0) return -1;
+    }
+    cut::step();
+    return __real_rename(from, to);
+}
+
+int __wrap_unlink(const char* path) {
+    cut::step();
+    return __real_unlink(path);
+}
+
+int __wrap_chmod(const char* path, mode_t mode) {
+    cut::step();
+    return __real_chmod(path, mode);
+}
+}
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const char* const installed[] = {"Vestrik.001", "Vestrik.002", "Vestrik.003"};
+const char* const work[] = {"Vestrik.n00", "Vestrik.n01", "Vestrik.n02", "Vestrik.n03",
+                            "Vestrik.o00", "Vestrik.o01", "Vestrik.o02", "Vestrik.o03"};
+
+// Records of the sizes the tool writes, each file with contents of its own.
+const uint16_t recordSizes[] = {256, 3, 3};
+const int recordCounts[] = {1, 6, 2};
+
+std::string contents(int file, char version) {
+    std::string s;
+    for (int r = 0; r < recordCounts[file]; ++r)
+        s += std::string(recordSizes[file], static_cast<char>(version + file + r));
+    return s;
+}
+
+Files installation(char version) {
+    Files f;
+    for (int i = 0; i < 3; ++i) f[installed[i]] = contents(i, version);
+    return f;
+}
+
+Files onDisk() {
+    Files f;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        f[e.path().filename().string()] = fixture::readFile(e.path().filename().string());
+    return f;
+}
+
+void layOut(const Files& files) {
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove(e.path());
+    for (const auto& f : files) fixture::writeFile(f.first, f.second);
+}
+
+// What the tool does: the new files under their work names, in records,
+// then the replacement.
+int writeAndReplace() {
+    for (int i = 0; i < 3; ++i) {
+        RecordFile f;
+        if (createRecordFile(f, newFileName(i), recordSizes[i]) != 0) return 1;
+        std::string bytes = contents(i, 'n');
+        for (int r = 0; r < recordCounts[i]; ++r)
+            if (writeRecord(f, reinterpret_cast<const uint8_t*>(bytes.data()) + r * recordSizes[i]) != 0) return 1;
+        if (closeRecordFile(f) != 0) return 1;
+    }
+    int failed;
+    bool undone;
+    return replaceInstallation(failed, undone) == 0 ? 0 : 2;
+}
+
+int finishChange() {
+    ChangeOutcome outcome;
+    return finishInterruptedChange(outcome) == 0 ? 0 : 1;
+}
+
+// Runs `work` in a child cut off before its operation `limit`; true when it
+// was cut off there, false when it got through first (`status` its result).
+bool runCutOff(int (*work)(), int limit, int& status) {
+    pid_t child = fork();
+    if (child == 0) {
+        cut::limit = limit;
+        cut::done = 0;
+        cut::renames = 0;
+        _exit(work());
+    }
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return status == cut::cutStatus;
+}
+
+struct Case {
+    const char* what;
+    bool oldInstallation;  // else a first installation (no files before)
+    bool dosRename;
+    bool tearWrite;
+    int failingRename;      // in the change and in the repairs cut off
+    bool repairsCutOff;     // the repair is cut off at every operation too
+};
+
+std::string describe(const Case& c, int first, int second) {
+    return std::string(c.what) + ", cut before operation " + std::to_string(first) +
+           (second >= 0 ? ", repair cut before " + std::to_string(second) : "");
+}
+
+// After the last run: all old or all new, as said, and nothing else.
+void expectWhole(const Files& before, ChangeOutcome said, const std::string& where) {
+    Files now = onDisk();
+    for (const char* w : work) EXPECT_EQ(now.count(w), 0u) << where << ": " << w << " left";
+    Files newOnes = installation('n');
+    bool allNew = now == newOnes;
+    bool allOld = now == before;
+    EXPECT_TRUE(allNew || allOld) << where << ": a mixed installation";
+    if (said == ChangeOutcome::completed) {
+        EXPECT_TRUE(allNew) << where << ": said new, is not";
+    }
+    if (said == ChangeOutcome::undone || said == ChangeOutcome::discarded) {
+        EXPECT_TRUE(allOld) << where << ": said old, is not";
+    }
+    ChangeOutcome again;
+    EXPECT_EQ(finishInterruptedChange(again), 0) << where;
+    EXPECT_EQ(again, ChangeOutcome::none) << where;
+}
+
+class ChangeCutOff : public fixture::SimTest {
+protected:
+    void TearDown() override {
+        cut::dosRename = false;
+        cut::tearWrite = false;
+        cut::failingRename = -1;
+        fixture::SimTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(ChangeCutOff, EveryCutPointEndsAllOldOrAllNewAfterTheNextRun) {
+    const Case cases[] = {
+        {"a rewrite", true, false, false, -1, true},
+        {"a rewrite, DOS renames", true, true, false, -1, true},
+        {"a first installation", false, false, false, -1, true},
+        {"a first installation, DOS renames", false, true, false, -1, false},
+        {"a rewrite, writes torn", true, false, true, -1, false},
+        {"a rewrite, DOS renames, writes torn", true, true, true, -1, false},
+        {"a rewrite whose first rename fails", true, false, false, 0, false},
+        {"a rewrite whose second rename fails", true, false, false, 1, true},
+        {"a rewrite whose third rename fails, DOS renames", true, true, false, 2, true},
+        {"a first installation whose third rename fails", false, false, false, 2, false},
+    };
+    for (const Case& c : cases) {
+        cut::dosRename = c.dosRename;
+        cut::tearWrite = c.tearWrite;
+        cut::failingRename = c.failingRename;
+        Files before = c.oldInstallation ? installation('o') : Files{};
+        int cuts = 0;
+        for (int first = 0;; ++first) {
+            ASSERT_LT(first, 500) << c.what << ": the change never got through";
+            layOut(before);
+            int status;
+            if (!runCutOff(writeAndReplace, first, status)) {
+                // Got through: done, or failed with the old files back.
+                Files now = onDisk();
+                if (c.failingRename < 0) {
+                    EXPECT_EQ(status, 0) << c.what;
+                }
+                EXPECT_EQ(now, status == 0 ? installation('n') : before) << c.what << ": the uncut run";
+                break;
+            }
+            ++cuts;
+            ChangeOutcome said;
+            if (!c.repairsCutOff) {
+                cut::failingRename = -1;
+                EXPECT_EQ(finishInterruptedChange(said), 0) << describe(c, first, -1);
+                cut::failingRename = c.failingRename;
+                expectWhole(before, said, describe(c, first, -1));
+                continue;
+            }
+            Files afterCut = onDisk();
+            for (int second = 0;; ++second) {
+                ASSERT_LT(second, 500) << describe(c, first, second) << ": the repair never got through";
+                layOut(afterCut);
+                bool repairCut = runCutOff(finishChange, second, status);
+                cut::failingRename = -1;
+                EXPECT_EQ(finishInterruptedChange(said), 0) << describe(c, first, second);
+                cut::failingRename = c.failingRename;
+                expectWhole(before, repairCut ? said : ChangeOutcome::none, describe(c, first, second));
+                if (!repairCut) break;
+            }
+        }
+        EXPECT_GT(cuts, 20) << c.what << ": too few operations to cut";
+    }
+}
+
+// The lock's step at the start changes nothing and shows nothing when no
+// change is pending, and touches no file of the installation.
+TEST_F(ChangeCutOff, WithNothingPendingTheLocksStepDoesNothing) {
+    layOut(installation('o'));
+    fixture::writeFile("Logbuch.log", "x");
+    Files before = onDisk();
+    pid_t child = fork();
+    if (child == 0) {
+        cut::limit = 0;  // any operation that changes the disk ends the process
+        cut::done = 0;
+        ChangeOutcome outcome;
+        uint16_t error = finishInterruptedChange(outcome);
+        _exit(error == 0 && outcome == ChangeOutcome::none ? 0 : 1);
+    }
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << "status " << wstatus;
+    EXPECT_EQ(onDisk(), before);
+}
+
+// A change cut off after its mark whose next file can no longer be put in
+// place (made read-only meanwhile) goes back instead of staying half done.
+TEST_F(ChangeCutOff, AChangeThatCannotBeCompletedGoesBack) {
+    Files old = installation('o');
+    Files cutOff = old;
+    cutOff["Vestrik.001"] = contents(0, 'n');
+    cutOff["Vestrik.n02"] = contents(1, 'n');
+    cutOff["Vestrik.n03"] = contents(2, 'n');
+    for (int i = 0; i < 3; ++i) cutOff["Vestrik.o0" + std::to_string(i + 1)] = old[installed[i]];
+    cutOff["Vestrik.n00"] = "";
+    layOut(cutOff);
+    ASSERT_EQ(::chmod("Vestrik.002", 0444), 0);
+    ChangeOutcome said;
+    EXPECT_EQ(finishInterruptedChange(said), 0);
+    EXPECT_EQ(said, ChangeOutcome::undone);
+    EXPECT_EQ(onDisk(), old);
+}
