@@ -131,9 +131,9 @@ void FinishInterruptedChange() {
     mustSucceed(finishInterruptedChange(outcome));
     if (outcome == ChangeOutcome::none) return;
     if (outcome == ChangeOutcome::completed)
-        writeLine(TEXT("Eine unterbrochene Einrichtung wurde abgeschlossen: die neuen Dateien gelten."));
+        writeLine(TEXT("Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten."));
     else
-        writeLine(TEXT("Eine unterbrochene Einrichtung wurde zurückgenommen: die bisherigen Dateien gelten."));
+        writeLine(TEXT("Unterbrochene Einrichtung zurückgenommen: die bisherigen Dateien gelten."));
     waitForEnter();
 }
 

@@ -148,6 +148,45 @@ def main() -> None:
     c.check("--show: never the password code", "044" not in shown, shown)
     c.check("--show: changes nothing", all(r.file(n) == old[n] for n in NAMES))
 
+    # --- a change cut off: VSETUP and VESTRIK.COM bring it to its end ---------------------------
+    new = {
+        "VESTRIK.001": password_file(ABC),
+        "VESTRIK.002": settings_file(b"2", b"3", b"0", b"9", b"14", b""),
+        "VESTRIK.003": bytes([2, 0x30, 0x37, 2, 0x30, 0x30]),
+    }
+    work = {f"VESTRIK.N0{i + 1}": new[n] for i, n in enumerate(NAMES)}
+    copies = {f"VESTRIK.O0{i + 1}": old[n] for i, n in enumerate(NAMES)}
+    cut_offs = [
+        # DOS deletes an old file before it renames the new one to its name.
+        ("old file deleted, new one not yet renamed",
+         dict(copies, **{"VESTRIK.001": new["VESTRIK.001"], "VESTRIK.002": new["VESTRIK.002"],
+                         "VESTRIK.N03": new["VESTRIK.003"], "VESTRIK.N00": b""}),
+         new, "abgeschlossen: die neuen Dateien gelten"),
+        ("undo begun", dict(copies, **work, **{"VESTRIK.001": new["VESTRIK.001"], "VESTRIK.002": old["VESTRIK.002"],
+                                              "VESTRIK.003": old["VESTRIK.003"], "VESTRIK.N00": b"",
+                                              "VESTRIK.O00": b""}),
+         old, "zurückgenommen: die bisherigen Dateien gelten"),
+        ("new files half written", dict(old, **{"VESTRIK.N01": b"\x0b0445"}), old,
+         "zurückgenommen: die bisherigen Dateien gelten"),
+    ]
+    for name, files, expected, said in cut_offs:
+        r = run_dos(vsetup, files=files, keys=None, args="--show")
+        shown = " ".join(r.screen.text().split()) if r.screen else ""
+        c.check(f"cut off, {name}: VSETUP --show ends 0", r.errorlevel == 0, r.describe())
+        c.check(f"cut off, {name}: says so", said in shown, shown)
+        c.check(f"cut off, {name}: all of one installation",
+                all(r.file(n) == expected[n] for n in NAMES), str({n: r.file(n) for n in NAMES}))
+        c.check(f"cut off, {name}: no work files", dos_names(r) == list(NAMES), str(dos_names(r)))
+    if vestrik.is_file():
+        files = cut_offs[0][1]
+        r = run_dos(vestrik, files=files, keys=b"\rabc\r")
+        c.check("cut off, the lock: finishes the change, then grants", r.errorlevel == 0, r.describe())
+        c.check("cut off, the lock: all new files", all(r.file(n) == new[n] for n in NAMES),
+                str({n: r.file(n) for n in NAMES}))
+        c.check("cut off, the lock: no work files",
+                not [n for n in r.files if n.upper().startswith("VESTRIK.N") or n.upper().startswith("VESTRIK.O")],
+                str(sorted(r.files)))
+
     r = run_dos(vsetup, keys=None, args="/?")
     c.check("/?: errorlevel 0 and the usage", r.errorlevel == 0 and r.screen is not None
             and r.screen.contains("Ende: 0 erledigt"), r.describe())

@@ -918,8 +918,8 @@ TEST_F(SetupRun, AnyCommandOfTheToolFinishesAChangeCutOffAndSaysSo) {
             run({command});
             if (std::string(command) == "--show") expectWhole(c);
             expectNoWorkFiles();
-            const char* said = c.expectNew ? "Eine unterbrochene Einrichtung wurde abgeschlossen: die neuen Dateien gelten."
-                                           : "Eine unterbrochene Einrichtung wurde zurückgenommen: die bisherigen "
+            const char* said = c.expectNew ? "Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten."
+                                           : "Unterbrochene Einrichtung zurückgenommen: die bisherigen "
                                              "Dateien gelten.";
             EXPECT_NE(fake::out.find(toCp437(said)), std::string::npos) << c.what << " " << command << fake::out;
         }

@@ -137,9 +137,9 @@ void finishChangeCutOff() {
     ChangeOutcome outcome;
     uint16_t error = finishInterruptedChange(outcome);
     if (outcome == ChangeOutcome::completed) {
-        say(TEXT("Eine unterbrochene Einrichtung wurde abgeschlossen: die neuen Dateien gelten."));
+        say(TEXT("Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten."));
     } else if (outcome != ChangeOutcome::none) {
-        say(TEXT("Eine unterbrochene Einrichtung wurde zurückgenommen: die bisherigen Dateien gelten."));
+        say(TEXT("Unterbrochene Einrichtung zurückgenommen: die bisherigen Dateien gelten."));
     }
     if (error == 0) return;
     message.add(TEXT("Eine unterbrochene Einrichtung ließ sich nicht zu Ende führen: Fehler "));
