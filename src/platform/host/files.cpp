@@ -418,7 +418,7 @@ uint16_t renameFile(const char* from, const char* to) {
         if (err == ENOENT) return missingError(source);
         return dosError(err, accessDenied);
     }
-    flushDirectoryOf(target);
+    flushDirectory(directoryOf(target));
     return 0;
 }
 
@@ -431,6 +431,6 @@ uint16_t deleteFile(const char* name) {
         if (err == ENOENT) return missingError(path);
         return dosError(err, accessDenied);
     }
-    flushDirectoryOf(path);
+    flushDirectory(directoryOf(path));
     return 0;
 }
