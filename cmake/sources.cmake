@@ -20,6 +20,7 @@ set(VESTRIK_SYSTEM_SOURCES
     src/platform/common/clock_and_end.cpp
     src/platform/common/console.cpp
     src/platform/common/files.cpp
+    src/platform/common/text_tail.cpp
     src/platform/common/services.cpp
     src/records/audit_log.cpp
     src/records/journal.cpp
@@ -104,6 +105,7 @@ set(E2E_TESTS
     test_dos_hidden_records
     test_dos_interrupts
     test_dos_platform
+    test_dos_review
     test_dos_video
     test_floppy
     test_freedos_boot

@@ -109,6 +109,17 @@ void cancelAppend(TextFile& f);
 // At most `capacity` characters into line; the rest of the line is skipped.
 uint16_t readLine(TextFile& f, uint8_t* line, uint16_t capacity, uint16_t& length);
 uint16_t textAtEnd(TextFile& f, bool& atEnd);  // at the end or before a character 26
+// What readLine would give line by line from here until textAtEnd, without
+// reading every line: when the text before its end holds no character
+// `stop`, its last `count` lines (at most maxTailLines; fewer when it has
+// fewer), oldest first, line i in `width` bytes from lines + i * width,
+// cut to `width` characters as readLine cuts them, its length lengths[i];
+// got says how many, taken is true and f is at the end of the text. When
+// the text holds `stop` or a read fails, taken is false and f is where it
+// was, to be read line by line. Fails only when f cannot be put back.
+constexpr uint8_t maxTailLines = 32;
+uint16_t tailLines(TextFile& f, uint8_t stop, uint8_t count, uint8_t width, uint8_t* lines, uint8_t* lengths,
+                   uint8_t& got, bool& taken);
 uint16_t writeText(TextFile& f, TextView text);
 uint16_t writeTextLine(TextFile& f, TextView text);
 uint16_t closeTextFile(TextFile& f);  // written data reach the device

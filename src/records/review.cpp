@@ -47,6 +47,60 @@ void drawHeader(const records::Line& dateLine) {
     setBackground(colour::black);
 }
 
+// The listing: each line is written on the bottom row and moves up with
+// every further line, so the oldest scroll off the top. A line is one row
+// (the line buffer is shorter than the screen is wide) and stays in sight
+// for 24 more lines; the row it is written on came up with the line end of
+// the line before it. So the screen after a line, and at a bell (7) in it,
+// depends only on that line and the 25 before it, and a line needs drawing
+// only when fewer than 26 follow it. The lines waiting to be drawn are
+// kept here, the oldest in slot `first`.
+constexpr uint8_t linesKept = 26;
+constexpr uint8_t width = lineBuffer.capacity;
+uint8_t waitingText[linesKept * width];
+uint8_t waitingLength[linesKept];
+uint8_t first;
+uint8_t waitingCount;
+
+void drawWaitingLines() {
+    for (; waitingCount > 0; --waitingCount) {
+        moveCursor(1, 25);
+        writeLine(TextView{waitingText + first * width, waitingLength[first]});
+        if (++first == linesKept) first = 0;
+    }
+}
+
+// The journal's last lines at once, unless it holds a bell (7): a bell
+// shows the screen as it is at that line, with every line before it drawn,
+// so such a journal is listed line by line.
+uint16_t listLastLines(TextFile& journal, bool& taken) {
+    uint8_t got;
+    uint16_t result = tailLines(journal, 7, linesKept, width, waitingText, waitingLength, got, taken);
+    if (result != 0 || !taken) return result;
+    first = 0;
+    waitingCount = got;
+    if (got > 0) lineBuffer.assign(TextView{waitingText + (got - 1) * width, waitingLength[got - 1]});
+    drawWaitingLines();
+    return 0;
+}
+
+// Reads the next line into the line buffer and into the slot after the
+// waiting lines.
+uint16_t listLine(TextFile& journal) {
+    uint8_t slot = static_cast<uint8_t>(first + waitingCount);
+    if (slot >= linesKept) slot = static_cast<uint8_t>(slot - linesKept);
+    uint8_t* text = waitingText + slot * width;
+    uint16_t length;
+    uint16_t result = readLine(journal, text, width, length);
+    if (result != 0) return result;
+    waitingLength[slot] = static_cast<uint8_t>(length);
+    lineBuffer.assign(TextView{text, length});
+    if (waitingCount < linesKept) ++waitingCount;
+    else if (++first == linesKept) first = 0;  // the oldest no longer shapes the screen
+    if (__builtin_memchr(text, 7, length) != nullptr) drawWaitingLines();
+    return 0;
+}
+
 [[noreturn]] void endProgram() {
     setForeground(colour::lightGrey);
     setBackground(colour::black);
@@ -76,23 +130,25 @@ void GrantAccess() {
     // header is drawn for it.
     TextFile journal;
     if (openTextFile(journal, records::journalName) == 0) {
-        for (;;) {
-            bool atEnd;
-            mustSucceed(textAtEnd(journal, atEnd));
-            if (atEnd) break;
-            if (reviewIs(TEXT("3"))) {
-                // Nothing of the journal is shown or changed; the file was
-                // only opened for reading, so closing it changes nothing.
-                closeTextFile(journal);
-                endProgram();
+        bool atEnd;
+        mustSucceed(textAtEnd(journal, atEnd));
+        if (!atEnd && reviewIs(TEXT("3"))) {
+            // Nothing of the journal is shown or changed; the file was only
+            // opened for reading, so closing it changes nothing.
+            closeTextFile(journal);
+            endProgram();
+        }
+        if (!atEnd) {
+            bool taken;
+            mustSucceed(listLastLines(journal, taken));
+            while (!taken && !atEnd) {
+                // What was read is on the screen before a failure stops the run.
+                uint16_t result = listLine(journal);
+                if (result == 0) result = textAtEnd(journal, atEnd);
+                if (result != 0) drawWaitingLines();
+                mustSucceed(result);
             }
-            // Each line is written on the bottom row and moves up with
-            // every further line; the oldest scroll off the top.
-            moveCursor(1, 25);
-            uint16_t length;
-            mustSucceed(readLine(journal, lineBuffer.text, lineBuffer.capacity, length));
-            lineBuffer.length = static_cast<uint8_t>(length);
-            writeLine(lineBuffer.view());
+            drawWaitingLines();
         }
         mustSucceed(closeTextFile(journal));
         drawHeader(dateLine);

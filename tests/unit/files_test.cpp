@@ -554,7 +554,7 @@ std::vector<std::string> readAllLines(const std::string& bytes, uint16_t capacit
     TextFile f{};
     EXPECT_EQ(openTextFile(f, "Vestrik.004"), 0);
     std::vector<uint8_t> line(capacity + 8, 0xEE);
-    for (int guard = 0; guard < 1000; ++guard) {
+    for (int guard = 0; guard < 100000; ++guard) {
         bool atEnd = false;
         EXPECT_EQ(textAtEnd(f, atEnd), 0);
         if (atEnd) break;
@@ -599,6 +599,133 @@ TEST_F(FilesTest, LinesAreReadUpToTheirEnd) {
     for (const Case& c : cases)
         EXPECT_EQ(readAllLines(c.bytes, c.capacity), c.lines)
             << "bytes: " << testing::PrintToString(c.bytes) << " capacity " << c.capacity;
+}
+
+// tailLines after `skip` lines were read: the lines it gives, or (taken
+// false) the lines a reader then gets from where it stands; either way the
+// reader ends at the end of the text.
+std::vector<std::string> tailOrRest(const std::string& bytes, int skip, uint8_t count, uint8_t width,
+                                    bool& taken) {
+    put("Vestrik.004", bytes);
+    TextFile f{};
+    EXPECT_EQ(openTextFile(f, "Vestrik.004"), 0);
+    std::vector<uint8_t> line(width);
+    bool atEnd = false;
+    uint16_t length;
+    for (int i = 0; i < skip; ++i) EXPECT_EQ(readLine(f, line.data(), width, length), 0);
+    EXPECT_EQ(textAtEnd(f, atEnd), 0);  // as the review calls it: the buffer holds what follows
+    std::vector<uint8_t> texts(size_t{maxTailLines} * width + 8, 0xEE);
+    uint8_t lengths[maxTailLines];
+    uint8_t got = 99;
+    EXPECT_EQ(tailLines(f, 7, count, width, texts.data(), lengths, got, taken), 0);
+    std::vector<std::string> lines;
+    if (taken) {
+        EXPECT_LE(got, std::min<uint8_t>(count, maxTailLines));
+        for (uint8_t i = 0; i < got; ++i) {
+            EXPECT_LE(lengths[i], width);
+            lines.emplace_back(reinterpret_cast<char*>(texts.data()) + i * width, lengths[i]);
+        }
+        EXPECT_EQ(texts[size_t{got} * width], 0xEE) << "wrote past the lines it gave";
+    } else {
+        EXPECT_EQ(got, 0);
+        for (int guard = 0; guard < 10000; ++guard) {
+            EXPECT_EQ(textAtEnd(f, atEnd), 0);
+            if (atEnd) break;
+            EXPECT_EQ(readLine(f, line.data(), width, length), 0);
+            lines.emplace_back(reinterpret_cast<char*>(line.data()), length);
+        }
+    }
+    EXPECT_EQ(textAtEnd(f, atEnd), 0);
+    EXPECT_TRUE(atEnd);
+    EXPECT_EQ(readLine(f, line.data(), width, length), 0);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(closeTextFile(f), 0);
+    return lines;
+}
+
+void expectTailAsReading(const std::string& bytes, int skip, uint8_t count, uint8_t width) {
+    std::vector<std::string> all = readAllLines(bytes, width);
+    if (static_cast<size_t>(skip) > all.size()) skip = static_cast<int>(all.size());
+    all.erase(all.begin(), all.begin() + skip);
+    bool taken = false;
+    std::vector<std::string> got = tailOrRest(bytes, skip, count, width, taken);
+    bool holdsBell = false;
+    for (const std::string& l : all) holdsBell = holdsBell || l.find('\x07') != std::string::npos;
+    // A bell beyond a line's first `width` characters is not seen in the
+    // lines, but still stops the tail; so only a visible one must.
+    if (holdsBell) {
+        EXPECT_FALSE(taken);
+    }
+    std::vector<std::string> expected = all;
+    size_t keep = std::min<size_t>(count, maxTailLines);
+    if (taken && expected.size() > keep) expected.erase(expected.begin(), expected.end() - keep);
+    EXPECT_EQ(got, expected) << "bytes: " << testing::PrintToString(bytes.substr(0, 200)) << " (" << bytes.size()
+                             << " bytes) skip " << skip << " count " << int{count} << " width " << int{width}
+                             << (taken ? " taken" : " read line by line");
+}
+
+TEST_F(FilesTest, TheLastLinesAreThoseReadingLineByLineEndsWith) {
+    const std::string block(4096, 'b');  // the size of the blocks the tail is read in
+    const std::string cases[] = {
+        "abc\r\n",
+        "abc\r\ndef\r\n",
+        "abc\r\ndef",
+        "\r\n\r\nx\r\n",
+        "a\nb\r\nc\n",
+        "a\rb\r\n",
+        "a\n\rb\r\r\n\n",
+        "abcdef\r\nxy\r\n",
+        std::string(300, 'L') + "\r\nnext\r\n",
+        std::string("ab\r\n\x1a" "junk\r\n"),
+        std::string("ab\x1a" "cd\r\n"),
+        std::string("ab\r\x1a" "\n"),
+        std::string("a\0b\r\n", 5),
+        block.substr(1) + "\r\nnext",            // CR LF across two blocks
+        block.substr(1) + "\rnext\r",            // a lone CR at the end of a block
+        block + "\x1a" "after\r\n",             // the mark first in the second block
+        block + block + "x\r\n" + block,         // lines longer than a block
+        std::string("ab\r\ncd\x07" "ef\r\ngh\r\n"),  // a bell: read line by line
+        std::string("ab\r\n\x1a\x07\r\n"),           // a bell after the end counts for nothing
+    };
+    for (const std::string& bytes : cases)
+        for (int skip : {0, 1})
+            for (uint8_t count : {1, 2, 24})
+                for (uint8_t width : {3, 70}) expectTailAsReading(bytes, skip, count, width);
+    bool taken = false;
+    tailOrRest(std::string("ab\r\n\x1a\x07\r\n"), 0, 24, 70, taken);
+    EXPECT_TRUE(taken);
+}
+
+// Texts of random lines and line ends, long and short, some with a mark
+// or a bell somewhere, against reading line by line.
+TEST_F(FilesTest, TheLastLinesOfRandomTexts) {
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int takenCount = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        size_t size = next(3) == 0 ? next(40) : next(12000);
+        while (bytes.size() < size) {
+            uint32_t pick = next(100);
+            if (pick < 8) bytes += '\r';
+            else if (pick < 14) bytes += "\r\n";
+            else if (pick < 17) bytes += '\n';
+            else bytes += static_cast<char>('a' + next(26));
+        }
+        for (char rare : {'\x1a', '\x07'})
+            if (!bytes.empty() && next(4) == 0) bytes[next(static_cast<uint32_t>(bytes.size()))] = rare;
+        int skip = static_cast<int>(next(3));
+        uint8_t count = static_cast<uint8_t>(1 + next(40)), width = static_cast<uint8_t>(1 + next(80));
+        expectTailAsReading(bytes, skip, count, width);
+        bool taken = false;
+        tailOrRest(bytes, skip, count, width, taken);
+        takenCount += taken;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(takenCount, 150);  // most texts hold no bell
 }
 
 TEST_F(FilesTest, ReadingAtTheEndGivesEmptyLines) {

@@ -1,6 +1,6 @@
 // The glove box (machine.h): every inline assembler statement of the DOS
 // build is in this file, and so are the memory routines the compiler calls
-// on its own (memcpy, memmove, memset, memcmp).
+// on its own or for its built-ins (memcpy, memmove, memset, memchr, memcmp).
 #include "src/platform/dos/machine.h"
 
 namespace {
@@ -241,6 +241,15 @@ void* memset(void* to, int value, size_t n) {
     uint32_t d = reinterpret_cast<uintptr_t>(to), c = n;
     __asm__ __volatile__("rep stosb" : "+D"(d), "+c"(c) : "a"(value) : "memory");
     return to;
+}
+
+void* memchr(const void* data, int value, size_t n) {
+    if (n == 0) return nullptr;
+    uint32_t d = reinterpret_cast<uintptr_t>(data), c = n;
+    bool found;
+    __asm__ __volatile__("repne scasb" : "+D"(d), "+c"(c), "=@ccz"(found) : "a"(value) : "memory");
+    // Stopped just after the byte found.
+    return found ? reinterpret_cast<void*>(d - 1) : nullptr;
 }
 
 int memcmp(const void* a, const void* b, size_t n) {

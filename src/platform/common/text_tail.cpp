@@ -1,0 +1,160 @@
+// The last lines of a text file without reading every line: one pass over
+// the text in large blocks finds where it ends (the end of the file or the
+// first character 26) and whether a given character occurs before that,
+// then the lines are found backwards from the end. Over raw file
+// operations (file_port.h) like the text files of files.cpp, whose line
+// rule it follows.
+#include "src/platform/file_port.h"
+#include "src/platform/system.h"
+
+namespace {
+constexpr uint8_t endOfFileMark = 26;
+constexpr uint16_t blockSize = 4096;
+
+// Offsets within the file: 32 bits, as DOS has them (64-bit arithmetic is
+// large in 16-bit code); a larger file is read line by line instead.
+using Offset = uint32_t;
+
+// One block of the file: the bytes from blockStart on, blockLength of them.
+uint8_t block[blockSize];
+Offset blockStart;
+uint16_t blockLength;
+
+uint16_t readBlock(int handle, Offset start, uint16_t length) {
+    blockStart = start;
+    blockLength = 0;
+    uint16_t result = portSeek(handle, start);
+    if (result == 0) result = portReadBytes(handle, block, length, blockLength);
+    if (result == 0 && blockLength != length) result = 30;  // read fault: the file became shorter
+    return result;
+}
+
+// The text reader reads on at `position` with an empty buffer.
+uint16_t restartText(TextFile& f, Offset position) {
+    f.bufferLength = 0;
+    f.bufferPos = 0;
+    f.endOfData = false;
+    return portSeek(f.handle, position);
+}
+
+// The byte at `offset` (start <= offset < end), reading backwards: a byte
+// outside the block brings in the block that ends just after it.
+uint16_t byteAt(int handle, Offset start, Offset offset, uint8_t& c) {
+    if (offset < blockStart || offset >= blockStart + blockLength) {
+        Offset from = offset + 1 > start + blockSize ? offset + 1 - blockSize : start;
+        uint16_t result = readBlock(handle, from, static_cast<uint16_t>(offset + 1 - from));
+        if (result != 0) return result;
+    }
+    c = block[offset - blockStart];
+    return 0;
+}
+
+bool isLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
+
+// Where the text that ends at `end` ends its last line end, when it ends
+// in one (CR LF, a lone LF or a lone CR): that line end's start. Otherwise
+// `end` itself (the last line lacks a line end).
+uint16_t lineEndBefore(int handle, Offset start, Offset end, Offset& lineEnd) {
+    lineEnd = end;
+    if (end == start) return 0;
+    uint8_t c;
+    uint16_t result = byteAt(handle, start, end - 1, c);
+    if (result != 0 || !isLineEnd(c)) return result;
+    lineEnd = end - 1;
+    if (c == '\n' && lineEnd > start) {
+        result = byteAt(handle, start, lineEnd - 1, c);
+        if (result == 0 && c == '\r') lineEnd = lineEnd - 1;
+    }
+    return result;
+}
+
+// The pass over the text from `start`: where it ends, and whether `stop`
+// occurs before that.
+uint16_t findEnd(int handle, Offset start, uint8_t stop, Offset& end, bool& stopFound) {
+    stopFound = false;
+    Offset at = start;
+    uint16_t result = portSeek(handle, start);
+    for (;;) {
+        uint16_t got = 0;
+        if (result == 0) result = portReadBytes(handle, block, blockSize, got);
+        if (result != 0) return result;
+        blockStart = at;
+        blockLength = got;
+        const void* mark = __builtin_memchr(block, endOfFileMark, got);
+        uint16_t length = mark != nullptr ? static_cast<uint16_t>(static_cast<const uint8_t*>(mark) - block) : got;
+        if (__builtin_memchr(block, stop, length) != nullptr) {
+            stopFound = true;
+            return 0;
+        }
+        at += length;
+        if (mark != nullptr || got < blockSize) break;
+    }
+    // The block holds the end of the text, where the lines are looked for
+    // first.
+    end = at;
+    return 0;
+}
+
+// The last `count` lines of the text from `start` to `end`, as tailLines
+// describes them.
+uint16_t collectLines(int handle, Offset start, Offset end, uint8_t count, uint8_t width,
+                      uint8_t* lines, uint8_t* lengths, uint8_t& got) {
+    // The starts and ends of the lines, newest first, found backwards.
+    Offset starts[maxTailLines], ends[maxTailLines];
+    if (count > maxTailLines) count = maxTailLines;
+    got = 0;
+    if (end == start) return 0;  // no line at all
+    Offset lineEnd;
+    uint16_t result = lineEndBefore(handle, start, end, lineEnd);
+    while (result == 0 && got < count) {
+        // Back to the line end before this line, or to the start.
+        Offset lineStart = lineEnd;
+        uint8_t c = 0;
+        while (lineStart > start) {
+            result = byteAt(handle, start, lineStart - 1, c);
+            if (result != 0 || isLineEnd(c)) break;
+            lineStart = lineStart - 1;
+        }
+        if (result != 0) break;
+        starts[got] = lineStart;
+        ends[got] = lineEnd;
+        ++got;
+        if (lineStart == start) break;
+        result = lineEndBefore(handle, start, lineStart, lineEnd);
+    }
+    // Oldest first, each cut to `width` characters.
+    for (uint8_t i = 0; result == 0 && i < got; ++i) {
+        uint8_t n = static_cast<uint8_t>(got - 1 - i);
+        Offset length = ends[n] - starts[n];
+        uint8_t kept = length < width ? static_cast<uint8_t>(length) : width;
+        lengths[i] = kept;
+        if (kept == 0) continue;
+        result = readBlock(handle, starts[n], kept);
+        if (result == 0) __builtin_memcpy(lines + i * width, block, kept);
+    }
+    return result;
+}
+}  // namespace
+
+uint16_t tailLines(TextFile& f, uint8_t stop, uint8_t count, uint8_t width, uint8_t* lines, uint8_t* lengths,
+                   uint8_t& got, bool& taken) {
+    got = 0;
+    taken = false;
+    if (!portHandleIsOpen(f.handle)) return 6;
+    // Where the reader stands: the file's position less what its buffer
+    // holds unread.
+    FileOffset position, size;
+    uint16_t result = portPositionAndSize(f.handle, position, size);
+    if (result != 0 || size > 0xFFFFFFFFu) return result;
+    Offset start = static_cast<Offset>(position) - static_cast<uint16_t>(f.bufferLength - f.bufferPos);
+    Offset end = start;
+    bool stopFound = false;
+    result = findEnd(f.handle, start, stop, end, stopFound);
+    if (result == 0 && !stopFound) result = collectLines(f.handle, start, end, count, width, lines, lengths, got);
+    if (result != 0 || stopFound) {
+        got = 0;
+        return restartText(f, start);
+    }
+    taken = true;
+    return restartText(f, end);
+}

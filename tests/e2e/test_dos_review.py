@@ -1,0 +1,86 @@
+"""The journal review on DOS against the rule of its lines, for journals
+the listing reads in many blocks: larger than 64 KiB (positions beyond 16
+bits), with CR LF, lone LF and lone CR line ends, empty and long lines near
+the end, a character 26 that ends the text before more lines, and a bell,
+which has the journal listed line by line. VESTRIK.COM (empty password,
+journalReview "1") lists the journal and waits for the second Enter, which
+the key file lacks; the screen then is compared with the last 22 lines of
+the text as a reader gets them line by line, each cut to 70 characters,
+in rows 3 to 24 under the header, row 25 blank.
+"""
+
+from __future__ import annotations
+
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from dosbox import parse_arguments, run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
+from harness.checks import Checks  # noqa: E402
+
+
+def installation(journal: bytes) -> dict[str, bytes]:
+    settings = (b"3", b"1", b"1", b"9", b"14", b"5")  # journalReview "1"
+    return {"Vestrik.001": short_string_record(b"", 255),
+            "Vestrik.002": b"".join(short_string_record(s, 2) for s in settings),
+            "Vestrik.003": b"\x02\x30\x35\x02\x30\x30",
+            "Vestrik.004": journal}
+
+
+def lines_of(text: bytes) -> list[bytes]:
+    """The lines a reader gets: up to the first 26; CR LF, LF or CR end a
+    line; a last line without a line end counts."""
+    mark = text.find(b"\x1a")
+    if mark >= 0:
+        text = text[:mark]
+    lines, line, i = [], bytearray(), 0
+    while i < len(text):
+        c = text[i]
+        i += 1
+        if c in (10, 13):
+            lines.append(bytes(line))
+            line = bytearray()
+            if c == 13 and i < len(text) and text[i] == 10:
+                i += 1
+        else:
+            line.append(c)
+    if line:
+        lines.append(bytes(line))
+    return lines
+
+
+def entries(count: int) -> bytes:
+    return b"".join(b" Montag der %d.%d.1996 um %2d:%02d Uhr     \r\n" % (1 + n % 28, 1 + n // 28 % 12, n // 60 % 24, n % 60)
+                    for n in range(count))
+
+
+def main() -> None:
+    args = parse_arguments()
+    skip_unless_dosbox("journal review on DOS")
+    dos_dir = Path(args.dos_dir)
+    checks = Checks()
+    tail = (b"lone LF\nlone CR\r\r\n\r\n" + b"L" * 100 + b"\r\n" + b"x" * 5000 + b"\r\n"
+            + b"\n\rend without a line end")
+    journals = {
+        "70 KiB with every kind of line end near the end": entries(1800) + tail,
+        "a 26 ends the text before more lines": entries(1800) + tail + b"\r\n\x1a" + entries(30),
+        "the last line ends in a lone CR": entries(1800) + b"last\r",
+        "a bell in an early line": entries(3) + b" Ton\x07ende\r\n" + entries(1800),
+    }
+    for name, journal in journals.items():
+        r = run_dos(dos_dir / "VESTRIK.COM", files=installation(journal), keys=b"\r", timeout=60)
+        if not checks.check(f"{name}: the review waits for Enter", r.screen is not None and r.keys_exhausted,
+                            r.describe()):
+            continue
+        shown = [r.screen.row_text(row) for row in range(3, 25)]
+        expected = [line[:70].replace(b"\x07", b"").decode("cp437").ljust(80) for line in lines_of(journal)[-22:]]
+        checks.check(f"{name}: rows 3 to 24 hold the last 22 lines", shown == expected,
+                     "\n".join(f"{row + 3:2} {s!r}\n   {e!r}" for row, (s, e) in enumerate(zip(shown, expected))
+                               if s != e)[:2000])
+        checks.check(f"{name}: the header above them, row 25 blank",
+                     "Logbuch" in r.screen.row_text(1) and r.screen.row_text(25) == " " * 80, r.screen.text())
+    checks.finish()
+
+
+if __name__ == "__main__":
+    main()
