@@ -3,24 +3,38 @@
 and journalReview "1" is given a journal of N entries (lines as the lock
 writes them) and the key Enter; it lists the journal, draws the header and
 waits for a second Enter, which the key file does not hold, so the run ends
-there. TICKREP.COM takes the BIOS tick count just before and just after the
-run, inside the emulated machine. The figure is that time for N entries;
-the floor beside it is the same run with a journal of one entry (start,
-password, header and end: everything but the listing). Run at a fixed cycle
-count (3000 is roughly a 386) and at DOSBox's full speed.
+there. TICKREP.COM takes the BIOS tick count and the timer's count within the
+tick just before and just after the run, inside the emulated machine
+(to the timer's clock, under a microsecond). The figure is that time for
+N entries, from the program's start to the header.
 
-    python3 bench/dos_review.py [--dos-dir build/dos] [--entries 10000 ...] [--cycles "fixed 3000" max]
+Two floors in the same run, timed the same way:
+  - one entry: start, password, header and end, everything but the
+    listing (one screen drawn);
+  - READALL.COM reading the same journal once in blocks of 16 KiB.
+
+Each figure is run --runs times (at least 30 where it is a time under a
+few seconds; a journal of 1,000,000 entries takes --big-runs runs), several
+DOSBox at once: at a fixed cycle count the emulated time does not depend
+on how busy the machine is. Printed: min, median and p99 in seconds.
+
+    python3 bench/dos_review.py [--dos-dir build/dos] [--entries 10000 1000000]
+                                [--cycles "fixed 3000"] [--runs 30] [--big-runs 3] [--jobs N]
 """
 
 import argparse
+import os
+import statistics
 import sys
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 from dosbox import run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
 
-SECONDS_PER_TICK = 65536 / 1193182
+PIT_HZ = 1193182
 WEEKDAYS = ("Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag")
+BIG = 100_000  # from this many entries on, a figure takes --big-runs runs
 
 
 def journal(entries: int) -> bytes:
@@ -31,47 +45,69 @@ def journal(entries: int) -> bytes:
     return "".join(lines).encode("ascii")
 
 
-def installation(entries: int) -> dict[str, bytes]:
+def installation(journal_bytes: bytes) -> dict[str, bytes]:
     settings = ("3", "1", "1", "9", "14", "5")  # journalReview "1": the journal is always shown
     return {
         "Vestrik.001": short_string_record(b"", 255),
         "Vestrik.002": b"".join(short_string_record(s, 2) for s in settings),
         "Vestrik.003": b"\x02\x30\x35\x02\x30\x30",
-        "Vestrik.004": journal(entries),
+        "Vestrik.004": journal_bytes,
     }
 
 
-def review_seconds(dos_dir: Path, entries: int, cycles: str) -> float:
-    """Start to the wait for the second Enter, in emulated seconds."""
-    vestrik = (dos_dir / "VESTRIK.COM").read_bytes()
-    r = run_dos(dos_dir / "TICKREP.COM", files=installation(entries), keys=b"\r",
-                before=["d:\\TICKREP.COM", "d:\\VESTRIK.COM < d:\\KEYS.TXT"],
-                extra_files={"VESTRIK.COM": vestrik}, cycles=cycles, timeout=60 + entries / 100)
+def timed(dos_dir: Path, journal_bytes: bytes, cycles: str, program: str) -> float:
+    """Seconds between the two tick counts around `program` (emulated time)."""
+    files = installation(journal_bytes)
+    if program == "VESTRIK.COM":
+        line = "d:\\VESTRIK.COM < d:\\KEYS.TXT"
+    else:
+        line = "d:\\" + program
+    r = run_dos(dos_dir / "TICKREP.COM", files=files, keys=b"\r",
+                before=["d:\\TICKREP.COM", line],
+                extra_files={program: (dos_dir / program).read_bytes()}, cycles=cycles,
+                timeout=120 + len(journal_bytes) / 2000)
     ticks = r.file("TICKS.TXT")
     if ticks is None or r.timed_out:
         raise SystemExit(r.describe() + "\n" + r.output[-500:])
-    if r.file("Vestrik.004") != installation(entries)["Vestrik.004"]:
+    if r.file("Vestrik.004") != journal_bytes:
         raise SystemExit("the journal changed although no second Enter came")
-    before, after = (int(x) for x in ticks.split())
-    return (after - before) * SECONDS_PER_TICK
+    if program == "VESTRIK.COM" and r.file("Logbuch.log") is None:
+        raise SystemExit("the lock did not get to the review: " + r.describe())
+    (t1, c1), (t2, c2) = (tuple(int(x) for x in line.split()) for line in ticks.splitlines())
+    return ((t2 - t1) * 65536 + c2 - c1) / PIT_HZ
+
+
+def spread(times: list[float]) -> str:
+    times = sorted(times)
+    p99 = times[min(len(times) - 1, round(0.99 * (len(times) - 1)))]
+    return f"{times[0]:>7.3f} {statistics.median(times):>7.3f} {p99:>7.3f}  ({len(times)} runs)"
 
 
 def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--dos-dir", default="build/dos")
     parser.add_argument("--entries", type=int, nargs="*", default=[10000])
-    parser.add_argument("--cycles", nargs="*", default=["fixed 3000", "max"])
+    parser.add_argument("--cycles", nargs="*", default=["fixed 3000"])
+    parser.add_argument("--runs", type=int, default=30)
+    parser.add_argument("--big-runs", type=int, default=3)
+    parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
     args = parser.parse_args()
     skip_unless_dosbox("review benchmark")
     dos_dir = Path(args.dos_dir)
-    print("journal review on DOS: program start to the header, BIOS ticks (55 ms) inside DOSBox")
-    print(f"{'cycles':>12} {'entries':>9} {'seconds':>9} {'floor: 1 entry':>15} {'ms per entry':>13}")
-    for cycles in args.cycles:
-        floor = review_seconds(dos_dir, 1, cycles)
-        for entries in args.entries:
-            seconds = review_seconds(dos_dir, entries, cycles)
-            per_entry = (seconds - floor) / max(entries - 1, 1) * 1000
-            print(f"{cycles:>12} {entries:>9} {seconds:>9.2f} {floor:>15.2f} {per_entry:>13.3f}")
+    print("journal review on DOS in DOSBox: program start to the header, emulated seconds (timer clock)")
+    print(f"{'cycles':>12} {'entries':>9}  {'what':<38} {'min':>7} {'median':>7} {'p99':>7}")
+    with ThreadPoolExecutor(args.jobs) as pool:
+        for cycles in args.cycles:
+            for entries in args.entries:
+                data = journal(entries)
+                runs = args.big_runs if entries >= BIG else args.runs
+                rows = [("review", data, "VESTRIK.COM"),
+                        ("floor: the review of 1 entry", journal(1), "VESTRIK.COM"),
+                        ("floor: the journal read in 16 KiB blocks", data, "READALL.COM")]
+                for what, journal_bytes, program in rows:
+                    times = list(pool.map(lambda _: timed(dos_dir, journal_bytes, cycles, program), range(runs)))
+                    print(f"{cycles:>12} {entries:>9,}  {what:<38} {spread(times)}", flush=True)
+                print(f"{'':>12} {'':>9}  journal of {len(data):,} bytes", flush=True)
 
 
 if __name__ == "__main__":

@@ -172,6 +172,27 @@ uint8_t timerMode0() {
     return mode >= 6 ? static_cast<uint8_t>(mode - 4) : mode;  // 6 and 7 are 2 and 3
 }
 
+void timerReading(uint32_t& ticks, uint16_t& clocks) {
+    uint32_t flags = saveFlagsAndDisableInterrupts();
+    ticks = farRead32(0x40, 0x6C);
+    portOut8(0x43, 0xC2);  // read back the status and the count of counter 0
+    uint8_t status = portIn8(0x40);
+    uint8_t low = portIn8(0x40);
+    uint8_t high = portIn8(0x40);
+    portOut8(0x20, 0x0A);  // the interrupt controller's requests not yet served
+    bool tickPending = (portIn8(0x20) & 1) != 0;
+    restoreFlags(flags);
+    uint16_t count = static_cast<uint16_t>(low | (high << 8));
+    uint16_t done = static_cast<uint16_t>(0 - count);  // a count of 0 stands for 65536
+    uint8_t mode = static_cast<uint8_t>((status >> 1) & 3);
+    // Mode 3 counts down by two in each half of the period, its output
+    // high in the first half.
+    if (mode == 3) done = static_cast<uint16_t>(done / 2 + ((status & 0x80) ? 0 : 0x8000));
+    // A tick whose interrupt is still waiting has begun already.
+    if (tickPending) ++ticks;
+    clocks = done;
+}
+
 // The INT 23h handler: an interrupt return and nothing else, so DOS goes on
 // as if no break had been pressed.
 extern "C" void breakIgnored();

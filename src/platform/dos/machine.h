@@ -44,6 +44,10 @@ uint16_t lastDifferentWord(const uint16_t* a, const uint16_t* b, uint16_t count)
 uint16_t timerCounter0();
 uint8_t timerMode0();
 
+// The BIOS tick count and the timer clocks (1,193,182 a second) since that
+// tick began, read together (for benchmarks). Cannot fail.
+void timerReading(uint32_t& ticks, uint16_t& clocks);
+
 // The offset of a handler for INT 23h (Ctrl-C / Ctrl-Break) that ignores
 // the break and returns at once.
 uint16_t breakIgnoringHandler();
