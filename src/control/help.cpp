@@ -17,6 +17,13 @@ bool isOneOf(TextView w, const char* const* choices, int count) {
     return false;
 }
 
+// How a program is called for its help: "NAME HELPWORD".
+void printHelpCall(void (*print)(TextView), TextView program, TextView helpWord) {
+    print(program);
+    print(TEXT(" "));
+    print(helpWord);
+}
+
 }  // namespace
 
 CommandRequest commandRequest(int count, const TextView* words) {
@@ -35,9 +42,7 @@ void writeHelp(const HelpNames& names, void (*print)(TextView)) {
     print(TEXT(VESTRIK_TITLE " - Zugangssperre beim Start des PCs\r\n\r\nAufruf: "));
     print(names.lock);
     print(TEXT(" startet die Sperre.\r\n        "));
-    print(names.lock);
-    print(TEXT(" "));
-    print(names.helpWord);
+    printHelpCall(print, names.lock, names.helpWord);
     print(TEXT(" zeigt diese Hilfe, "));
     print(names.lock);
     print(TEXT(" --version die Version.\r\n\r\n"
@@ -48,9 +53,7 @@ void writeHelp(const HelpNames& names, void (*print)(TextView)) {
                "Vestrik.004 (die Fehlversuche).\r\nEinrichten: "));
     print(names.setup);
     print(TEXT(" (Hilfe: "));
-    print(names.setup);
-    print(TEXT(" "));
-    print(names.helpWord);
+    printHelpCall(print, names.setup, names.helpWord);
     print(TEXT(")\r\n\r\n"
                "Ende: 0 richtiges Paßwort, 2 Installation unvollständig, sonst die\r\n"
                "Nummer eines Laufzeitfehlers. Nach zu vielen Fehlversuchen läuft die\r\n"

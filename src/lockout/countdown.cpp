@@ -63,6 +63,15 @@ uint16_t clockSecond() {
     return now.second;
 }
 
+// After a countdown, or where none was due: the mark removed and the
+// screen's colours back to light grey on black.
+void endLockout(LockoutState& state) {
+    state.pendingLockout.assign(noLockoutPending());
+    WriteLockoutState(state);
+    setForeground(colour::lightGrey);
+    setBackground(colour::black);
+}
+
 }  // namespace
 
 // "01" to "99" give their number. Any other value that gets past "00", "  "
@@ -135,10 +144,7 @@ void RunLockout() {
                  TEXT("       Der Computer wird nach Ablauf der Zeit selbstständig neu gestartet."),
                  TEXT("       Eine erneute Paßworteingabe ist erst nach Ablauf der Zeit möglich."));
 
-    state.pendingLockout.assign(noLockoutPending());
-    WriteLockoutState(state);
-    setForeground(colour::lightGrey);
-    setBackground(colour::black);
+    endLockout(state);
 }
 
 void ResumeInterruptedLockout() {
@@ -155,10 +161,7 @@ void ResumeInterruptedLockout() {
                      TEXT(" Eine erneute Paßworteingabe ist erst nach Ablauf der angegebenen Zeit möglich."));
     }
 
-    state.pendingLockout.assign(noLockoutPending());
-    WriteLockoutState(state);
-    setForeground(colour::lightGrey);
-    setBackground(colour::black);
+    endLockout(state);
     clearScreen();
 }
 

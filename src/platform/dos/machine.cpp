@@ -76,6 +76,8 @@ uint16_t programSegment() {
     return segment;
 }
 
+// One reader per width: each is a single move of that size with the
+// register constraint it needs, so the three stay parallel.
 uint8_t farRead8(uint16_t segment, uint16_t offset) {
     uint8_t value;
     __asm__ __volatile__("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"

@@ -274,6 +274,17 @@ int escapeByte(KeyDecoder& d, uint8_t byte, uint8_t* keys) {
     return 1 + groundByte(d, byte, keys + 1);
 }
 
+// A byte that breaks a sequence off: an Esc starts the next one, anything
+// else is read as it would be on its own.
+int breakOff(KeyDecoder& d, uint8_t byte, uint8_t* keys) {
+    toGround(d);
+    if (byte == esc) {
+        d.state = escape;
+        return 0;
+    }
+    return groundByte(d, byte, keys);
+}
+
 int csiByte(KeyDecoder& d, uint8_t byte, uint8_t* keys) {
     if (byte == '[' && d.parameterLength == 0 && !d.sequenceUnusual) {
         d.state = linuxFunction;
@@ -294,14 +305,8 @@ int csiByte(KeyDecoder& d, uint8_t byte, uint8_t* keys) {
         return 0;
     }
     if (byte >= 0x40 && byte <= 0x7E) return finishCsi(d, byte, keys);
-    // A control character or a non-ASCII byte breaks the sequence off; an
-    // Esc starts the next one.
-    toGround(d);
-    if (byte == esc) {
-        d.state = escape;
-        return 0;
-    }
-    return groundByte(d, byte, keys);
+    // A control character or a non-ASCII byte breaks the sequence off.
+    return breakOff(d, byte, keys);
 }
 
 int ss3Byte(KeyDecoder& d, uint8_t byte, uint8_t* keys) {
@@ -310,23 +315,14 @@ int ss3Byte(KeyDecoder& d, uint8_t byte, uint8_t* keys) {
         return 0;
     }
     if (byte >= 0x40 && byte <= 0x7E) return finishSs3(d, byte, keys);
-    toGround(d);
-    if (byte == esc) {
-        d.state = escape;
-        return 0;
-    }
-    return groundByte(d, byte, keys);
+    return breakOff(d, byte, keys);
 }
 
 int linuxFunctionByte(KeyDecoder& d, uint8_t byte, uint8_t* keys) {
+    if (byte < 0x20 || byte > 0x7E) return breakOff(d, byte, keys);
     toGround(d);
     if (byte >= 'A' && byte <= 'E') return emitKey(static_cast<Key>(keyF1 + (byte - 'A')), 0, keys);
-    if (byte == esc) {
-        d.state = escape;
-        return 0;
-    }
-    if (byte >= 0x20 && byte <= 0x7E) return 0;  // an unknown final: swallowed
-    return groundByte(d, byte, keys);
+    return 0;  // an unknown final: swallowed
 }
 
 }  // namespace
