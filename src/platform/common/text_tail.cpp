@@ -15,15 +15,19 @@ constexpr uint16_t blockSize = 4096;
 // large in 16-bit code); a larger file is read line by line instead.
 using Offset = uint32_t;
 
+// The file read and where its text starts.
+int handle;
+Offset start;
+
 // One block of the file: the bytes from blockStart on, blockLength of them.
 uint8_t block[blockSize];
 Offset blockStart;
 uint16_t blockLength;
 
-uint16_t readBlock(int handle, Offset start, uint16_t length) {
-    blockStart = start;
+uint16_t readBlock(Offset from, uint16_t length) {
+    blockStart = from;
     blockLength = 0;
-    uint16_t result = portSeek(handle, start);
+    uint16_t result = portSeek(handle, from);
     if (result == 0) result = portReadBytes(handle, block, length, blockLength);
     if (result == 0 && blockLength != length) result = 30;  // read fault: the file became shorter
     return result;
@@ -39,10 +43,10 @@ uint16_t restartText(TextFile& f, Offset position) {
 
 // The byte at `offset` (start <= offset < end), reading backwards: a byte
 // outside the block brings in the block that ends just after it.
-uint16_t byteAt(int handle, Offset start, Offset offset, uint8_t& c) {
+uint16_t byteAt(Offset offset, uint8_t& c) {
     if (offset < blockStart || offset >= blockStart + blockLength) {
         Offset from = offset + 1 > start + blockSize ? offset + 1 - blockSize : start;
-        uint16_t result = readBlock(handle, from, static_cast<uint16_t>(offset + 1 - from));
+        uint16_t result = readBlock(from, static_cast<uint16_t>(offset + 1 - from));
         if (result != 0) return result;
     }
     c = block[offset - blockStart];
@@ -51,26 +55,9 @@ uint16_t byteAt(int handle, Offset start, Offset offset, uint8_t& c) {
 
 bool isLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
 
-// Where the text that ends at `end` ends its last line end, when it ends
-// in one (CR LF, a lone LF or a lone CR): that line end's start. Otherwise
-// `end` itself (the last line lacks a line end).
-uint16_t lineEndBefore(int handle, Offset start, Offset end, Offset& lineEnd) {
-    lineEnd = end;
-    if (end == start) return 0;
-    uint8_t c;
-    uint16_t result = byteAt(handle, start, end - 1, c);
-    if (result != 0 || !isLineEnd(c)) return result;
-    lineEnd = end - 1;
-    if (c == '\n' && lineEnd > start) {
-        result = byteAt(handle, start, lineEnd - 1, c);
-        if (result == 0 && c == '\r') lineEnd = lineEnd - 1;
-    }
-    return result;
-}
-
 // The pass over the text from `start`: where it ends, and whether `stop`
 // occurs before that.
-uint16_t findEnd(int handle, Offset start, uint8_t stop, Offset& end, bool& stopFound) {
+uint16_t findEnd(uint8_t stop, Offset& end, bool& stopFound) {
     stopFound = false;
     Offset at = start;
     uint16_t result = portSeek(handle, start);
@@ -97,30 +84,36 @@ uint16_t findEnd(int handle, Offset start, uint8_t stop, Offset& end, bool& stop
 
 // The last `count` lines of the text from `start` to `end`, as tailLines
 // describes them.
-uint16_t collectLines(int handle, Offset start, Offset end, uint8_t count, uint8_t width,
-                      uint8_t* lines, uint8_t* lengths, uint8_t& got) {
-    // The starts and ends of the lines, newest first, found backwards.
+uint16_t collectLines(Offset end, uint8_t count, uint8_t width, uint8_t* lines, uint8_t* lengths, uint8_t& got) {
+    // The starts and ends of the lines, newest first, found backwards:
+    // each line ends where the text to look at ends, or at the line end
+    // (CR LF, LF or CR) it ends in, and starts after the line end before.
     Offset starts[maxTailLines], ends[maxTailLines];
     if (count > maxTailLines) count = maxTailLines;
     got = 0;
-    if (end == start) return 0;  // no line at all
-    Offset lineEnd;
-    uint16_t result = lineEndBefore(handle, start, end, lineEnd);
-    while (result == 0 && got < count) {
-        // Back to the line end before this line, or to the start.
+    uint16_t result = 0;
+    Offset at = end;
+    while (result == 0 && at > start && got < count) {
+        uint8_t c;
+        Offset lineEnd = at;
+        result = byteAt(at - 1, c);
+        if (result == 0 && isLineEnd(c)) {
+            lineEnd = at - 1;
+            if (c == '\n' && lineEnd > start) {
+                result = byteAt(lineEnd - 1, c);
+                if (result == 0 && c == '\r') lineEnd = lineEnd - 1;
+            }
+        }
         Offset lineStart = lineEnd;
-        uint8_t c = 0;
-        while (lineStart > start) {
-            result = byteAt(handle, start, lineStart - 1, c);
+        while (result == 0 && lineStart > start) {
+            result = byteAt(lineStart - 1, c);
             if (result != 0 || isLineEnd(c)) break;
             lineStart = lineStart - 1;
         }
-        if (result != 0) break;
         starts[got] = lineStart;
         ends[got] = lineEnd;
         ++got;
-        if (lineStart == start) break;
-        result = lineEndBefore(handle, start, lineStart, lineEnd);
+        at = lineStart;
     }
     // Oldest first, each cut to `width` characters.
     for (uint8_t i = 0; result == 0 && i < got; ++i) {
@@ -129,7 +122,7 @@ uint16_t collectLines(int handle, Offset start, Offset end, uint8_t count, uint8
         uint8_t kept = length < width ? static_cast<uint8_t>(length) : width;
         lengths[i] = kept;
         if (kept == 0) continue;
-        result = readBlock(handle, starts[n], kept);
+        result = readBlock(starts[n], kept);
         if (result == 0) __builtin_memcpy(lines + i * width, block, kept);
     }
     return result;
@@ -146,11 +139,12 @@ uint16_t tailLines(TextFile& f, uint8_t stop, uint8_t count, uint8_t width, uint
     FileOffset position, size;
     uint16_t result = portPositionAndSize(f.handle, position, size);
     if (result != 0 || size > 0xFFFFFFFFu) return result;
-    Offset start = static_cast<Offset>(position) - static_cast<uint16_t>(f.bufferLength - f.bufferPos);
+    handle = f.handle;
+    start = static_cast<Offset>(position) - static_cast<uint16_t>(f.bufferLength - f.bufferPos);
     Offset end = start;
     bool stopFound = false;
-    result = findEnd(f.handle, start, stop, end, stopFound);
-    if (result == 0 && !stopFound) result = collectLines(f.handle, start, end, count, width, lines, lengths, got);
+    result = findEnd(stop, end, stopFound);
+    if (result == 0 && !stopFound) result = collectLines(end, count, width, lines, lengths, got);
     if (result != 0 || stopFound) {
         got = 0;
         return restartText(f, start);
