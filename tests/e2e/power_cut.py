@@ -396,13 +396,16 @@ class Cut:
         self.check(after in expected, "the file after the next start was cut",
                    " or ".join(pair_text(e) for e in expected) +
                    (" (its countdown stood at %s)" % shown if shown else ""), pair_text(after))
-        self.done = True
-        return True
+        return self.over()
 
     def abandon(self):
         if self.run.alive():
             self.run.send_signal(signal.SIGKILL)
         self.run.finish(timeout=5)
+        return self.over()
+
+    def over(self):
+        self.run = None  # its output and screens are judged; a soak keeps a thousand cuts
         self.done = True
         return True
 
