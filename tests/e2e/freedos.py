@@ -231,6 +231,14 @@ class Floppy:
             return ""
         return "".join(done.stdout.decode("latin-1").split("::/")[0].split())
 
+    def free_bytes(self) -> int:
+        """The bytes free on the floppy, as mdir counts them."""
+        listing = _mtools("mdir", "-i", str(self.path), "::/").stdout.decode("latin-1")
+        found = re.search(r"([\d ,.]+) bytes free", listing)
+        if not found:
+            raise RuntimeError("mdir tells no free space:\n" + listing)
+        return int(re.sub(r"\D", "", found.group(1)))
+
 
 def guide_autoexec(drive: str = "A:", after: list[str] | tuple = ()) -> bytes:
     """The start-up file of the user guide (docs/guide.md, the first

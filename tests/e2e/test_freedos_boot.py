@@ -21,6 +21,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import freedos  # noqa: E402
+from harness.checks import Checks  # noqa: E402
 from harness.screens import DUMP_BYTES, screen_from_dump  # noqa: E402
 from dosbox import short_string_record  # noqa: E402
 
@@ -31,25 +32,6 @@ AFTER = ["ECHO weiter> A:\\WEITER.TXT", "ECHO " + GOES_ON]
 STOPPED = "Vestrik konnte nicht laufen. Der Start wird angehalten."
 PROMPT = "Paßwort:"
 SETTINGS_SEVEN_RECORDS = b"".join(short_string_record(t, 2) for t in ("1", "2", "1", "14", "15", "0", "1"))
-
-
-class Test:
-    """The checks of one test, printed together when it is over."""
-
-    def __init__(self, name: str):
-        self.name = name
-        self.lines: list[str] = []
-        self.failed = 0
-        self.passed = 0
-
-    def check(self, what: str, condition: bool, detail: str = "") -> bool:
-        if condition:
-            self.passed += 1
-            self.lines.append(f"ok   {self.name}: {what}")
-        else:
-            self.failed += 1
-            self.lines.append(f"FAIL {self.name}: {what}" + (f"\n     {detail}" if detail else ""))
-        return bool(condition)
 
 
 class Context:
@@ -70,7 +52,7 @@ class Context:
         return freedos.installation(self.host_bin, "geheim", **settings)
 
 
-def boot_stopped(t: Test, pc: freedos.PC, disk: freedos.Floppy, what: str) -> "freedos.Screen | None":
+def boot_stopped(t: Checks, pc: freedos.PC, disk: freedos.Floppy, what: str) -> "freedos.Screen | None":
     """The boot has stopped at the start-up file's STOP: its message is on
     the screen and stays there, and no key reaches a command line: FreeCOM
     answers Ctrl-C in the loop with "Terminate batch file (Yes/No/All) ?",
@@ -97,7 +79,7 @@ def boot_stopped(t: Test, pc: freedos.PC, disk: freedos.Floppy, what: str) -> "f
 
 # --- the tests ----------------------------------------------------------------------------
 
-def test_granted_boot_goes_on(t: Test, c: Context) -> None:
+def test_granted_boot_goes_on(t: Checks, c: Context) -> None:
     disk = c.floppy(c.installation(lockout=1))
     with freedos.PC(disk) as pc:
         pc.wait_for_text(PROMPT, row=12)
@@ -113,7 +95,7 @@ def test_granted_boot_goes_on(t: Test, c: Context) -> None:
             log.count("Programmstart") == 1 and log.count("Richtiges Paßwort") == 1, log)
 
 
-def test_runtime_error_stops_the_boot(t: Test, c: Context) -> None:
+def test_runtime_error_stops_the_boot(t: Checks, c: Context) -> None:
     files = c.installation()
     files["Vestrik.002"] = SETTINGS_SEVEN_RECORDS
     disk = c.floppy(files)
@@ -123,7 +105,7 @@ def test_runtime_error_stops_the_boot(t: Test, c: Context) -> None:
         t.check("the run-time error's report stays readable", freedos.shows(screen, "Laufzeitfehler 100"), screen.text())
 
 
-def test_missing_file_stops_the_boot(t: Test, c: Context) -> None:
+def test_missing_file_stops_the_boot(t: Checks, c: Context) -> None:
     for name in ("Vestrik.001", "Vestrik.002", "Vestrik.003"):
         files = c.installation()
         del files[name]
@@ -191,7 +173,7 @@ def next_start(c: Context, disk: freedos.Floppy) -> tuple[list, str]:
     return [last], f"nothing recorded ({len(screens)} recordings); at the end the screen showed"
 
 
-def full_interrupted_lockout(t: Test, c: Context, disk: freedos.Floppy, what: str) -> bool:
+def full_interrupted_lockout(t: Checks, c: Context, disk: freedos.Floppy, what: str) -> bool:
     """The next start runs the interrupted lockout with the whole time
     (0:59 in its first second) before any prompt."""
     screens, shown = next_start(c, disk)
@@ -199,7 +181,7 @@ def full_interrupted_lockout(t: Test, c: Context, disk: freedos.Floppy, what: st
                    f"it shows {shown}" + ("\n" + screens[-1].text() if screens else ""))
 
 
-def test_denial_restart_cycle(t: Test, c: Context) -> None:
+def test_denial_restart_cycle(t: Checks, c: Context) -> None:
     """Three wrong passwords, no lockout time: the denial, the restart
     notice, the cold restart; the BIOS's POST, AUTOEXEC.BAT and the lock
     again, and after the right password the three failures are listed."""
@@ -236,7 +218,7 @@ def test_denial_restart_cycle(t: Test, c: Context) -> None:
             repr(disk.read("VESTRIK/VESTRIK.003")))
 
 
-def _cut_during_countdown(t: Test, c: Context, how: str) -> None:
+def _cut_during_countdown(t: Checks, c: Context, how: str) -> None:
     disk = c.floppy(c.installation(attempts=1, lockout=1))
     with freedos.PC(disk) as pc:
         pc.wait_for_text(PROMPT, row=12)
@@ -278,11 +260,11 @@ def _cut_during_countdown(t: Test, c: Context, how: str) -> None:
             and "Computer wurde neu gestartet" not in log, log)
 
 
-def test_ctrl_alt_del_during_countdown(t: Test, c: Context) -> None:
+def test_ctrl_alt_del_during_countdown(t: Checks, c: Context) -> None:
     _cut_during_countdown(t, c, "Ctrl+Alt+Del")
 
 
-def test_reset_button_during_countdown(t: Test, c: Context) -> None:
+def test_reset_button_during_countdown(t: Checks, c: Context) -> None:
     _cut_during_countdown(t, c, "the reset button")
 
 
@@ -335,7 +317,7 @@ def _cut(c: Context, disk: freedos.Floppy, n: int, rng, moment: tuple[str, float
     return True, what
 
 
-def test_power_cuts(t: Test, c: Context) -> None:
+def test_power_cuts(t: Checks, c: Context) -> None:
     """Power cuts at random instants of a denial (a few of each moment;
     bench/freedos_power_cuts.py runs many more)."""
     import random
@@ -348,7 +330,7 @@ def test_power_cuts(t: Test, c: Context) -> None:
         t.check(what, ok)
 
 
-def test_countdown_across_midnight(t: Test, c: Context) -> None:
+def test_countdown_across_midnight(t: Checks, c: Context) -> None:
     """Two failures just before midnight, the countdown into the new day:
     the restart entry and everything after it carry the new date."""
     disk = c.floppy(c.installation(attempts=2, lockout=1))
@@ -380,7 +362,7 @@ def test_countdown_across_midnight(t: Test, c: Context) -> None:
             len(blocks) == 3 and "Donnerstag der 6.6.1996 um 0:0" in blocks[2].split("\n")[1], log)
 
 
-def test_write_protected_from_power_on(t: Test, c: Context) -> None:
+def test_write_protected_from_power_on(t: Checks, c: Context) -> None:
     """A lockout pending and the floppy's tab set: the lock cannot log its
     start, the boot stops; the mark stays, and with the tab off the next
     start runs the whole lockout. With and without an audit log."""
@@ -400,7 +382,7 @@ def test_write_protected_from_power_on(t: Test, c: Context) -> None:
         full_interrupted_lockout(t, c, disk, what + ", then the tab off")
 
 
-def test_write_protected_during_countdown(t: Test, c: Context) -> None:
+def test_write_protected_during_countdown(t: Checks, c: Context) -> None:
     """The tab set while the countdown runs: the mark cannot be cleared
     (FreeDOS refuses the buffered write only at the commit): the lock says
     so and waits for Enter; the restart entry then fails, the boot stops,
@@ -449,7 +431,7 @@ def main() -> int:
     chosen = [f for f in TESTS if not args.names or f.__name__ in args.names or f.__name__[5:] in args.names]
 
     def run(test):
-        t = Test(test.__name__[5:])
+        t = Checks(name=test.__name__[5:], collect=True)
         started = time.monotonic()
         try:
             test(t, context)

@@ -12,7 +12,6 @@ one "skipped" line and passes.
 
 from __future__ import annotations
 
-import re
 import struct
 import sys
 import tempfile
@@ -51,18 +50,10 @@ def with_slack(slack: int, line: bytes = b"." * 60 + b"\r\n") -> bytes:
     return text + b"-" * (size - len(text))
 
 
-def free_bytes(disk: freedos.Floppy) -> int:
-    listing = freedos._mtools("mdir", "-i", str(disk.path), "::/").stdout.decode("latin-1")
-    found = re.search(r"([\d ,.]+) bytes free", listing)
-    if not found:
-        raise RuntimeError("mdir tells no free space:\n" + listing)
-    return int(re.sub(r"\D", "", found.group(1)))
-
-
 def full_floppy(path: Path, dos_dir: Path, files: dict[str, bytes]) -> freedos.Floppy:
     disk = freedos.lock_floppy(path, dos_dir, files, after=AFTER)
-    disk.put({"FILL.BIN": b"\0" * free_bytes(disk)})
-    if free_bytes(disk) != 0:
+    disk.put({"FILL.BIN": b"\0" * disk.free_bytes()})
+    if disk.free_bytes() != 0:
         raise RuntimeError("the floppy is not full")
     return disk
 
