@@ -12,7 +12,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
-from dosbox import run_dos, skip_unless_dosbox  # noqa: E402
+from harness.dosbox import run_dos, skip_unless_dosbox  # noqa: E402
 
 TICKS_PER_SECOND = 1193182 / 65536
 

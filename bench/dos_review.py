@@ -30,7 +30,7 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
-from dosbox import run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
+from harness.dosbox import run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
 
 PIT_HZ = 1193182
 WEEKDAYS = ("Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag")

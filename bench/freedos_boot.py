@@ -32,8 +32,8 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
-import dosbox  # noqa: E402
-import freedos  # noqa: E402
+from harness import dosbox  # noqa: E402
+from harness import freedos  # noqa: E402
 from harness.screens import DUMP_BYTES, screen_from_dump  # noqa: E402
 
 TICKS_PER_SECOND = 1193182 / 65536

@@ -24,7 +24,7 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
-import freedos  # noqa: E402
+from harness import freedos  # noqa: E402
 import test_freedos_boot as boot  # noqa: E402
 
 

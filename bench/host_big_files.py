@@ -22,7 +22,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import pty_host  # noqa: E402
+from harness import pty_host  # noqa: E402
 from figures import filesystem_of, times  # noqa: E402
 
 SETTINGS_GROUP = b"".join(pty_host.short_string_record(s, 2) for s in ("3", "3", "3", "3", "3", "3"))

@@ -14,7 +14,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-import pty_host  # noqa: E402
+from harness import pty_host  # noqa: E402
 from harness import terminal  # noqa: E402
 
 

@@ -31,7 +31,7 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
-import pty_host  # noqa: E402
+from harness import pty_host  # noqa: E402
 from harness import terminal  # noqa: E402
 
 sys.path.insert(0, str(REPO / "bench"))

@@ -29,7 +29,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-import freedos  # noqa: E402  (the one home of the floppy's mtools handling)
+from harness import freedos  # noqa: E402  (the one home of the floppy's mtools handling)
 
 FLOPPY_SIZE = 1474560
 DEMO_PASSWORD = "vestrik"

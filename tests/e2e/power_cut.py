@@ -42,7 +42,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import pty_host  # noqa: E402
+from harness import pty_host  # noqa: E402
 from harness.checks import Checks  # noqa: E402,F401  (the tally the callers use)
 from harness.faketime import faketime_library  # noqa: E402
 from harness.terminal import Picture, Terminal  # noqa: E402

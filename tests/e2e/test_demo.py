@@ -17,7 +17,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import pty_host  # noqa: E402
+from harness import pty_host  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent.parent

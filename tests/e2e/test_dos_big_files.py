@@ -14,8 +14,8 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import pty_host  # noqa: E402
-from dosbox import parse_arguments, run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
+from harness import pty_host  # noqa: E402
+from harness.dosbox import parse_arguments, run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
 CLOCK = "1996-06-05 08:05:00"

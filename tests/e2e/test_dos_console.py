@@ -17,7 +17,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from dosbox import parse_arguments, read_screen_file, run_dos, skip_unless_dosbox  # noqa: E402
+from harness.dosbox import parse_arguments, read_screen_file, run_dos, skip_unless_dosbox  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
 

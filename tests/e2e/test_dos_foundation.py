@@ -21,7 +21,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from dosbox import (  # noqa: E402
+from harness.dosbox import (  # noqa: E402
     chown_tree, drop_privileges_kwargs, faketime_available, faketime_environment, parse_arguments,
     run_dos, short_string_record, skip_unless_dosbox)
 from harness.checks import Checks  # noqa: E402

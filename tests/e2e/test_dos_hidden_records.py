@@ -22,8 +22,8 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import freedos  # noqa: E402
-from dosbox import dosbox_available, faketime_available, parse_arguments, run_dos  # noqa: E402
+from harness import freedos  # noqa: E402
+from harness.dosbox import dosbox_available, faketime_available, parse_arguments, run_dos  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
 CLOCK = "1996-06-05 08:05:00"  # a Wednesday; the run takes a few seconds

@@ -16,8 +16,8 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import freedos  # noqa: E402
-from dosbox import dosbox_available, parse_arguments, run_dos  # noqa: E402
+from harness import freedos  # noqa: E402
+from harness.dosbox import dosbox_available, parse_arguments, run_dos  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
 CHECKS = [

@@ -35,10 +35,10 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import dosbox  # noqa: E402
-import freedos  # noqa: E402
+from harness import dosbox  # noqa: E402
+from harness import freedos  # noqa: E402
 from harness import screens  # noqa: E402
-from dosbox import parse_arguments  # noqa: E402
+from harness.dosbox import parse_arguments  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
 CLOCK = "1996-06-05 08:05:00"

@@ -20,10 +20,10 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import freedos  # noqa: E402
+from harness import freedos  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 from harness.screens import DUMP_BYTES, screen_from_dump  # noqa: E402
-from dosbox import short_string_record  # noqa: E402
+from harness.dosbox import short_string_record  # noqa: E402
 
 GOES_ON = "Der Start geht weiter."
 AFTER = ["ECHO weiter> A:\\WEITER.TXT", "ECHO " + GOES_ON]

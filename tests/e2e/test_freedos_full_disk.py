@@ -19,7 +19,7 @@ import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import freedos  # noqa: E402
+from harness import freedos  # noqa: E402
 from harness import cp437  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 

@@ -11,7 +11,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import pty_host  # noqa: E402
+from harness import pty_host  # noqa: E402
 
 BIN = pty_host.host_bin_from_arguments(sys.argv)
 VESTRIK = BIN / "vestrik"

@@ -15,8 +15,8 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import pty_host  # noqa: E402
-from dosbox import dosbox_available, parse_arguments, run_dos, short_string_record  # noqa: E402
+from harness import pty_host  # noqa: E402
+from harness.dosbox import dosbox_available, parse_arguments, run_dos, short_string_record  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
 VERSION = "Vestrik 3.40"

@@ -11,7 +11,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from dosbox import parse_arguments  # noqa: E402
+from harness.dosbox import parse_arguments  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent.parent

@@ -53,7 +53,7 @@ def main() -> int:
         print(f"note: {dos_dir} is not built; the DOS runs are left out")
         targets = tuple(t for t in targets if t not in ("dos", "freedos"))
     if "freedos" in targets:
-        import freedos
+        from harness import freedos
         why = freedos.missing()
         if why is not None:
             print(f"skipped: the FreeDOS PC target of every scenario: {why}")

@@ -19,7 +19,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from dosbox import parse_arguments, run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
+from harness.dosbox import parse_arguments, run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
 

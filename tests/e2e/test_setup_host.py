@@ -26,9 +26,9 @@ from pathlib import Path
 
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from dosbox import short_string_record  # noqa: E402
+from harness.dosbox import short_string_record  # noqa: E402
 from harness.checks import Checks  # noqa: E402
-import pty_host  # noqa: E402
+from harness import pty_host  # noqa: E402
 
 record = short_string_record
 

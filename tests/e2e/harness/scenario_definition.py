@@ -42,7 +42,7 @@ import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
 
-import pty_host
+from harness import pty_host
 from harness import cp437
 
 REPO = Path(__file__).resolve().parents[3]

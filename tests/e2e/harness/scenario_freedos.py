@@ -27,8 +27,8 @@ import tempfile
 import time
 from pathlib import Path
 
-import dosbox
-import freedos
+from harness import dosbox
+from harness import freedos
 from harness.scenario_definition import Scenario
 from harness.scenario_runs import Outcome, collect_files, outcome_from_dumps
 from harness.screens import DUMP_BYTES, screen_from_dump

@@ -28,8 +28,8 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
-import dosbox
-import pty_host
+from harness import dosbox
+from harness import pty_host
 from harness.scenario_definition import Scenario
 from harness.screens import DUMP_BYTES, Screen, distinct, screen_from_dump, screen_from_grid
 

@@ -8,7 +8,7 @@ harness/terminal.py, so a test reads back the screen as a grid of characters and
 end, the result carries the exit status, the screens, standard error (kept
 apart from the terminal) and the terminal's modes before and after the run.
 
-    import pty_host
+    from harness import pty_host
     run = pty_host.HostRun(bin_dir / "vestrik", cwd=scratch)
     run.wait_for(lambda t: "Paßwort:" in t.row_text(12))
     run.type("\\r")
@@ -28,14 +28,12 @@ import shutil
 import signal
 import struct
 import subprocess
-import sys
 import tempfile
 import termios
 import time
 from pathlib import Path
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosbox import short_string_record  # noqa: E402  (the records of the lock's files)
+from harness.dosbox import short_string_record  # noqa: E402  (the records of the lock's files)
 from harness.faketime import faketime_library  # noqa: E402
 from harness.terminal import COLUMNS, ROWS, Terminal  # noqa: E402
 
@@ -44,7 +42,7 @@ RESTORE_SEQUENCE = b"\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
 
 # --- installations --------------------------------------------------------------------
 
-REPO = Path(__file__).resolve().parents[2]
+REPO = Path(__file__).resolve().parents[3]
 
 
 def key_table():

@@ -1,6 +1,6 @@
 """Runs DOS programs in DOSBox, headless, for the end-to-end tests.
 
-    from dosbox import run_dos, dosbox_available
+    from harness.dosbox import run_dos, dosbox_available
     result = run_dos(dos_dir / "VESTRIK.COM",
                      files={"VESTRIK.001": b"...", "SUB/VESTRIK.002": b"..."},
                      keys=b"geheim\\r", clock="1996-06-05 08:05:00")

@@ -4,7 +4,7 @@ programs, data files and start-up file; the screen is read from the
 guest's memory, keys are typed on its keyboard, and resets, the power
 switch and the floppy's write-protect tab are under the test's control.
 
-    import freedos
+    from harness import freedos
     freedos.skip_unless_freedos()              # one "skipped: ..." line, exit 0
     disk = freedos.Floppy.from_image(scratch / "a.img")
     disk.put({"VESTRIK/VESTRIK.COM": com, "VESTRIK/VESTRIK.001": ...})
@@ -21,8 +21,8 @@ switch and the floppy's write-protect tab are under the test's control.
 
 A demo floppy to boot by hand (a window, no QMP): after disk.put(...),
 `qemu-system-i386 -m 16 -drive if=floppy,format=raw,file=a.img -boot a`.
-Or from the shell: `python3 tests/e2e/freedos.py --dos-dir build/dos
---host-bin build/host/bin OUT.img` writes a floppy with VESTRIK.COM,
+Or from the shell: `PYTHONPATH=tests/e2e python3 -m harness.freedos
+--dos-dir build/dos --host-bin build/host/bin OUT.img` writes a floppy with VESTRIK.COM,
 VSETUP.COM, a demo installation (password "vestrik", one-minute lockout)
 and the guide's start-up file; add `--boot` to boot it in a window.
 
@@ -60,10 +60,9 @@ import threading
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from dosbox import Screen  # noqa: E402
+from harness.dosbox import Screen
 
-REPO = Path(__file__).resolve().parents[2]
+REPO = Path(__file__).resolve().parents[3]
 IMAGE_VARIABLE = "VESTRIK_FREEDOS_IMAGE"
 DEFAULT_IMAGE = REPO / ".." / "shared" / "freedos" / "freedos-boot-1440k.img"
 QEMU = "qemu-system-i386"
