@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""The journal review on the FreeDOS PC, from a FAT16 hard disk: the
+FreeDOS floppy boots, and its start-up file runs, in C:\\VESTRIK,
+TICKREP.COM, VESTRIK.COM < KEYS.TXT (empty password, journalReview "1",
+one Enter: the lock lists the journal, draws the header and waits for the
+second Enter the key file lacks), TICKREP.COM again and an ECHO that tells
+the run is over. The journal of 1,000,000 entries is a file of 42.5 MB on
+that disk (more than 32 MiB: positions well beyond 16 bits). The figure is
+the time between the two readings of the timer (guest time: QEMU's
+emulated PC, no fixed speed); beside it, in the same run, the floors: the
+review of one entry, and READALL.COM reading the journal once in 16 KiB
+blocks. The screen after the review is checked: rows 3 to 24 hold the
+last 22 entries.
+
+    python3 bench/freedos_review.py [--dos-dir build/dos] [--host-bin build/host/bin]
+                                    [--entries 10000 1000000] [--runs 3]
+"""
+
+from __future__ import annotations
+
+import argparse
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT / "bench"))
+import freedos  # noqa: E402
+from dos_review import PIT_HZ, installation, journal  # noqa: E402
+
+DONE = "REVIEW-BENCH-DONE"
+PARTITION_START = 63  # sectors: the partition as DOS's FDISK puts it
+SECTORS = 200 * 1024 * 2  # a 200 MiB disk
+
+
+def hard_disk(path: Path, files: dict[str, bytes]) -> str:
+    """A raw disk with one FAT16 partition holding `files`; the mtools
+    drive of that partition."""
+    with open(path, "wb") as disk:
+        disk.truncate(SECTORS * 512)
+        size = SECTORS - PARTITION_START
+        entry = struct.pack("<B3sB3sII", 0x80, b"\xfe\xff\xff", 0x06, b"\xfe\xff\xff", PARTITION_START, size)
+        disk.seek(446)
+        disk.write(entry + bytes(48) + b"\x55\xaa")
+    drive = f"{path}@@{PARTITION_START * 512}"
+    env = freedos._mtools_environment()
+    subprocess.run(["mformat", "-i", drive, "-T", str(SECTORS - PARTITION_START), "-h", "16", "-s", "63",
+                    "-H", str(PARTITION_START), "-v", "BENCH", "::"], check=True, env=env, capture_output=True)
+    subprocess.run(["mmd", "-i", drive, "::/VESTRIK"], check=True, env=env, capture_output=True)
+    with tempfile.TemporaryDirectory() as scratch:
+        for n, (name, data) in enumerate(files.items()):
+            source = Path(scratch) / str(n)
+            source.write_bytes(data)
+            subprocess.run(["mcopy", "-o", "-i", drive, str(source), "::/VESTRIK/" + name.upper()],
+                           check=True, env=env, capture_output=True)
+    return drive
+
+
+def read(drive: str, name: str) -> bytes | None:
+    done = subprocess.run(["mtype", "-i", drive, "::/VESTRIK/" + name.upper()], env=freedos._mtools_environment(),
+                          capture_output=True)
+    return done.stdout if done.returncode == 0 else None
+
+
+def timed(dos_dir: Path, journal_bytes: bytes, program: str, scratch: Path) -> tuple[float, freedos.Screen]:
+    files = dict(installation(journal_bytes))
+    files["KEYS.TXT"] = b"\r"
+    for helper in ("TICKREP.COM", "VESTRIK.COM", "READALL.COM"):
+        files[helper] = (dos_dir / helper).read_bytes()
+    drive = hard_disk(scratch / "hd.img", files)
+    line = "VESTRIK.COM < KEYS.TXT" if program == "VESTRIK.COM" else program
+    autoexec = "\r\n".join(["@ECHO OFF", "C:", "CD \\VESTRIK", "TICKREP.COM", line, "TICKREP.COM",
+                            "ECHO " + DONE, ""]).encode("ascii")
+    floppy = freedos.Floppy.from_image(scratch / "a.img")
+    floppy.put({"AUTOEXEC.BAT": autoexec})
+    machine = freedos.PC(floppy, extra=["-drive", f"if=ide,index=0,format=raw,file={scratch / 'hd.img'}"])
+    try:
+        screen = machine.wait_for_text(DONE, timeout=600 + len(journal_bytes) / 20000)
+    finally:
+        machine.power_off()
+    ticks = read(drive, "TICKS.TXT")
+    if ticks is None or len(ticks.split()) != 4:
+        raise SystemExit(f"no two timer readings: {ticks!r}\n{screen.text()}")
+    if program == "VESTRIK.COM" and read(drive, "Vestrik.004") != journal_bytes:
+        raise SystemExit("the journal changed although no second Enter came")
+    (t1, c1), (t2, c2) = (tuple(int(x) for x in row.split()) for row in ticks.splitlines())
+    return ((t2 - t1) * 65536 + c2 - c1) / PIT_HZ, screen
+
+
+def shows_last_entries(screen: freedos.Screen, journal_bytes: bytes) -> bool:
+    """The last entries in consecutive rows, the newest last (the lines the
+    start-up file printed after the lock may have scrolled the screen up a
+    few rows)."""
+    last = [line.decode("ascii").rstrip() for line in journal_bytes.split(b"\r\n")[:-1][-15:]]
+    rows = [screen.row_text(r).rstrip() for r in range(1, 26)]
+    return any(rows[i:i + len(last)] == last for i in range(26 - len(last)))
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dos-dir", default="build/dos")
+    parser.add_argument("--entries", type=int, nargs="*", default=[10000, 1000000])
+    parser.add_argument("--runs", type=int, default=3)
+    args = parser.parse_args()
+    freedos.skip_unless_freedos("review benchmark on the FreeDOS PC")
+    dos_dir = Path(args.dos_dir)
+    print("journal review on the FreeDOS PC (QEMU, FAT16 hard disk): program start to the header, guest seconds")
+    print(f"{'entries':>9}  {'what':<38} {'min':>7} {'median':>7} {'max':>7}")
+    for entries in args.entries:
+        data = journal(entries)
+        rows = [("review", data, "VESTRIK.COM"), ("floor: the review of 1 entry", journal(1), "VESTRIK.COM"),
+                ("floor: the journal read in 16 KiB blocks", data, "READALL.COM")]
+        for what, journal_bytes, program in rows:
+            times = []
+            for _ in range(args.runs):
+                with tempfile.TemporaryDirectory(prefix="vestrik-fd-review-") as scratch:
+                    seconds, screen = timed(dos_dir, journal_bytes, program, Path(scratch))
+                times.append(seconds)
+                if program == "VESTRIK.COM" and not shows_last_entries(screen, journal_bytes):
+                    raise SystemExit("the review did not show the last entries:\n" + screen.text())
+            print(f"{entries:>9,}  {what:<38} {min(times):>7.3f} {statistics.median(times):>7.3f} "
+                  f"{max(times):>7.3f}  ({len(times)} runs)", flush=True)
+        print(f"{'':>9}  journal of {len(data):,} bytes", flush=True)
+
+
+if __name__ == "__main__":
+    main()
