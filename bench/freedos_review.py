@@ -29,7 +29,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "bench"))
-import freedos  # noqa: E402
+from harness import freedos  # noqa: E402
 from dos_review import PIT_HZ, installation, journal  # noqa: E402
 
 DONE = "REVIEW-BENCH-DONE"
