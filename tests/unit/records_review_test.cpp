@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,110 @@ TEST_F(Review, ABellAfterManyLinesRingsOverTheLast24) {
     for (int n = 17; n <= 40; ++n) s.text(1, n - 16, n == 30 ? std::string(" Tonende") : entry(n), 0x07);
     addHeader(s, "Es ist Mittwoch der 5.6.1996 - 8:05 Uhr");
     EXPECT_SCREEN(s, snapshot);
+}
+
+// The lines of a journal as the listing reads them: the data end at the
+// first character 26, a line ends at CR LF, LF or a lone CR, the last one
+// may lack its end, and each is cut to 70 characters.
+std::vector<std::string> linesOf(const std::string& bytes) {
+    std::string data = bytes.substr(0, bytes.find('\x1A'));
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        std::string line;
+        while (pos < data.size()) {
+            char c = data[pos++];
+            if (c == '\n') break;
+            if (c == '\r') {
+                if (pos < data.size() && data[pos] == '\n') ++pos;
+                break;
+            }
+            if (line.size() < 70) line.push_back(c);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool sameScreen(const fixture::Screen& a, const fixture::Screen& b, bool besideTheHeader) {
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            if (besideTheHeader && row < 2 && column > 0 && column < 79) continue;
+            if (a.ch[row][column] != b.ch[row][column] || a.attr[row][column] != b.attr[row][column]) return false;
+        }
+    return true;
+}
+
+// What the review shows of any journal is what the listing shows when it
+// draws every line in turn on the bottom row: the screen at each bell, and
+// the screen under the header. Journals of random lines: short and long
+// (past the 4 KiB the review reads at a time), with control codes and
+// bells or without, every kind of line end, marks, after a prompt in any
+// colours.
+TEST_F(Review, ShowsWhatDrawingEveryLineShows) {
+    std::mt19937 random(20261223);
+    auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::string letters = "abcdefghij klmnop qrstu 012345";
+    const std::string controls("\x08\x09\x00\xff\x1b\x0c", 6);
+    for (int journalNumber = 0; journalNumber < 300; ++journalNumber) {
+        std::string journal;
+        int lineCount = below(4) == 0 ? below(300) : below(60);
+        bool bells = below(4) == 0, withControls = below(3) == 0;
+        for (int i = 0; i < lineCount; ++i) {
+            int length = below(12) == 0 ? below(5000) : below(90);
+            for (int k = 0; k < length; ++k) {
+                journal += withControls && below(40) == 0 ? controls[below(6)] : letters[below(30)];
+                if (bells && below(300) == 0) journal += '\x07';
+            }
+            const char* const ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\r\n\x1A"};
+            journal += ends[below(i + 1 == lineCount ? 5 : 6)];
+        }
+        if (below(3) == 0) journal += "ohne Zeilenende";
+        uint8_t foreground = static_cast<uint8_t>(1 + below(15)), background = static_cast<uint8_t>(below(8));
+        SCOPED_TRACE(testing::Message() << "journal " << journalNumber << ", " << journal.size() << " bytes, colours "
+                                        << int(foreground) << " on " << int(background));
+
+        // Every line drawn.
+        std::vector<std::string> lines = linesOf(journal);
+        std::vector<fixture::Screen> expected;
+        freshMachine();
+        sim::setObserver([&expected](sim::Event e, uint32_t) {
+            if (e == sim::Event::Beep) expected.push_back(fixture::captureScreen());
+        });
+        setForeground(foreground);
+        setBackground(background);
+        clearScreen();
+        moveCursor(1, 25);
+        writeLine(TextView{reinterpret_cast<const uint8_t*>(std::string(70, ' ').data()), 70});
+        setForeground(7);
+        setBackground(0);
+        for (const std::string& line : lines) {
+            moveCursor(1, 25);
+            writeLine(TextView{reinterpret_cast<const uint8_t*>(line.data()), static_cast<uint16_t>(line.size())});
+        }
+        presentScreen();
+        expected.push_back(fixture::captureScreen());
+
+        // The review.
+        std::remove(journalName);
+        std::remove(logName);
+        freshMachine();
+        fixture::writeFile(journalName, journal);
+        std::vector<fixture::Screen> shown;
+        sim::setObserver([this, &shown](sim::Event e, uint32_t) {
+            if (e == sim::Event::Beep) shown.push_back(fixture::captureScreen());
+            if (e == sim::Event::KeyRead && ++keyReads == 1) shown.push_back(fixture::captureScreen());
+        });
+        setForeground(foreground);
+        setBackground(background);
+        grant("1", "\r");
+        ASSERT_EQ(shown.size(), expected.size()) << "bells and the wait for Enter";
+        bool entries = !lines.empty() && !lines.back().empty();
+        for (size_t i = 0; i + 1 < shown.size(); ++i)
+            EXPECT_TRUE(sameScreen(shown[i], expected[i], false)) << "at bell " << i + 1;
+        // Without entries the notice stands over row 12 (another test).
+        if (entries) EXPECT_TRUE(sameScreen(shown.back(), expected.back(), true)) << "under the header";
+    }
 }
 
 // The line buffer is program-wide; clearing the records' state empties it,
