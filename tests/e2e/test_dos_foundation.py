@@ -11,13 +11,10 @@ must be the same, byte for byte.
 from __future__ import annotations
 
 import os
-import pty
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -25,6 +22,7 @@ from harness.dosbox import (  # noqa: E402
     chown_tree, drop_privileges_kwargs, faketime_available, faketime_environment, parse_arguments,
     run_dos, short_string_record, skip_unless_dosbox)
 from harness.checks import Checks  # noqa: E402
+from harness import pty_host  # noqa: E402
 
 CLOCK = "1996-06-05 08:05:00"
 
@@ -56,33 +54,15 @@ def run_host(host_bin: Path, files: dict[str, bytes], read_only=(), env_path: st
             chown_tree(scratch, privileges["user"], privileges["group"])
         for name in read_only:
             os.chmod(scratch / name, 0o444)
-        environment = {"PATH": env_path if env_path is not None else "/usr/bin:/bin", "TERM": "xterm",
-                       "TZ": "UTC"}
+        environment = {"TERM": "xterm", "TZ": "UTC"}
         if faketime_available():
             environment.update(faketime_environment(CLOCK))
-        command = [str(host_bin / "vestrik")]
-        master, slave = pty.openpty()
-        process = subprocess.Popen(command, cwd=scratch, env=environment, stdin=slave, stdout=slave,
-                                   stderr=slave, start_new_session=True, **privileges)
-        os.close(slave)
-        deadline = time.monotonic() + timeout
-        status = None
-        while True:
-            ready, _, _ = select.select([master], [], [], 0.1)
-            if ready:
-                try:
-                    os.read(master, 65536)
-                except OSError:
-                    pass
-            status = process.poll()
-            if status is not None:
-                break
-            if time.monotonic() > deadline:
-                process.kill()
-                process.wait()
-                status = None
-                break
-        os.close(master)
+        run = pty_host.HostRun(host_bin / "vestrik", scratch,
+                               path=env_path if env_path is not None else "/usr/bin:/bin", env=environment,
+                               user=privileges.get("user"), group=privileges.get("group"))
+        status = run.finish(timeout).status
+        if not isinstance(status, int):
+            status = None  # killed after the time-out
         after = {}
         for base, _dirs, names in os.walk(scratch):
             for name in names:

@@ -125,12 +125,14 @@ class HostRun:
     """vestrik running in a pseudo-terminal of its own."""
 
     def __init__(self, program, cwd, *, columns=COLUMNS, rows=ROWS, path="/usr/bin:/bin",
-                 faketime=None, args=(), typed_ahead=b"", file_size_limit=None, env=None):
+                 faketime=None, args=(), typed_ahead=b"", file_size_limit=None, env=None, user=None,
+                 group=None):
         """`typed_ahead`: keys typed before the program starts, while the
         terminal is in its usual line mode (echoed, Enter as a line feed).
         `file_size_limit`: the largest file the program may write, in bytes
-        (ulimit -f). `env`: further environment variables."""
-        self.program = str(program)
+        (ulimit -f). `env`: further environment variables. `user`, `group`:
+        the ids the program runs as (from root), without supplementary groups."""
+        self.program = os.path.abspath(str(program))  # the child changes its directory first
         self.terminal = Terminal(columns, rows)
         self.output = bytearray()
         self.chunks = []          # (seconds since start, bytes) as they were read
@@ -168,6 +170,11 @@ class HostRun:
                     if fd > 2:
                         os.close(fd)
                 os.chdir(str(cwd))
+                if group is not None:
+                    os.setgroups([])  # no supplementary groups of the caller
+                    os.setgid(group)
+                if user is not None:
+                    os.setuid(user)
                 os.execve(self.program, [self.program, *args], env)
             finally:
                 os._exit(127)
