@@ -3,7 +3,8 @@
 # The demo password is "vestrik"; a wrong password three times runs a
 # one-minute lockout and ends with exit status 250 (where a PC restarts).
 # Afterwards it says what the exit status means, and whether a lockout is
-# left pending for the next run.
+# left pending for the next run; at the next run it asks first whether to
+# run that lockout or to start a new demo.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$root/build/host/bin"
@@ -19,11 +20,29 @@ pending() {
 mkdir -p "$demo"
 if pending; then
     echo "A lockout of an earlier demo run is still pending (that run was ended during"
-    echo "its countdown): it runs again in full before the password can be typed, as on"
-    echo "a PC switched off during a lockout. To start afresh instead: rm -rf $demo"
+    echo "its countdown). As on a PC switched off during a lockout, it runs again in"
+    echo "full before the password can be typed, and no key is read during it."
+    echo "To start afresh instead, remove the demo: rm -rf $demo"
+    # The lock's screen would hide this at once: on a terminal, wait for the
+    # user's choice first.
+    if [ -t 0 ]; then
+        printf '%s' 'Enter runs the lockout now; "new" and Enter start a new demo: '
+        answer=
+        read -r answer || answer=
+        if [ "$answer" = new ]; then
+            rm -f "$demo"/Vestrik.* "$demo"/Logbuch.log
+            echo "The earlier demo's files are removed; a new demo starts."
+        fi
+    fi
 fi
-printf 'vestrik\n' | "$bin/vestrik-setup" --dir "$demo" --password-stdin \
-    --attempts 3 --review always --echo asterisk --lockout 1 >/dev/null
+# The setup tool's notes (a pending lockout kept) are said above in English;
+# its messages are shown only when it fails.
+if ! said=$(printf 'vestrik\n' | "$bin/vestrik-setup" --dir "$demo" --password-stdin \
+        --attempts 3 --review always --echo asterisk --lockout 1 2>&1 >/dev/null); then
+    echo "$said" >&2
+    echo "The demo installation in $demo could not be written." >&2
+    exit 1
+fi
 echo "Demo installation in $demo; the password is: vestrik"
 echo "(Three wrong passwords run a one-minute lockout; no key is read during it.)"
 cd "$demo"
@@ -41,7 +60,7 @@ case $status in
        fi ;;
 esac
 if pending; then
-    echo "The lockout is still pending: the next 'make run' runs it again in full first."
-    echo "Wait it out then, or remove the demo (rm -rf $demo) to start afresh."
+    echo "The lockout is still pending: the next 'make run' offers to run it again in"
+    echo "full (wait it out) or to start a new demo; or remove the demo: rm -rf $demo"
 fi
 exit 0

@@ -1,6 +1,7 @@
 """The demo of `make run` (tools/demo.sh) tells the user what happened: the
 exit status of the right password; a lockout left pending by an earlier
-run, before the lock starts; and after a run ended during the countdown
+run, before the lock starts, with the choice to run it (Enter) or to start
+a new demo ("new"); and after a run ended during the countdown
 (vestrik killed), that the lockout is still pending and how to leave it
 (wait, or remove the demo's directory).
 """
@@ -74,14 +75,36 @@ def main() -> None:
         c.check("the right password: the demo names exit status 0 and what it means",
                 "exit status 0: the right password" in demo.text(), demo.text()[-300:])
 
+        # A pending lockout, and the answer "new": the demo starts afresh.
+        fresh = Path(scratch) / "fresh"
+        fresh.mkdir()
+        (fresh / "Vestrik.003").write_bytes(PENDING_ONE_MINUTE)
+        (fresh / "Logbuch.log").write_bytes(b"an earlier demo's log\r\n")
+        demo = Demo(fresh)
+        c.check("a pending lockout: the demo asks before it starts the lock",
+                demo.pump_until('"new" and Enter') and demo.lock_pid() is None, demo.text()[-400:])
+        demo.type(b"new\r")
+        c.check('"new": the earlier demo is removed and a new one starts at the prompt',
+                demo.pump_until("a new demo starts") and demo.pump_until("Paßwort:")
+                and "Verbleibende Zeit" not in demo.text(), demo.text()[-400:])
+        c.check('"new": the earlier log is gone', b"earlier" not in (fresh / "Logbuch.log").read_bytes())
+        demo.type(b"vestrik\r")
+        demo.pump_until("Keine Eintragungen")
+        demo.type(b"\r")
+        c.check('"new": the new demo ends with 0', demo.finish() == 0, demo.text()[-300:])
+
         pending = Path(scratch) / "pending"
         pending.mkdir()
         (pending / "Vestrik.003").write_bytes(PENDING_ONE_MINUTE)
         demo = Demo(pending)
         c.check("a pending lockout is announced before the lock, with the way out",
                 demo.pump_until("still pending") and demo.pump_until(f"rm -rf {pending}"), demo.text()[-400:])
-        c.check("the pending lockout runs first", demo.pump_until("Vestrik 3.40") and demo.pump_until("0:5"),
+        c.check("the lock waits for the answer", demo.pump_until('"new" and Enter') and demo.lock_pid() is None)
+        demo.type(b"\r")
+        c.check("Enter: the pending lockout runs first", demo.pump_until("Vestrik 3.40") and demo.pump_until("0:5"),
                 demo.text()[-300:])
+        c.check("the setup tool's own note of the pending lockout is not shown (said above in English)",
+                demo.run.stderr == b"", demo.run.stderr.decode("utf-8", "replace"))
         lock = demo.lock_pid()
         c.check("vestrik runs under the demo", lock is not None)
         if lock is not None:
