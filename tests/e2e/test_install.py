@@ -26,7 +26,8 @@ EXPECTED = {"bin/vestrik": 0o755, "bin/vestrik-setup": 0o755,
 # What each page must tell: exit statuses, the files, and the sections.
 PAGE_TOPICS = {
     "vestrik.1": ("BEZEICHNUNG", "EXIT-STATUS", "DATEIEN", "EINSTELLUNGEN", " 250", "Vestrik.001", "Vestrik.004",
-                  "Logbuch.log", "--version", "PATH", "vestrik-setup(1)"),
+                  "Logbuch.log", "--version", "PATH", "vestrik-setup(1)",
+                  "» ZUGRIFF VERWEIGERT «"),
     "vestrik-setup.1": ("BEZEICHNUNG", "EXIT-STATUS", "DATEIEN", "EINSTELLUNGEN", "Vestrik.001", "Vestrik.003",
                         "Voreinstellung: 3", "Voreinstellung: 5", "vestrik(1)"),
 }
