@@ -6,6 +6,7 @@
 # programs need, make test everything.
 #
 # Further targets:
+#   make programs            the two host programs alone (vestrik, vestrik-setup)
 #   make host / make dos     every host / DOS program, the tests included
 #   make dist                the DOS release: dist/vestrik-<version>-dos.zip
 #   make floppy              a FreeDOS demo floppy, build/vestrik-demo-1440k.img

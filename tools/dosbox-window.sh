@@ -4,7 +4,7 @@
 #   tools/dosbox-window.sh [--keep]
 #
 # Uses build/dos/VESTRIK.COM and build/host/bin/vestrik-setup (runs `make dos`
-# or `make host` first when they are missing). The installation goes to
+# or `make programs` first when they are missing). The installation goes to
 # build/dosbox-demo/C, which DOSBox mounts as drive C:; it is written anew
 # at every start unless --keep is given (then a lockout cut short by closing
 # the window runs again at the next start). The demo password is "vestrik";
@@ -25,7 +25,7 @@ for a in "$@"; do
 done
 command -v dosbox >/dev/null || { echo "dosbox is not installed (Debian package dosbox)" >&2; exit 1; }
 [ -f "$dos/VESTRIK.COM" ] || make -C "$root" dos
-[ -x "$bin/vestrik-setup" ] || make -C "$root" host
+[ -x "$bin/vestrik-setup" ] || make -C "$root" programs
 [ -f "$dos/VESTRIK.COM" ] && [ -x "$bin/vestrik-setup" ] || { echo "VESTRIK.COM or vestrik-setup is not built" >&2; exit 1; }
 
 mkdir -p "$demo/C"
@@ -53,10 +53,10 @@ nosound=false
 mount c "$demo/C"
 c:
 cls
-echo Vestrik-Demo: das Passwort ist "vestrik".
-VESTRIK
-echo VESTRIK startet die Sperre erneut, EXIT schliesst DOSBox.
 CONF
+# The German lines in code page 437, as DOSBox shows them (\341 is ß).
+printf '%b\n' 'echo Vestrik-Demo: das Pa\0341wort ist "vestrik".' VESTRIK \
+    'echo VESTRIK startet die Sperre erneut, EXIT schlie\0341t DOSBox.' >> "$demo/dosbox.conf"
 echo "Demo installation in $demo/C; the password is: vestrik"
 cd "$demo"
 exec dosbox -conf "$demo/dosbox.conf"
