@@ -104,11 +104,20 @@ def boot(out: Path) -> None:
         refuse(f"{freedos.QEMU} is missing (Debian package qemu-system-x86)")
     command = [freedos.QEMU, "-m", "16", "-machine", "pc,accel=tcg",
                "-drive", f"if=floppy,index=0,format=raw,file={out}", "-boot", "a"]
-    if not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
+    in_terminal = not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
+    if in_terminal:
         # No display: the PC's text screen in this terminal instead of a window.
         command += ["-display", "curses"]
         print("No display: QEMU shows the PC in this terminal; Alt+2 then 'quit' ends it.")
     print("The password is vestrik. A cold restart boots the floppy again.")
+    if in_terminal and sys.stdin.isatty():
+        # The PC's screen takes the whole terminal at once and would hide the
+        # way out before it was read.
+        try:
+            input("Enter boots it: ")
+        except (EOFError, KeyboardInterrupt):
+            print()
+            sys.exit(1)
     sys.exit(subprocess.run(command).returncode)
 
 

@@ -3,7 +3,9 @@ floppy, or with a file that is not one, it refuses with a message that
 says what to do; with the FreeDOS floppy (../shared/freedos/ or
 VESTRIK_FREEDOS_IMAGE) the demo floppy is a 1.44 MB image that boots in
 QEMU to the lock, takes the demo password, lets the boot go on, and
-leaves the FreeDOS floppy it came from unchanged.
+leaves the FreeDOS floppy it came from unchanged. Booted without a display
+(QEMU in the terminal), it shows how to leave QEMU and waits for Enter
+before QEMU takes the terminal.
 """
 
 from __future__ import annotations
@@ -14,10 +16,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from harness import freedos  # noqa: E402
+from harness import pty_host  # noqa: E402
 from harness.dosbox import parse_arguments  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
@@ -85,6 +89,32 @@ def test_boot(c: Checks, scratch: Path, dos_dir: Path, host_bin: Path) -> None:
             hashlib.sha256(source.read_bytes()).hexdigest() == before)
 
 
+def test_boot_in_terminal(c: Checks, scratch: Path) -> None:
+    """make run-dos without a display: QEMU would take the terminal at once,
+    so the way out is shown and the boot waits for Enter (a stand-in QEMU
+    on PATH records its start)."""
+    fake = scratch / "fake-bin"
+    fake.mkdir()
+    started = scratch / "qemu-started"
+    (fake / freedos.QEMU).write_text(f'#!/bin/sh\necho "$@" > {started}\n')
+    (fake / freedos.QEMU).chmod(0o755)
+    image = scratch / "boot.img"
+    image.write_bytes(b"\0" * 1474560)
+    run = pty_host.HostRun(sys.executable, scratch, args=[str(ROOT / "tools/floppy.py"), "--boot", "--out", str(image)],
+                           path=f"{fake}:{os.environ.get('PATH', '/usr/bin:/bin')}")
+    def shown() -> str:  # (input() writes its prompt to standard error)
+        return (bytes(run.output) + run.stderr).decode("utf-8", "replace")
+    deadline = time.monotonic() + 20
+    while "Enter boots it" not in shown() and run.alive() and time.monotonic() < deadline:
+        run.pump(0.1)
+    c.check("run-dos in a terminal: the way out of QEMU is shown and the boot waits for Enter",
+            "Alt+2 then 'quit'" in shown() and "Enter boots it" in shown() and not started.exists(), shown())
+    run.type(b"\r")
+    status = run.finish(20).status
+    c.check("run-dos in a terminal: Enter boots the floppy in the terminal (curses)",
+            status == 0 and started.exists() and "-display curses" in started.read_text(), shown())
+
+
 def main() -> None:
     args = parse_arguments()
     dos_dir = Path(args.dos_dir).resolve()
@@ -93,6 +123,7 @@ def main() -> None:
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-floppy-"))
     try:
         test_refusals(c, scratch, dos_dir, host_bin)
+        test_boot_in_terminal(c, scratch)
         why = freedos.missing()
         if why is not None:
             print(f"skipped: booting the demo floppy: {why}")
