@@ -80,20 +80,14 @@ def screen_diff(a: Screen, b: Screen, names: tuple[str, str], cursor: bool = Tru
         columns = [c for c in range(1, 81) if ra[(c - 1) * 2:c * 2] != rb[(c - 1) * 2:c * 2]]
         marks = "".join("^" if c in columns else " " for c in range(1, 81))
         out.append(f"        {'':>{width}}   {marks}")
-        attr_columns = [c for c in columns if ra[(c - 1) * 2 + 1] != rb[(c - 1) * 2 + 1]]
-        if attr_columns:
-            shown = attr_columns[:12]
-            out.append(f"        attributes at columns {_ranges(attr_columns)}: "
-                       f"{names[0]} {' '.join('%02X' % a.attr(c, row) for c in shown)}"
-                       f" / {names[1]} {' '.join('%02X' % b.attr(c, row) for c in shown)}"
-                       + (" ..." if len(attr_columns) > len(shown) else ""))
-        char_columns = [c for c in columns if ra[(c - 1) * 2] != rb[(c - 1) * 2]]
-        if char_columns:
-            shown = char_columns[:12]
-            out.append(f"        characters at columns {_ranges(char_columns)}: "
-                       f"{names[0]} {' '.join('%02X' % a.char(c, row) for c in shown)}"
-                       f" / {names[1]} {' '.join('%02X' % b.char(c, row) for c in shown)}"
-                       + (" ..." if len(char_columns) > len(shown) else ""))
+        for kind, offset, value_a, value_b in (("attributes", 1, a.attr, b.attr), ("characters", 0, a.char, b.char)):
+            differing = [c for c in columns if ra[(c - 1) * 2 + offset] != rb[(c - 1) * 2 + offset]]
+            if differing:
+                shown = differing[:12]
+                out.append(f"        {kind} at columns {_ranges(differing)}: "
+                           f"{names[0]} {' '.join('%02X' % value_a(c, row) for c in shown)}"
+                           f" / {names[1]} {' '.join('%02X' % value_b(c, row) for c in shown)}"
+                           + (" ..." if len(differing) > len(shown) else ""))
     if cursor and a.cursor != b.cursor:
         out.append(f"cursor  {names[0]} {a.cursor} / {names[1]} {b.cursor}")
     return "\n".join(out)
