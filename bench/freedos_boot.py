@@ -5,7 +5,7 @@ timeline on the FreeDOS PC and in DOSBox, side by side in one run.
     python3 bench/freedos_boot.py [--dos-dir build/dos] [--host-bin build/host/bin] [--boots 10]
 
 Boot: QEMU started to the prompt drawn in video memory (host clock), over
---boots boots; min / median / max.
+--boots boots; min / median / p99 / max.
 
 Denial (one attempt, a lockout of one minute, "falsch" and Enter): every
 moment is taken from the machine's own clock.
@@ -158,8 +158,10 @@ def main() -> None:
     with tempfile.TemporaryDirectory(prefix="vestrik-bench-fd-") as name:
         scratch = Path(name)
         boots = freedos_boots(dos_dir, host_bin, scratch, args.boots)
+        # p99 by nearest rank: the boot that 99 % of the boots were not slower than.
+        p99 = sorted(boots)[max(0, -(-99 * len(boots) // 100) - 1)]
         print(f"FreeDOS PC, QEMU start to the prompt, {len(boots)} boots: min {min(boots):.3f} "
-              f"median {statistics.median(boots):.3f} max {max(boots):.3f} s")
+              f"median {statistics.median(boots):.3f} p99 {p99:.3f} max {max(boots):.3f} s")
         from concurrent.futures import ThreadPoolExecutor
         with ThreadPoolExecutor(2) as pool:
             on_freedos = pool.submit(freedos_denial, dos_dir, host_bin, scratch)
