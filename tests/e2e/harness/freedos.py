@@ -342,6 +342,12 @@ class QmpError(RuntimeError):
     pass
 
 
+# A power-on whose kernel has not reached its disks after this long is
+# switched off and on again, up to this many tries in all.
+HUNG_BOOT_SECONDS = 20
+HUNG_BOOT_TRIES = 3
+
+
 class PC:
     """One FreeDOS PC in QEMU, from power-on (the constructor starts it)
     to power_off() or close().
@@ -362,14 +368,51 @@ class PC:
         self._replies: list[dict] = []
         self._lock = threading.Condition()
         self._buffer = b""
+        self.command_line = [QEMU, "-display", "none", "-nodefaults", "-vga", "std", "-m", str(memory),
+                             "-machine", "pc,accel=tcg", "-rtc", "base=" + clock.replace(" ", "T"),
+                             "-drive", self._drive(write_protected), "-boot", "a",
+                             "-qmp", f"unix:{self.socket_path},server=on,wait=off", *extra]
+        # Power-ons the kernel hung in before it reached the disks (below).
+        self.hung_boots = 0
+        for attempt in range(1, HUNG_BOOT_TRIES + 1):
+            self._power_on()
+            if attempt == HUNG_BOOT_TRIES or not self._hangs_before_the_disks():
+                break  # the last try is kept, hung or not: the test's own wait then fails
+            self.hung_boots += 1
+            print(f"note: the FreeDOS kernel hung before its disks {HUNG_BOOT_SECONDS} s after power-on "
+                  f"({self.disk.path.name}); switched on again", file=sys.stderr, flush=True)
+            self._kill()
+
+    def _power_on(self) -> None:
+        self.events.clear()
+        self._replies.clear()
+        self._buffer = b""
         self.started = time.monotonic()
-        command = [QEMU, "-display", "none", "-nodefaults", "-vga", "std", "-m", str(memory),
-                   "-machine", "pc,accel=tcg", "-rtc", "base=" + clock.replace(" ", "T"),
-                   "-drive", self._drive(write_protected), "-boot", "a",
-                   "-qmp", f"unix:{self.socket_path},server=on,wait=off", *extra]
-        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen(self.command_line, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, start_new_session=True)
         self._connect()
+
+    def _hangs_before_the_disks(self) -> bool:
+        """On a busy host the kernel now and then hangs after its banner,
+        before its disk line (" - InitDisk"), which comes 0.3 s after
+        power-on here; nothing of the floppy's start-up has run then, and
+        nothing was written. True when the screen still shows the BIOS's
+        boot line without the disk line after HUNG_BOOT_SECONDS (the lock
+        clears the screen, so any start-up after the kernel ends the wait)."""
+        deadline = time.monotonic() + HUNG_BOOT_SECONDS
+        booting = False
+        while time.monotonic() < deadline:
+            try:
+                text = self.screen().text()
+            except QmpError:
+                return False  # QEMU quit (a reset with -no-reboot)
+            if "InitDisk" in text or (booting and "Booting from" not in text):
+                return False
+            if not self.alive() or self.resets:
+                return False
+            booting = booting or "Booting from" in text
+            time.sleep(0.05)
+        return True
 
     def _drive(self, read_only: bool) -> str:
         return (f"if=floppy,index=0,format=raw,file={self.disk.path}"
@@ -544,12 +587,23 @@ class PC:
         what is read afterwards is the state a power cut now would meet."""
         self.command("stop")
 
-    def power_off(self) -> None:
-        """The power switch: QEMU is killed at once, nothing is flushed by
-        the guest."""
+    def _kill(self) -> None:
         if self.alive():
             os.killpg(self.process.pid, signal.SIGKILL)
         self.process.wait()
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+            self.sock.close()
+        except OSError:
+            pass
+        if getattr(self, "_reader", None) is not None:
+            self._reader.join(timeout=5)
+        self.socket_path.unlink(missing_ok=True)
+
+    def power_off(self) -> None:
+        """The power switch: QEMU is killed at once, nothing is flushed by
+        the guest."""
+        self._kill()
         self._close()
 
     def close(self) -> None:
