@@ -30,7 +30,7 @@ from pathlib import Path
 from harness import dosbox
 from harness import freedos
 from harness.scenario_definition import Scenario
-from harness.scenario_runs import Outcome, collect_files, outcome_from_dumps
+from harness.scenario_runs import Outcome, collect_files, not_built, outcome_from_dumps
 from harness.screens import DUMP_BYTES, screen_from_dump
 
 END_LINE = "VESTRIK-SZENARIO-ENDE"
@@ -56,10 +56,8 @@ def run_on_freedos(scenario: Scenario, installation: dict[str, bytes], dos_dir: 
         outcome.skipped = f"named in the scenario: {difference['skip']}"
         return outcome
     programs = {name: dos_dir / name for name in ("VESTRIK.COM", "SCREC.COM")}
-    for path in programs.values():
-        if not path.is_file():
-            outcome.ending = f"not built: {path}"
-            return outcome
+    if not_built(outcome, *programs.values()):
+        return outcome
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-scn-fd-"))
     try:
         disk = freedos.Floppy.from_image(scratch / "a.img")

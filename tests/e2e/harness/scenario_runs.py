@@ -71,11 +71,20 @@ def outcome_from_dumps(outcome: Outcome, dumps: list[tuple[Screen, str, int]]) -
             outcome.message_row = outcome.end_screen.row_cells(row)
 
 
+def not_built(outcome: Outcome, *programs: Path) -> bool:
+    """True, with the ending that says so, when one of the programs is not
+    built."""
+    for program in programs:
+        if not program.is_file():
+            outcome.ending = f"not built: {program}"
+            return True
+    return False
+
+
 def run_sim(scenario: Scenario, installation: dict[str, bytes], host_bin: Path) -> Outcome:
     outcome = Outcome("sim")
     program = host_bin / "vestrik-scenario-sim"
-    if not program.is_file():
-        outcome.ending = f"not built: {program}"
+    if not_built(outcome, program):
         return outcome
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-scn-sim-"))
     try:
@@ -109,10 +118,8 @@ def run_on_dos(scenario: Scenario, installation: dict[str, bytes], dos_dir: Path
         outcome.skipped = "dosbox is not installed"
         return outcome
     vestrik, recorder = dos_dir / "VESTRIK.COM", dos_dir / "SCREC.COM"
-    for program in (vestrik, recorder, dos_dir / "SCRDUMP.COM"):
-        if not program.is_file():
-            outcome.ending = f"not built: {program}"
-            return outcome
+    if not_built(outcome, vestrik, recorder, dos_dir / "SCRDUMP.COM"):
+        return outcome
     result = dosbox.run_dos(recorder, files=installation, keys=scenario.pc_keys, clock=scenario.clock,
                             timeout=scenario.timeout, args="C:\\SCREC D:\\VESTRIK.COM",
                             extra_files={"VESTRIK.COM": vestrik.read_bytes()})
@@ -239,8 +246,7 @@ class _HostWatch:
 def run_on_host(scenario: Scenario, installation: dict[str, bytes], host_bin: Path) -> Outcome:
     outcome = Outcome("host")
     program = host_bin / "vestrik"
-    if not program.is_file():
-        outcome.ending = f"not built: {program}"
+    if not_built(outcome, program):
         return outcome
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-scn-host-"))
     started = time.monotonic()
