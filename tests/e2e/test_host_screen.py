@@ -1,13 +1,17 @@
 """vestrik's screen as a terminal shows it: whole 80x25 pictures of the
-prompt screen in every colour, the first frame, and a terminal that is too
-small."""
+prompt screen in every colour, the first frame, every step of a countdown,
+the renderer over a long random sequence of screens, and a terminal that is
+too small."""
 
+import random
+import subprocess
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from harness import pty_host  # noqa: E402
 from harness import terminal  # noqa: E402
+from harness.cp437 import glyph  # noqa: E402
 
 BIN = pty_host.host_bin_from_arguments(sys.argv)
 VESTRIK = BIN / "vestrik"
@@ -90,6 +94,138 @@ def test_the_first_frame_is_the_prompt_screen_with_no_blank_frame_before_it():
     run.type("\r")
     assert run.finish().status == 0
 
+def frames(chunks, gap=0.04):
+    """The output as the frames the program wrote: pieces read less than
+    `gap` seconds apart belong to one frame (steps come 100 ms apart)."""
+    joined, last = [], None
+    for at, data in chunks:
+        if last is not None and at - last < gap:
+            joined[-1] += data
+        else:
+            joined.append(bytes(data))
+        last = at
+    return joined
+
+
+def shown_time(screen):
+    """The time left the screen shows and where: ("box", text) or
+    ("alone", text, column, row), 1-based; None for any other screen."""
+    box = screen.row_text(11)[26:53]
+    if box.startswith("║ Verbleibende Zeit "):
+        return ("box", box[20:25].strip())
+    texts = [(r, line) for r, line in enumerate(screen.lines(), 1) if line.strip()]
+    if len(texts) == 1 and ":" in texts[0][1]:
+        row, line = texts[0]
+        column = len(line) - len(line.lstrip()) + 1
+        return ("alone", line.strip(), column, row)
+    return None
+
+
+def test_every_step_of_a_countdown_shows_the_time_left_and_nothing_else():
+    # A two-minute lockout left pending runs at start: its first minute in
+    # the box, the second at a new place each second, each step drawn over
+    # the one before with the fewest bytes (short moves of every kind).
+    d = scratch()
+    pty_host.write_installation(d, lockout=b"\x02\x30\x32\x02\x30\x32")
+    run = pty_host.HostRun(VESTRIK, d, faketime="@2024-03-05 10:00:00 x10")
+    run.wait_for_text("Paßwort:", 12, timeout=60)
+    run.send_signal(15)
+    run.finish()
+    replay = terminal.Terminal()
+    box_screen = None
+    seen = []
+    for frame in frames(run.chunks):
+        replay.feed(frame)
+        shown = shown_time(replay)
+        if shown is None:
+            continue
+        seen.append(shown[1])
+        if shown[0] == "box":
+            # Only the time changes: the rest stays as the first step drew it.
+            cells = [[list(c) for c in row] for row in replay.grid]
+            for c in range(46, 51):
+                cells[10][c] = None
+            if box_screen is None:
+                box_screen = cells
+            assert cells == box_screen, "the box at %s:\n%s" % (shown[1], replay.text())
+        else:
+            _, text, column, row = shown
+            # Every cell white on black, the blanks of the old place included,
+            # and the cursor after the time.
+            other = [(r + 1, c + 1) for r in range(25) for c in range(80) if replay.grid[r][c][1] != 0x0F]
+            assert other == [], "at %s, cells not white on black: %s" % (text, other[:8])
+            assert replay.cursor() == (column + len(text), row), (text, column, row, replay.cursor())
+    expected = ["%d:%02d" % divmod(s, 60) for s in range(119, -1, -1)]
+    # A frame read together with the next one is seen only as that one.
+    assert seen and seen[-1] == "0:00" and seen == [t for t in expected if t in seen], seen
+    assert len(seen) >= 100, "only %d of the 120 steps were seen apart" % len(seen)
+    assert sum(1 for t in seen if t < "1:00") >= 50, seen
+    assert replay.unknown == [], replay.unknown
+
+
+def random_screens(rng, count):
+    """Screens as the lock might present them one after another (cells of
+    character | attribute << 8, the cursor 0-based), each a change of the
+    one before: a few cells, a text written at some place with the cursor
+    after it, a text blanked, a row, much of the screen, or only the cursor
+    moved. Characters and attributes of every value, blink included."""
+    cells = [rng.randrange(65536) for _ in range(80 * 25)]
+    cursor = (rng.randrange(80), rng.randrange(25))
+    screens = [(list(cells), cursor)]
+    for _ in range(count):
+        kind = rng.randrange(6)
+        column, row = rng.randrange(80), rng.randrange(25)
+        attribute = rng.randrange(256) << 8
+        if kind == 0:
+            for _ in range(rng.randrange(1, 5)):
+                cells[rng.randrange(80 * 25)] = rng.randrange(65536)
+            cursor = (rng.randrange(80), rng.randrange(25))
+        elif kind in (1, 2):
+            length = min(rng.randrange(1, 12), 80 - column)
+            for c in range(column, column + length):
+                cells[row * 80 + c] = attribute | (rng.choice((0x20, 0)) if kind == 2 else rng.randrange(256))
+            cursor = (min(column + length, 79), row)
+        elif kind == 3:
+            for c in range(80):
+                cells[row * 80 + c] = attribute | rng.randrange(256)
+            cursor = (column, row)
+        elif kind == 4:
+            for i in range(80 * 25):
+                if rng.random() < 0.3:
+                    cells[i] = rng.randrange(65536)
+            cursor = (column, row)
+        else:
+            cursor = (column, row)
+        screens.append((list(cells), cursor))
+    return screens
+
+
+def test_the_renderer_draws_every_screen_of_a_random_sequence_exactly():
+    # Each screen written over the one before with the fewest bytes the
+    # renderer finds (moves of every kind, colours changed only where they
+    # differ) must show exactly that screen, every cell and the cursor.
+    rng = random.Random(11)
+    screens = random_screens(rng, 400)
+    data = bytearray()
+    for cells, (column, row) in screens:
+        for cell in cells:
+            data += bytes((cell & 0xFF, cell >> 8))
+        data += bytes((column, row))
+    out = subprocess.run([str(BIN / "terminal-replay")], input=bytes(data), capture_output=True,
+                         timeout=60, check=True).stdout
+    drawn = out.split(b"\0")
+    assert len(drawn) == len(screens) + 1, (len(drawn), len(screens))
+    replay = terminal.Terminal()
+    for n, ((cells, (column, row)), frame) in enumerate(zip(screens, drawn)):
+        replay.feed(frame)
+        wrong = [(c + 1, r + 1) for r in range(25) for c in range(80)
+                 if replay.grid[r][c] != [glyph(cells[r * 80 + c] & 0xFF), cells[r * 80 + c] >> 8]]
+        assert wrong == [], "screen %d: cells (column, row) drawn wrong: %s; it wrote %r" % (n, wrong[:8], frame[:200])
+        assert replay.cursor() == (column + 1, row + 1), "screen %d: cursor %s, not %s; it wrote %r" % (
+            n, replay.cursor(), (column + 1, row + 1), frame[:200])
+    assert replay.unknown == [], replay.unknown
+
+
 def test_a_small_terminal_shows_a_message_until_it_is_large_enough():
     d = scratch()
     pty_host.write_installation(d, settings=settings(9, 14))
@@ -140,6 +276,8 @@ if __name__ == "__main__":
     sys.exit(pty_host.run_tests([
         test_the_prompt_screen_in_every_colour,
         test_the_first_frame_is_the_prompt_screen_with_no_blank_frame_before_it,
+        test_every_step_of_a_countdown_shows_the_time_left_and_nothing_else,
+        test_the_renderer_draws_every_screen_of_a_random_sequence_exactly,
         test_a_small_terminal_shows_a_message_until_it_is_large_enough,
         test_a_message_that_ends_the_run_needs_no_large_terminal,
     ]))
