@@ -24,21 +24,6 @@ def describe(name, sizes, unit="bytes"):
     return "%-38s %3d frames   median %5.0f   max %5d %s" % (name, len(sizes), statistics.median(sizes), max(sizes), unit)
 
 
-def frames(chunks, gap=0.01):
-    """The output as frames: chunks read less than `gap` seconds apart are
-    one frame that the terminal delivered in pieces (steps come 50 ms
-    apart on the fast clock)."""
-    joined = []
-    last = None
-    for at, data in chunks:
-        if last is not None and at - last < gap:
-            joined[-1] += data
-        else:
-            joined.append(bytes(data))
-        last = at
-    return joined
-
-
 def snapshot(terminal):
     """The cells (character, attribute) the terminal shows now."""
     return [[tuple(cell) for cell in row] for row in terminal.grid]
@@ -47,18 +32,13 @@ def snapshot(terminal):
 def countdown_steps(vestrik):
     """A two-minute lockout left pending: it runs at start, first in the
     box, then at random places; the clock runs twenty times as fast."""
-    d = pty_host.scratch_directory("vestrik-bench-")
-    pty_host.write_installation(d, lockout=b"\x02\x30\x32\x02\x30\x32")
-    run = pty_host.HostRun(vestrik, d, faketime="@2024-03-05 10:00:00 x20")
-    run.wait_for_text("Paßwort:", 12, timeout=60)
-    run.send_signal(15)
-    run.finish()
+    run = pty_host.pending_lockout_run(vestrik, 2, 20)
     replay = terminal.Terminal()
     box, random_place = [], []
     box_cells, random_cells = [], []
     previous = None
     before = snapshot(replay)
-    for chunk in frames(run.chunks):
+    for chunk in run.frames(0.01):
         replay.feed(chunk)
         after = snapshot(replay)
         screen = replay.text()

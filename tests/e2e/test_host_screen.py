@@ -94,19 +94,6 @@ def test_the_first_frame_is_the_prompt_screen_with_no_blank_frame_before_it():
     run.type("\r")
     assert run.finish().status == 0
 
-def frames(chunks, gap=0.04):
-    """The output as the frames the program wrote: pieces read less than
-    `gap` seconds apart belong to one frame (steps come 100 ms apart)."""
-    joined, last = [], None
-    for at, data in chunks:
-        if last is not None and at - last < gap:
-            joined[-1] += data
-        else:
-            joined.append(bytes(data))
-        last = at
-    return joined
-
-
 def shown_time(screen):
     """The time left the screen shows and where: ("box", text) or
     ("alone", text, column, row), 1-based; None for any other screen."""
@@ -125,16 +112,11 @@ def test_every_step_of_a_countdown_shows_the_time_left_and_nothing_else():
     # A two-minute lockout left pending runs at start: its first minute in
     # the box, the second at a new place each second, each step drawn over
     # the one before with the fewest bytes (short moves of every kind).
-    d = scratch()
-    pty_host.write_installation(d, lockout=b"\x02\x30\x32\x02\x30\x32")
-    run = pty_host.HostRun(VESTRIK, d, faketime="@2024-03-05 10:00:00 x10")
-    run.wait_for_text("Paßwort:", 12, timeout=60)
-    run.send_signal(15)
-    run.finish()
+    run = pty_host.pending_lockout_run(VESTRIK, 2, 10)
     replay = terminal.Terminal()
     box_screen = None
     seen = []
-    for frame in frames(run.chunks):
+    for frame in run.frames(0.04):  # the steps come 100 ms apart
         replay.feed(frame)
         shown = shown_time(replay)
         if shown is None:

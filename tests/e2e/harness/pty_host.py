@@ -242,6 +242,19 @@ class HostRun:
                                      (what, self.status, self.terminal.text()))
             self.pump(0.02)
 
+    def frames(self, gap):
+        """The output as the frames the program wrote: pieces read less than
+        `gap` seconds apart were one write that the terminal delivered in
+        pieces (pick a gap well below the time between two frames)."""
+        joined, last = [], None
+        for at, data in self.chunks:
+            if last is not None and at - last < gap:
+                joined[-1] += data
+            else:
+                joined.append(bytes(data))
+            last = at
+        return joined
+
     def wait_for_output(self, marker, timeout=10.0):
         """Reads the raw output, without emulating it meanwhile (for timing),
         until `marker` (bytes) has come; returns the time since the fork at
@@ -377,6 +390,21 @@ class HostRun:
             self.status = -os.WTERMSIG(status)
         else:
             self.status = os.WEXITSTATUS(status)
+
+
+def pending_lockout_run(program, minutes, rate):
+    """vestrik started on an installation with a lockout of `minutes` left
+    pending, the clock running `rate` times as fast: the countdown runs at
+    start; at the prompt after it the run is ended with SIGTERM. The
+    finished run (its chunks hold every frame)."""
+    directory = scratch_directory()
+    digits = b"%02d" % minutes
+    write_installation(directory, lockout=b"\x02" + digits + b"\x02" + digits)
+    run = HostRun(program, directory, faketime="@2024-03-05 10:00:00 x%d" % rate)
+    run.wait_for_text("Paßwort:", 12, timeout=60)
+    run.send_signal(15)
+    run.finish()
+    return run
 
 
 def run_piped(program, cwd, keys=b"", *, path="/usr/bin:/bin", faketime=None, timeout=10.0):
