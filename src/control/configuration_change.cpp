@@ -33,7 +33,8 @@ uint16_t copyWholeFile(const char* from, const char* to) {
     RecordFile in, out;
     uint16_t error = openRecordFileForReading(in, from, 1);
     if (error != 0) return error;
-    error = createRecordFile(out, to, 1);
+    // A copy of the password file is as secret as the file.
+    error = createRecordFile(out, to, 1, NewFileReaders::ownerOnly);
     if (error != 0) {
         closeRecordFile(in);
         return error;

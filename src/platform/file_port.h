@@ -8,6 +8,7 @@
 // never reaches some other file of the process.
 #pragma once
 #include "src/base/types.h"
+#include "src/platform/system.h"
 
 // A byte offset in a file, and a file's size. Wide enough for any file the
 // operating system can hold; a platform whose files are smaller ignores the
@@ -22,7 +23,7 @@ uint16_t portOpenFile(const char* name, FileAccess access, int& handle);
 
 // Creates the file for reading and writing, emptying one that exists. On
 // failure the handle is one that is not open.
-uint16_t portCreateFile(const char* name, int& handle);
+uint16_t portCreateFile(const char* name, int& handle, NewFileReaders readers);
 
 // True while the handle is one that portOpenFile or portCreateFile gave and
 // that has not been closed since.

@@ -49,7 +49,14 @@ struct RecordFile {
 };
 uint16_t openRecordFile(RecordFile& f, const char* name, uint16_t recordSize);    // existing, read and write
 uint16_t openRecordFileForReading(RecordFile& f, const char* name, uint16_t recordSize);
-uint16_t createRecordFile(RecordFile& f, const char* name, uint16_t recordSize);  // emptied if it exists
+// Who may read a file that is created: whom the system's defaults let (the
+// logs, the settings), or its owner alone (the password file and copies of
+// it, whose codes can be turned back into a password). Linux only: DOS
+// files have no owner.
+enum class NewFileReaders : uint8_t { usual, ownerOnly };
+// Emptied if it exists (which keeps its permissions).
+uint16_t createRecordFile(RecordFile& f, const char* name, uint16_t recordSize,
+                          NewFileReaders readers = NewFileReaders::usual);
 uint16_t readRecord(RecordFile& f, uint8_t* record);         // 100 when the record is cut short
 uint16_t writeRecord(RecordFile& f, const uint8_t* record);  // 101 when the disk is full
 uint16_t recordAtEnd(RecordFile& f, bool& atEnd);            // position at or past the size
@@ -74,6 +81,13 @@ uint16_t copyRestOfFile(RecordFile& from, RecordFile& to);
 uint16_t renameFile(const char* from, const char* to);
 // 0 or the error (2 when there is no such file).
 uint16_t deleteFile(const char* name);
+// Makes `path` the current directory. 0 or the error.
+uint16_t changeDirectory(const char* path);
+// The system's own words for `error` when the last failed file operation
+// returned it: on Linux the text of the errno behind the number (such as
+// "Permission denied"); empty on DOS, whose number is the system's own, and
+// for a refusal that no system call made.
+TextView systemErrorText(uint16_t error);
 
 // --- text files (CR LF, code page 437) ------------------------------------------
 struct TextFile {

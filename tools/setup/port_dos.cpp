@@ -152,15 +152,10 @@ bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& too
 }
 
 // DOS reads every key it can type as it was typed.
-uint16_t firstKeyTheLockCannotReceive(const uint8_t*, uint16_t count) { return count; }
+TextView setupCommandName() { return TEXT("VSETUP"); }
+bool setupHelpInPages() { return true; }
 
-uint16_t changeDirectory(const char* path) {
-    Registers r{};
-    r.ax = 0x3B00;
-    r.dx = nearAddress(path);
-    intcall(0x21, r);
-    return r.carry ? r.ax : 0;
-}
+uint16_t firstKeyTheLockCannotReceive(const uint8_t*, uint16_t count) { return count; }
 
 void setupExit(uint8_t code) {
     Registers r{};

@@ -132,22 +132,13 @@ void printConverted(int fd, TextView text) {
     writeAll(fd, buffer, used);
 }
 
-// --- names ----------------------------------------------------------------------------
-
-uint16_t dosErrorOf(int err) {
-    switch (err) {
-    case ENOENT: return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG: return 3;
-    case ENOSPC:
-    case EDQUOT: return 101;
-    default: return 5;
-    }
-}
-
 }  // namespace
 
 // --- setup_port.h ------------------------------------------------------------------------
+
+TextView setupCommandName() { return TEXT("vestrik-setup"); }
+// A terminal scrolls back, and a pipe goes to a pager: the whole help at once.
+bool setupHelpInPages() { return false; }
 
 int setupArgumentCount() { return argumentTotal > 0 ? argumentTotal - 1 : 0; }
 
@@ -241,11 +232,6 @@ bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& too
 
 uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count) {
     return static_cast<uint16_t>(firstKeyNotGiven(keys, count));
-}
-
-uint16_t changeDirectory(const char* path) {
-    if (chdir(path) != 0) return dosErrorOf(errno);
-    return 0;
 }
 
 void setupExit(uint8_t code) {

@@ -118,9 +118,9 @@ uint16_t openRecordFileForReading(RecordFile& f, const char* name, uint16_t reco
     return portOpenFile(name, FileAccess::reading, f.handle);
 }
 
-uint16_t createRecordFile(RecordFile& f, const char* name, uint16_t recordSize) {
+uint16_t createRecordFile(RecordFile& f, const char* name, uint16_t recordSize, NewFileReaders readers) {
     f.recordSize = recordSize;
-    return portCreateFile(name, f.handle);
+    return portCreateFile(name, f.handle, readers);
 }
 
 uint16_t readRecord(RecordFile& f, uint8_t* record) {
@@ -183,7 +183,7 @@ uint16_t openTextFile(TextFile& f, const char* name) {
 uint16_t createTextFile(TextFile& f, const char* name) {
     startText(f);
     noAppend(f);
-    return portCreateFile(name, f.handle);
+    return portCreateFile(name, f.handle, NewFileReaders::usual);
 }
 
 uint16_t openForAppend(TextFile& f, const char* name) {

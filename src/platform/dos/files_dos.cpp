@@ -89,7 +89,8 @@ uint16_t portOpenFile(const char* name, FileAccess access, int& handle) {
     return openHandle(access == FileAccess::reading ? 0x3D00 : 0x3D02, name, handle);
 }
 
-uint16_t portCreateFile(const char* name, int& handle) { return openHandle(0x3C00, name, handle); }
+// DOS files have no owner: every file is everyone's.
+uint16_t portCreateFile(const char* name, int& handle, NewFileReaders) { return openHandle(0x3C00, name, handle); }
 
 bool portHandleIsOpen(int handle) { return isOpen(handle); }
 
@@ -264,3 +265,15 @@ uint16_t renameFile(const char* from, const char* to) {
     intcall(0x21, r);
     return r.carry ? r.ax : 0;
 }
+
+// Change directory (3Bh).
+uint16_t changeDirectory(const char* path) {
+    Registers r{};
+    r.ax = 0x3B00;
+    r.dx = nearAddress(path);
+    intcall(0x21, r);
+    return r.carry ? r.ax : 0;
+}
+
+// DOS's error number is all it says.
+TextView systemErrorText(uint16_t) { return TextView{reinterpret_cast<const uint8_t*>(""), 0}; }

@@ -53,8 +53,27 @@ constexpr uint16_t diskFull = 101;
 
 constexpr int closedHandle = -1;
 
+// The last failure of a system call: its DOS number and its errno, for the
+// text of systemErrorText. Cleared when an operation that may fail begins.
+struct SystemFailure {
+    uint16_t error;
+    int err;
+};
+SystemFailure lastFailure{0, 0};
+
+void beginOperation() { lastFailure = SystemFailure{0, 0}; }
+
+uint16_t failed(uint16_t error, int err) {
+    lastFailure = SystemFailure{error, err};
+    return error;
+}
+
+uint16_t dosNumber(int err, uint16_t otherwise);
+
 // The DOS number of an errno; `otherwise` for everything without its own.
-uint16_t dosError(int err, uint16_t otherwise) {
+uint16_t dosError(int err, uint16_t otherwise) { return failed(dosNumber(err, otherwise), err); }
+
+uint16_t dosNumber(int err, uint16_t otherwise) {
     switch (err) {
     case ENOENT: return fileNotFound;
     case ENOTDIR:
@@ -160,11 +179,11 @@ std::string resolveName(const char* name) {
 // a directory), else 2.
 uint16_t missingError(const std::string& path) {
     size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return fileNotFound;
+    if (slash == std::string::npos || slash == 0) return failed(fileNotFound, ENOENT);
     std::string directory = path.substr(0, slash);
     struct stat st;
-    if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return pathNotFound;
-    return fileNotFound;
+    if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return failed(pathNotFound, ENOENT);
+    return failed(fileNotFound, ENOENT);
 }
 
 bool isPlainFile(const std::string& path) {
@@ -203,7 +222,8 @@ enum class Mode { Read, ReadWrite, Create };
 // swallow every entry, /dev/zero never ends), a FIFO or a socket is refused
 // with 5, before it is opened where it can be told, so that opening it has
 // no effect of its own and never blocks.
-uint16_t openFile(const char* name, Mode mode, int& handle) {
+uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions = 0644) {
+    beginOperation();
     handle = closedHandle;
     if (name == nullptr) return fileNotFound;
     std::string path = resolveName(name);
@@ -225,7 +245,7 @@ uint16_t openFile(const char* name, Mode mode, int& handle) {
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
     int fd;
-    do fd = open(path.c_str(), flags, 0644);
+    do fd = open(path.c_str(), flags, permissions);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         int err = errno;
@@ -253,7 +273,9 @@ uint16_t portOpenFile(const char* name, FileAccess access, int& handle) {
     return openFile(name, access == FileAccess::reading ? Mode::Read : Mode::ReadWrite, handle);
 }
 
-uint16_t portCreateFile(const char* name, int& handle) { return openFile(name, Mode::Create, handle); }
+uint16_t portCreateFile(const char* name, int& handle, NewFileReaders readers) {
+    return openFile(name, Mode::Create, handle, readers == NewFileReaders::ownerOnly ? 0600 : 0644);
+}
 
 bool portHandleIsOpen(int handle) { return lookUp(handle) != nullptr; }
 
@@ -406,6 +428,7 @@ bool readOnlyFile(const std::string& path) {
 }
 
 uint16_t renameFile(const char* from, const char* to) {
+    beginOperation();
     if (from == nullptr || to == nullptr) return fileNotFound;
     std::string source = resolveName(from);
     std::string target = resolveName(to);
@@ -423,6 +446,7 @@ uint16_t renameFile(const char* from, const char* to) {
 }
 
 uint16_t deleteFile(const char* name) {
+    beginOperation();
     if (name == nullptr || *name == 0) return fileNotFound;
     std::string path = resolveName(name);
     if (readOnlyFile(path)) return accessDenied;
@@ -433,4 +457,24 @@ uint16_t deleteFile(const char* name) {
     }
     flushDirectory(directoryOf(path));
     return 0;
+}
+
+uint16_t changeDirectory(const char* path) {
+    beginOperation();
+    if (path == nullptr || *path == 0) return fileNotFound;
+    if (chdir(path) != 0) {
+        int err = errno;
+        return err == ENOENT ? failed(pathNotFound, err) : dosError(err, accessDenied);
+    }
+    return 0;
+}
+
+TextView systemErrorText(uint16_t error) {
+    static char text[128];
+    text[0] = 0;
+    if (error != 0 && lastFailure.error == error && lastFailure.err != 0) {
+        strncpy(text, strerror(lastFailure.err), sizeof text - 1);
+        text[sizeof text - 1] = 0;
+    }
+    return TextView{reinterpret_cast<const uint8_t*>(text), static_cast<uint16_t>(strlen(text))};
 }
