@@ -31,7 +31,8 @@ enable_testing()
 find_package(GTest REQUIRED)
 add_executable(vestrik_tests ${UNIT_TEST_SOURCES} ${CONSOLE_SEQUENCE_SOURCES})
 target_link_libraries(vestrik_tests PRIVATE vestrik_system vestrik_sim vestrik_keydecode vestrik_host_files GTest::gtest_main)
-target_compile_definitions(vestrik_tests PRIVATE VESTRIK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+target_compile_definitions(vestrik_tests PRIVATE VESTRIK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
+                                                  VESTRIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # The file calls of the C library pass through the cut points of
 # configuration_change_test.cpp, which end a run after any one of them.
 target_link_options(vestrik_tests PRIVATE

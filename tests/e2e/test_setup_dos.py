@@ -187,9 +187,25 @@ def main() -> None:
                 not [n for n in r.files if n.upper().startswith("VESTRIK.N") or n.upper().startswith("VESTRIK.O")],
                 str(sorted(r.files)))
 
+    # The help in pages that fit the 25-line screen: the first line of each
+    # page is still on the screen when the prompt is back.
     r = run_dos(vsetup, keys=None, args="/?")
-    c.check("/?: errorlevel 0 and the usage", r.errorlevel == 0 and r.screen is not None
-            and r.screen.contains("Ende: 0 erledigt"), r.describe())
+    shown = r.screen.text() if r.screen else ""
+    c.check("/?: errorlevel 0", r.errorlevel == 0, r.describe())
+    c.check("/?: the whole first page on the screen, the usage line included",
+            "Vestrik-Einrichtung 3.40: schreibt" in shown and "Aufruf: VSETUP [Angaben]" in shown
+            and "--lockout 0..99" in shown and "Weiter: VSETUP /? 2" in shown, shown)
+    c.check("/?: names VSETUP only", "vestrik-setup" not in shown, shown)
+    r = run_dos(vsetup, keys=None, args="/? 2")
+    shown = r.screen.text() if r.screen else ""
+    c.check("/? 2: the whole second page on the screen", r.errorlevel == 0 and "Sonstiges:" in shown
+            and "Ende: 0 erledigt" in shown, shown)
+    r = run_dos(vsetup, files=old, keys=None, args="--version")
+    shown = r.screen.text() if r.screen else ""
+    c.check("--version: errorlevel 0 and the version", r.errorlevel == 0 and "VSETUP (Vestrik 3.40)" in shown,
+            r.describe())
+    c.check("--version: no file touched", dos_names(r) == list(NAMES) and all(r.file(n) == old[n] for n in NAMES),
+            str(dos_names(r)))
 
     # --- the lock accepts what the tool wrote --------------------------------------------------
     if c.check("VESTRIK.COM is built", vestrik.is_file(), str(vestrik)):

@@ -112,7 +112,7 @@ def test_bytes(c: Checks, tool: Tool, scratch: Path) -> None:
 
     d = Path(tempfile.mkdtemp(dir=scratch))
     rc, _, err = tool.run(["--password-stdin"], d, b"\n")
-    c.check("empty password: a warning", rc == 0 and "leeres Paßwort" in err, err)
+    c.check("empty password: a warning", rc == 0 and "das Paßwort ist leer" in err, err)
     d = Path(tempfile.mkdtemp(dir=scratch))
     rc, _, err = tool.run(["--password-stdin"], d, b"b" * 21 + b"\n")
     c.check("21 keys: the note that the lock needs no Enter", rc == 0 and "ohne Enter" in err, err)
@@ -207,7 +207,16 @@ def test_refusals(c: Checks, tool: Tool, scratch: Path) -> None:
     for h in ("--help", "/?"):
         rc, out, _ = tool.run([h], scratch, b"")
         c.check(f"{h}: the usage", rc == 0 and "--attempts 1|2|3" in out and "21 Tasten" in out
-                and "ohne Enter" in out, out[:200])
+                and "ohne Enter" in out and "Aufruf: vestrik-setup [Angaben]" in out, out[:200])
+
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    rc, out, err = tool.run(["--version"], d, b"")
+    c.check("--version: the version, exit 0, no file", rc == 0 and out == "vestrik-setup (Vestrik 3.40)\n"
+            and err == "" and names_in(d) == [], f"{rc} {out!r} {err!r}")
+    rc, _, _ = tool.run(["--password-stdin"], d, b"abc\n")
+    modes = {n: (d / n).stat().st_mode & 0o777 for n in names_in(d)}
+    c.check("a new Vestrik.001 is the owner's alone (0600)", rc == 0 and modes.get("Vestrik.001") == 0o600,
+            str(modes))
 
 
 # --- showing -------------------------------------------------------------------------------

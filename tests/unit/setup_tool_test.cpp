@@ -12,6 +12,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ size_t keyPosition = 0;
 bool hasInputLine = false;
 std::string inputLine;  // for readInputLine (without its line end)
 bool terminalLock = false;  // the lock in a terminal, else the lock on DOS
+bool dos = false;           // the tool's names and help as on DOS
 int replaceCalls = 0;
 
 struct Exited {
@@ -49,6 +51,7 @@ void reset() {
     inputLine.clear();
     replaceCalls = 0;
     terminalLock = false;
+    dos = false;
 }
 }  // namespace fake
 
@@ -87,7 +90,8 @@ uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count) {
     return fake::terminalLock ? static_cast<uint16_t>(firstKeyNotGiven(keys, count)) : count;
 }
 
-uint16_t changeDirectory(const char* path) { return ::chdir(path) == 0 ? 0 : 3; }
+TextView setupCommandName() { return fake::dos ? TEXT("VSETUP") : TEXT("vestrik-setup"); }
+bool setupHelpInPages() { return fake::dos; }
 void setupExit(uint8_t code) { throw fake::Exited{code}; }
 
 // --- helpers ---------------------------------------------------------------------------------
@@ -426,7 +430,7 @@ TEST_F(SetupRun, ANewLockoutTimeLeavesThePendingValueAsItWas) {
     EXPECT_EQ(runWithLine({"--password-stdin", "--lockout", "0"}, ""), 0) << fake::err;
     EXPECT_EQ(readFile("Vestrik.001"), record("", 255));
     EXPECT_EQ(readFile("Vestrik.003"), bytes({2, '0', '0', 2, '1', '2'}));
-    EXPECT_NE(fake::err.find(toCp437("leeres Paßwort")), std::string::npos) << fake::err;
+    EXPECT_NE(fake::err.find(toCp437("das Paßwort ist leer")), std::string::npos) << fake::err;
 }
 
 TEST_F(SetupRun, UnreadableFilesGiveTheDefaultsAndNothingPending) {
@@ -687,7 +691,7 @@ TEST_F(SetupRun, ExtendedKeysAreTwoKeysAndTwentyOneKeysAreAccepted) {
     std::string code = "904496";
     for (int i = 0; i < 19; ++i) code += "044";
     EXPECT_EQ(readFile("Vestrik.001"), record(code, 255));
-    EXPECT_NE(fake::err.find(toCp437("21 Tasten: an der Sperre endet die Eingabe")), std::string::npos) << fake::err;
+    EXPECT_NE(fake::err.find(toCp437("mit 21 Tasten endet die Eingabe an der Sperre")), std::string::npos) << fake::err;
 }
 
 TEST_F(SetupRun, TerminalEntriesThatAreRefused) {
@@ -780,7 +784,7 @@ TEST_F(SetupRun, ShowTellsTheLocksReadingAndNeverThePassword) {
 TEST_F(SetupRun, ShowOfTextsTheToolWouldNotWrite) {
     install("12", {"7", "", "x", "9", "14", ""}, "5", "00");
     EXPECT_EQ(run({"--show"}), 0);
-    EXPECT_NE(fake::out.find(toCp437("beschädigt (keine Eingabe passt dazu)")), std::string::npos) << fake::out;
+    EXPECT_NE(fake::out.find(toCp437("beschädigt (keine Eingabe paßt dazu)")), std::string::npos) << fake::out;
     EXPECT_NE(fake::out.find("3 (Eintrag \"7\", wie --attempts 3)"), std::string::npos) << fake::out;
     EXPECT_NE(fake::out.find("immer (Eintrag \"\", wie --review always)"), std::string::npos) << fake::out;
     EXPECT_NE(fake::out.find("nichts (Eintrag \"x\", wie --echo none)"), std::string::npos) << fake::out;
@@ -792,8 +796,8 @@ TEST_F(SetupRun, ShowOfAMissingInstallationFails) {
     writeFile("Vestrik.001", record("", 255));
     EXPECT_EQ(run({"--show"}), 1);
     EXPECT_NE(fake::out.find(toCp437("leer (Enter allein öffnet die Sperre)")), std::string::npos) << fake::out;
-    EXPECT_NE(fake::err.find("Vestrik.002: Fehler 2 (nicht gefunden)"), std::string::npos) << fake::err;
-    EXPECT_NE(fake::err.find("Vestrik.003: Fehler 2 (nicht gefunden)"), std::string::npos) << fake::err;
+    EXPECT_NE(fake::err.find("Vestrik.002: Fehler 2 (nicht gefunden; No such file or directory)"), std::string::npos) << fake::err;
+    EXPECT_NE(fake::err.find("Vestrik.003: Fehler 2 (nicht gefunden; No such file or directory)"), std::string::npos) << fake::err;
 }
 
 TEST_F(SetupRun, DirectoryOption) {
@@ -809,7 +813,7 @@ TEST_F(SetupRun, LongMessagesAreBrokenAtBlanksToFitEightyColumns) {
     EXPECT_EQ(runWithLine({"--password-stdin", "--lockout", "100"}, "abc"), 2);
     EXPECT_EQ(fake::err, toCp437("--lockout: \"100\" ist kein erlaubter Wert; erlaubt sind 0 bis 99 (Minuten; 0 =\r\n"
                                  "keine Sperrzeit).\r\n"
-                                 "Nichts geschrieben. Hilfe: --help\r\n"));
+                                 "Nichts geschrieben. Hilfe: vestrik-setup --help\r\n"));
 }
 
 // --- a change cut off ------------------------------------------------------------------------
@@ -940,4 +944,137 @@ TEST_F(SetupRun, TheLockFinishesAChangeCutOffBeforeItsCheckAndWaitsForEnter) {
     EXPECT_EQ(readFile("Vestrik.001"), record(abcCode, 255));
     expectNoWorkFiles();
     EXPECT_EQ(readFile("Logbuch.log").find(toCp437("Falsches")), std::string::npos);
+}
+
+// --- help, version, permissions, error texts, spelling ---------------------------------------
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::vector<std::string> namesHere() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const char* const everyOption[] = {"--password-stdin", "--keep-password", "--attempts", "--review",
+                                   "--echo",           "--banner-color",  "--prompt-color", "--lockout",
+                                   "--dir",            "--show",          "--help",       "--version"};
+
+}  // namespace
+
+TEST_F(SetupRun, OnDosEachPageOfTheHelpFitsTheScreenAndNamesVsetup) {
+    std::string both;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/?"}, {"/?", "2"}, {"--help", "1"}, {"-h", "2"}}) {
+        fake::reset();
+        fake::dos = true;
+        EXPECT_EQ(run(args), 0) << args[0];
+        std::vector<std::string> lines = linesOf(fake::out);
+        // The command line above and the prompt below take the other two rows.
+        EXPECT_LE(lines.size(), 23u) << args[0] << "\n" << fake::out;
+        EXPECT_GT(lines.size(), 15u) << args[0];
+        for (const auto& l : lines) EXPECT_LE(l.size(), 79u) << l;
+        EXPECT_EQ(fake::out.find("vestrik-setup"), std::string::npos) << fake::out;
+        if (args.size() == 1) {
+            EXPECT_EQ(lines[2], "Aufruf: VSETUP [Angaben]");
+            EXPECT_EQ(lines.back().rfind("Weiter: VSETUP /? 2", 0), 0u) << lines.back();
+        }
+        if (args.size() == 1 || args[1] == "2") both += fake::out;
+    }
+    for (const char* option : everyOption) EXPECT_NE(both.find(option), std::string::npos) << option;
+    EXPECT_NE(both.find("(VSETUP --password-stdin < DATEI)"), std::string::npos);
+    EXPECT_TRUE(namesHere().empty());
+}
+
+TEST_F(SetupRun, OnLinuxTheHelpIsWholeAndNamesVestrikSetup) {
+    EXPECT_EQ(run({"--help"}), 0);
+    for (const char* option : everyOption) EXPECT_NE(fake::out.find(option), std::string::npos) << option;
+    EXPECT_NE(fake::out.find("Aufruf: vestrik-setup [Angaben]\r\n"), std::string::npos);
+    EXPECT_EQ(fake::out.find("VSETUP"), std::string::npos) << fake::out;
+    EXPECT_EQ(fake::out.find("Weiter:"), std::string::npos);
+    for (const auto& l : linesOf(fake::out)) EXPECT_LE(l.size(), 79u) << l;
+}
+
+TEST_F(SetupRun, VersionPrintsTheVersionAndTouchesNoFile) {
+    // Even a change cut off stays as it is: --version reads and writes nothing.
+    install("760", {"1", "3", "1", "9", "14", ""}, "00", "00");
+    writeFile("Vestrik.n01", record(abcCode, 255));
+    writeFile("Vestrik.n00", "");
+    std::vector<std::string> before = namesHere();
+    std::string old1 = readFile("Vestrik.001");
+    for (bool dos : {false, true}) {
+        fake::reset();
+        fake::dos = dos;
+        EXPECT_EQ(run({"--version"}), 0);
+        EXPECT_EQ(fake::out, std::string(dos ? "VSETUP" : "vestrik-setup") + " (Vestrik 3.40)\r\n");
+        EXPECT_EQ(fake::err, "");
+    }
+    EXPECT_EQ(namesHere(), before);
+    EXPECT_EQ(readFile("Vestrik.001"), old1);
+}
+
+TEST_F(SetupRun, ThePasswordFileIsTheOwnersAloneAndReplacedFilesKeepTheirMode) {
+    ::umask(022);
+    ASSERT_EQ(runWithLine({"--password-stdin"}, "abc"), 0);
+    struct stat st;
+    ASSERT_EQ(::stat("Vestrik.001", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat("Vestrik.002", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ASSERT_EQ(::chmod("Vestrik.001", 0640), 0);
+    ASSERT_EQ(::chmod("Vestrik.003", 0660), 0);
+    fake::reset();
+    ASSERT_EQ(run({"--keep-password", "--attempts", "2"}), 0);
+    ASSERT_EQ(::stat("Vestrik.001", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_EQ(::stat("Vestrik.003", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    expectNoWorkFiles();
+}
+
+TEST_F(SetupRun, LinuxErrorsAreShownWithTheirText) {
+    writeFile("plain", "x");
+    EXPECT_EQ(run({"--dir", "plain/sub", "--show"}), 1);
+    EXPECT_NE(fake::err.find("Fehler 3 (nicht gefunden; Not a directory)"), std::string::npos) << fake::err;
+    fake::reset();
+    fixture::FileSizeLimit limit(100);  // the 256-byte password record does not fit
+    if (!limit.set()) GTEST_SKIP() << "no file-size limit here";
+    EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 1);
+    EXPECT_NE(fake::err.find(toCp437("Vestrik.n01: Fehler 101 (Datenträger voll; File too large)")), std::string::npos)
+        << "[" << fake::err << "]";
+    expectNoWorkFiles();
+}
+
+// The tool's own texts are in the lock's spelling (ß after a long vowel and
+// at the end of a word or syllable): no form of the newer spelling is left.
+TEST(SetupTexts, OneSpellingThroughout) {
+    const char* const newer[] = {"lässt", "passt", "muss", "dass", "müsst", "Schluss", "gewiss", "bisschen",
+                                 "Anlass", "gemäss", "Passwort", "Ausschluss"};
+    for (const char* file : {"tools/setup/setup.cpp", "tools/setup/setup_core.cpp",
+                             "src/control/configuration_change.cpp"}) {
+        std::string text = readFile(std::string(VESTRIK_SOURCE_DIR) + "/" + file);
+        ASSERT_FALSE(text.empty()) << file;
+        // Only the texts in quotes: identifiers and comments are English.
+        std::string quoted;
+        bool in = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text.compare(i, 3, "'\"'") == 0) i += 2;  // the character literal of a quote
+            else if (text[i] == '"' && (i == 0 || text[i - 1] != '\\')) in = !in;
+            else if (in) quoted += text[i];
+        }
+        for (const char* w : newer) EXPECT_EQ(quoted.find(w), std::string::npos) << file << ": " << w;
+    }
 }

@@ -23,6 +23,7 @@
 //   the lock, to all new or all old files, which it says.
 // - Exit status 0 done, 1 a file could not be read or written, 2 a wrong
 //   command line or a password that was refused; nothing is written then.
+#include "src/base/version.h"
 #include "src/control/configuration_change.h"
 #include "src/entry/entry.h"
 #include "src/lockout/lockout_file.h"
@@ -116,20 +117,37 @@ void complain() {
 
 [[noreturn]] void refuse() {
     complain();
-    printError(TEXT("Nichts geschrieben. Hilfe: --help\r\n"));
+    printError(TEXT("Nichts geschrieben. Hilfe: "));
+    printError(setupCommandName());
+    printError(setupHelpInPages() ? TEXT(" /?\r\n") : TEXT(" --help\r\n"));
     finish(exitRefused);
 }
 
 bool missing(uint16_t error) { return error == 2 || error == 3; }
 
+// "Fehler 5 (Zugriff verweigert; Permission denied)": the number, what it
+// means, and the system's own words where it has them (Linux).
+void addError(uint16_t error) {
+    message.add(TEXT("Fehler "));
+    message.addNumber(error);
+    TextView meaning = missing(error) ? TEXT("nicht gefunden")
+                       : error == 5   ? TEXT("Zugriff verweigert")
+                       : error == 100 ? TEXT("Datei zu kurz")
+                       : error == 101 ? TEXT("Datenträger voll")
+                                      : TEXT("");
+    TextView system = systemErrorText(error);
+    if (meaning.length == 0 && system.length == 0) return;
+    message.add(" (");
+    message.add(meaning);
+    if (meaning.length != 0 && system.length != 0) message.add("; ");
+    message.add(system);
+    message.add(")");
+}
+
 void addFileError(const char* name, uint16_t error) {
     message.add(name);
-    message.add(TEXT(": Fehler "));
-    message.addNumber(error);
-    if (missing(error)) message.add(TEXT(" (nicht gefunden)"));
-    else if (error == 5) message.add(TEXT(" (Zugriff verweigert)"));
-    else if (error == 100) message.add(TEXT(" (Datei zu kurz)"));
-    else if (error == 101) message.add(TEXT(" (Datenträger voll)"));
+    message.add(": ");
+    addError(error);
 }
 
 // A change that an earlier run left unfinished is brought to its end first.
@@ -142,8 +160,8 @@ void finishChangeCutOff() {
         say(TEXT("Unterbrochene Einrichtung zurückgenommen: die bisherigen Dateien gelten."));
     }
     if (error == 0) return;
-    message.add(TEXT("Eine unterbrochene Einrichtung ließ sich nicht zu Ende führen: Fehler "));
-    message.addNumber(error);
+    message.add(TEXT("Eine unterbrochene Einrichtung ließ sich nicht zu Ende führen: "));
+    addError(error);
     message.add(".");
     complain();
     finish(exitFileError);
@@ -151,15 +169,22 @@ void finishChangeCutOff() {
 
 // --- the help ------------------------------------------------------------------
 
-void printHelp() {
-    say(TEXT("Vestrik-Einrichtung: schreibt Paßwort und Einstellungen der Sperre"));
+// The help in two pages of at most 23 lines, so that each fits a 25-line
+// DOS screen with the command line above it and the prompt below; a
+// terminal gets both at once.
+void printHelpPage1(bool inPages) {
+    TextView command = setupCommandName();
+    say(TEXT("Vestrik-Einrichtung " VESTRIK_VERSION ": schreibt Paßwort und Einstellungen der Sperre"));
     say(TEXT("(Vestrik.001, Vestrik.002, Vestrik.003) ins aktuelle Verzeichnis."));
-    say(TEXT(""));
-    say(TEXT("Aufruf: vestrik-setup [Angaben]          (DOS: VSETUP [Angaben])"));
+    printOut(TEXT("Aufruf: "));
+    printOut(command);
+    say(TEXT(" [Angaben]"));
     say(TEXT(""));
     say(TEXT("Paßwort: ohne Angabe wird es zweimal verdeckt abgefragt."));
     say(TEXT("  --password-stdin       als eine Zeile von der Standardeingabe lesen"));
-    say(TEXT("                         (DOS: VSETUP --password-stdin < DATEI)"));
+    printOut(TEXT("                         ("));
+    printOut(command);
+    say(TEXT(" --password-stdin < DATEI)"));
     say(TEXT("  --keep-password        das Paßwort der Installation behalten"));
     say(TEXT("Einstellungen: ohne Angabe bleibt der Wert der Installation, bei einer"));
     say(TEXT("neuen Installation gilt die Voreinstellung [in Klammern]."));
@@ -175,10 +200,19 @@ void printHelp() {
     say(TEXT("  --prompt-color 1..15   Farbe von Eingabe und Titeltext [14]"));
     say(TEXT("  --lockout 0..99        Sperrzeit in Minuten nach zu vielen Fehlversuchen,"));
     say(TEXT("                         0 = keine [5]"));
+    if (!inPages) return;
+    printOut(TEXT("Weiter: "));
+    printOut(command);
+    say(TEXT(" /? 2 (Sonstiges, Farben, das Paßwort, Ende)"));
+}
+
+void printHelpPage2(bool inPages) {
     say(TEXT("Sonstiges:"));
     say(TEXT("  --dir VERZEICHNIS      dort statt im aktuellen Verzeichnis arbeiten"));
     say(TEXT("  --show                 die Einstellungen der Installation zeigen"));
-    say(TEXT("  --help, /?             diese Hilfe"));
+    say(inPages ? TEXT("  --help, /?             diese Hilfe (/? 2: ihre zweite Seite)")
+                : TEXT("  --help, /?             diese Hilfe"));
+    say(TEXT("  --version              die Version"));
     say(TEXT(""));
     say(TEXT("Farben: 1 blau, 2 grün, 3 türkis, 4 rot, 5 violett, 6 braun, 7 hellgrau,"));
     say(TEXT("8 dunkelgrau, 9 hellblau, 10 hellgrün, 11 helltürkis, 12 hellrot,"));
@@ -189,12 +223,25 @@ void printHelp() {
     say(TEXT("selbst: ein Paßwort aus 21 Tasten wird dort ohne Enter getippt. Enter"));
     say(TEXT("beendet die Eingabe, die Rücktaste beginnt sie neu; beide und das"));
     say(TEXT("Zeichen 31 können nicht im Paßwort stehen. Strg+C ist eine Taste des"));
-    say(TEXT("Paßworts wie jede andere; abbrechen lässt sich die Abfrage, indem man"));
+    say(TEXT("Paßworts wie jede andere; abbrechen läßt sich die Abfrage, indem man"));
     say(TEXT("die Wiederholung anders eingibt. Ein leeres Paßwort öffnet mit Enter"));
-    say(TEXT("allein."));
-    say(TEXT("Eine anhängige Sperre bleibt beim Neuschreiben bestehen."));
+    say(TEXT("allein. Eine anhängige Sperre bleibt beim Neuschreiben bestehen; ein"));
+    say(TEXT("abgebrochener Lauf wird beim nächsten zu Ende geführt oder zurückgenommen."));
     say(TEXT(""));
     say(TEXT("Ende: 0 erledigt, 1 Dateifehler, 2 falsche Angabe oder Paßwort abgelehnt."));
+}
+
+void printHelp(uint8_t page) {
+    bool inPages = setupHelpInPages();
+    if (inPages && page == 0) page = 1;
+    if (page != 2) printHelpPage1(inPages);
+    if (page == 0) say(TEXT(""));
+    if (page != 1) printHelpPage2(inPages);
+}
+
+void printVersion() {
+    printOut(setupCommandName());
+    say(TEXT(" (" VESTRIK_TITLE ")"));
 }
 
 // --- reading an installation ----------------------------------------------------
@@ -299,7 +346,7 @@ void showPassword() {
     } else if (existingPassword.length == 0) {
         message.add(TEXT("leer (Enter allein öffnet die Sperre)"));
     } else if (!passwordCodeReachable(existingPassword)) {
-        message.add(TEXT("beschädigt (keine Eingabe passt dazu)"));
+        message.add(TEXT("beschädigt (keine Eingabe paßt dazu)"));
     } else {
         message.add(TEXT("gesetzt"));
     }
@@ -502,7 +549,10 @@ uint16_t passwordFromInput() {
 
 uint16_t writeRecords(const char* name, uint16_t recordSize, const uint8_t* bytes, uint16_t count) {
     RecordFile file;
-    uint16_t error = createRecordFile(file, name, recordSize);
+    // The password file is its owner's alone: its codes give the password back.
+    uint16_t error = createRecordFile(file, name, recordSize,
+                                      recordSize == passwordRecordSize ? NewFileReaders::ownerOnly
+                                                                        : NewFileReaders::usual);
     if (error != 0) return error;
     for (uint16_t i = 0; i < count && error == 0; ++i) error = writeRecord(file, bytes + i * recordSize);
     uint16_t closed = closeRecordFile(file);
@@ -525,8 +575,9 @@ uint16_t writeNewFile(int i) {
     return error;
 }
 
-[[noreturn]] void writeFailed(const char* name, uint16_t error) {
-    addFileError(name, error);
+// The message, composed while the system's words for the error are still
+// there (addFileError), after the clean-up.
+[[noreturn]] void writeFailed() {
     complain();
     printError(TEXT("Nichts geändert: die bisherigen Dateien gelten weiter.\r\n"));
     finish(exitFileError);
@@ -539,8 +590,9 @@ void writeInstallation() {
     for (int i = 0; i < fileCount; ++i) {
         uint16_t error = writeNewFile(i);
         if (error != 0) {
+            addFileError(newFileName(i), error);
             discardNewFiles();
-            writeFailed(newFileName(i), error);
+            writeFailed();
         }
     }
     int failed;
@@ -555,7 +607,8 @@ void writeInstallation() {
         complain();
         finish(exitFileError);
     }
-    writeFailed(installedFileName(failed), error);
+    addFileError(installedFileName(failed), error);
+    writeFailed();
 }
 
 // --- what goes into the files ------------------------------------------------------------
@@ -600,17 +653,17 @@ void warn(TextView text) {
 void warnings(uint16_t keys) {
     if (options.keepPassword) {
         if (newPassword.length != 0 && !passwordCodeReachable(newPassword))
-            warn(TEXT("das behaltene Paßwort ist beschädigt; keine Eingabe passt dazu."));
+            warn(TEXT("das behaltene Paßwort ist beschädigt; keine Eingabe paßt dazu."));
     } else if (keys == maxPasswordKeys) {
-        warn(TEXT("21 Tasten: an der Sperre endet die Eingabe mit der 21. Taste von selbst, ohne Enter."));
+        warn(TEXT("mit 21 Tasten endet die Eingabe an der Sperre bei der 21. Taste von selbst, ohne Enter."));
     }
-    if (newPassword.length == 0) warn(TEXT("leeres Paßwort: an der Sperre öffnet Enter allein."));
+    if (newPassword.length == 0) warn(TEXT("das Paßwort ist leer; an der Sperre öffnet Enter allein."));
 
     Settings decoded;
     decodeSettingsTexts(texts.settings, decoded);
-    if (decoded.bannerColor == 0) warn(TEXT("Bannerfarbe 0: das Banner ist schwarz auf schwarz unsichtbar."));
+    if (decoded.bannerColor == 0) warn(TEXT("Bannerfarbe 0 ist schwarz; das Banner ist auf dem schwarzen Grund unsichtbar."));
     if (decoded.promptColor == 0)
-        warn(TEXT("Eingabefarbe 0: Paßwort-Zeile und Titel sind schwarz und unsichtbar."));
+        warn(TEXT("Eingabefarbe 0 ist schwarz; Paßwort-Zeile und Titel sind unsichtbar."));
     else if (decoded.promptColor == decoded.bannerColor % 8)
         warn(TEXT("Titeltext und Titelgrund haben dieselbe Farbe; der Titel ist unsichtbar."));
     ShortString<2> pending;
@@ -633,7 +686,11 @@ void setupMain() {
     if (!endOptions(options, message)) refuse();
 
     if (options.help) {
-        printHelp();
+        printHelp(options.helpPage);
+        finish(exitDone);
+    }
+    if (options.version) {
+        printVersion();
         finish(exitDone);
     }
     if (options.hasDirectory) {
@@ -642,8 +699,8 @@ void setupMain() {
             message.add(TEXT("Verzeichnis "));
             message.addQuoted(TextView{reinterpret_cast<const uint8_t*>(options.directory.text),
                                        options.directory.length});
-            message.add(TEXT(": Fehler "));
-            message.addNumber(error);
+            message.add(": ");
+            addError(error);
             complain();
             finish(exitFileError);
         }
@@ -660,7 +717,7 @@ void setupMain() {
     readInstallation();
     if (options.keepPassword && passwordError != 0) {
         addFileError(fileNames[0], passwordError);
-        message.add(TEXT(": --keep-password geht nicht."));
+        message.add(TEXT("; ohne sie geht --keep-password nicht."));
         complain();
         printError(TEXT("Nichts geschrieben.\r\n"));
         finish(exitFileError);

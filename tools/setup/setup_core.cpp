@@ -147,6 +147,7 @@ enum OptionId : int8_t {
     optionKeepPassword,
     optionShow,
     optionHelp,
+    optionVersion,
     optionUnknown
 };
 
@@ -159,6 +160,7 @@ OptionId optionOf(TextView name) {
     if (sameWord(name, "--show")) return optionShow;
     if (sameWord(name, "--help") || sameWord(name, "-h") || sameWord(name, "/?") || sameWord(name, "-?"))
         return optionHelp;
+    if (sameWord(name, "--version")) return optionVersion;
     return optionUnknown;
 }
 
@@ -202,6 +204,7 @@ bool alreadyGiven(const SetupOptions& options, int8_t id) {
     case optionPasswordStdin: return options.passwordStdin;
     case optionKeepPassword: return options.keepPassword;
     case optionShow: return options.show;
+    case optionVersion: return options.version;
     default: return false;
     }
 }
@@ -210,6 +213,8 @@ bool alreadyGiven(const SetupOptions& options, int8_t id) {
 
 void beginOptions(SetupOptions& options) {
     options.help = false;
+    options.helpPage = 0;
+    options.version = false;
     options.show = false;
     options.passwordStdin = false;
     options.keepPassword = false;
@@ -228,6 +233,12 @@ bool takeArgument(SetupOptions& options, TextView argument, Message& error) {
         int8_t id = options.awaiting;
         options.awaiting = -1;
         return takeValue(options, id, argument, error);
+    }
+    // The page of the help: "/? 2".
+    if (options.help && options.helpPage == 0 && argument.length == 1 &&
+        (argument.data[0] == '1' || argument.data[0] == '2')) {
+        options.helpPage = static_cast<uint8_t>(argument.data[0] - '0');
+        return true;
     }
     // "--name=value" or "--name value".
     TextView name = argument;
@@ -270,6 +281,7 @@ bool takeArgument(SetupOptions& options, TextView argument, Message& error) {
     case optionPasswordStdin: options.passwordStdin = true; break;
     case optionKeepPassword: options.keepPassword = true; break;
     case optionShow: options.show = true; break;
+    case optionVersion: options.version = true; break;
     default: options.help = true; break;
     }
     return true;
@@ -288,7 +300,7 @@ bool endOptions(SetupOptions& options, Message& error) {
         error.add(".");
         return false;
     }
-    if (options.help) return true;
+    if (options.help || options.version) return true;
     if (options.passwordStdin && options.keepPassword) {
         error.add(TEXT("--password-stdin und --keep-password schließen einander aus."));
         return false;

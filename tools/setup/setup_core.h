@@ -61,6 +61,8 @@ void addOptionValue(Message& m, Setting setting, uint8_t value);
 
 struct SetupOptions {
     bool help;
+    uint8_t helpPage;  // 0: the whole help; 1 or 2 (after --help or /?): that page
+    bool version;
     bool show;
     bool passwordStdin;
     bool keepPassword;

@@ -35,8 +35,11 @@ bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& too
 // DOS can type is received; Linux: the terminal lock's keyboard decides.
 uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count);
 
-// Host only (--dir): the directory the files are written into. 0 or the error.
-uint16_t changeDirectory(const char* path);
+// How the user calls the tool: "vestrik-setup" (Linux) or "VSETUP" (DOS),
+// and whether its help comes in pages that each fit a 25-line screen with
+// the command line above and the prompt below (DOS).
+TextView setupCommandName();
+bool setupHelpInPages();
 
 [[noreturn]] void setupExit(uint8_t code);
 
