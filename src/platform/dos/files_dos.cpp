@@ -245,14 +245,19 @@ bool fileExists(const char* name) {
 
 // --- whole files ---------------------------------------------------------------------
 
-// Delete (41h).
-uint16_t deleteFile(const char* name) {
+// A call with a name in DS:DX that gives only its success: delete (41h),
+// change directory (3Bh).
+namespace {
+uint16_t callWithName(uint16_t function, const char* name) {
     Registers r{};
-    r.ax = 0x4100;
+    r.ax = function;
     r.dx = nearAddress(name);
     intcall(0x21, r);
     return r.carry ? r.ax : 0;
 }
+}  // namespace
+
+uint16_t deleteFile(const char* name) { return callWithName(0x4100, name); }
 
 // DOS renames (56h) only to a name that is free: the old `to` goes first.
 uint16_t renameFile(const char* from, const char* to) {
@@ -266,14 +271,7 @@ uint16_t renameFile(const char* from, const char* to) {
     return r.carry ? r.ax : 0;
 }
 
-// Change directory (3Bh).
-uint16_t changeDirectory(const char* path) {
-    Registers r{};
-    r.ax = 0x3B00;
-    r.dx = nearAddress(path);
-    intcall(0x21, r);
-    return r.carry ? r.ax : 0;
-}
+uint16_t changeDirectory(const char* path) { return callWithName(0x3B00, path); }
 
 // DOS's error number is all it says.
 TextView systemErrorText(uint16_t) { return TextView{reinterpret_cast<const uint8_t*>(""), 0}; }
