@@ -551,6 +551,36 @@ TEST_F(SetupRun, KeepPasswordKeepsTheLastRecordOfThePasswordFile) {
     EXPECT_EQ(readFile("Vestrik.002"), settingsBytes({"2", "1", "1", "9", "14", ""}));
 }
 
+// The password and settings files are read from their last record and
+// group, as the lock reads them: the ones before are not read, and one
+// cut short at the end makes the file unreadable.
+TEST_F(SetupRun, PasswordAndSettingsAreReadFromTheirLastRecordAndGroup) {
+    struct Case {
+        const char* what;
+        std::string password, settings;
+        int status;
+        std::string settingsAfter;
+    };
+    const std::string older = settingsBytes({"1", "3", "0", "4", "5", ""});
+    const std::string last = settingsBytes({"3", "2", "2", "10", "11", ""});
+    const Case cases[] = {
+        {"three password records, two groups", record("1", 255) + record("22", 255) + record(abcCode, 255),
+         older + last, 0, settingsBytes({"2", "2", "2", "10", "11", ""})},
+        {"a group cut short after two", record(abcCode, 255), older + last + last.substr(0, 5), 0,
+         settingsBytes({"2", "1", "1", "9", "14", ""})},  // the defaults
+        {"a password record cut short", record(abcCode, 255) + record(abcCode, 255).substr(0, 40), last, 1, last},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        install("x", {"1", "1", "1", "9", "14", ""}, "05", "00");
+        writeFile("Vestrik.001", c.password);
+        writeFile("Vestrik.002", c.settings);
+        EXPECT_EQ(run({"--keep-password", "--attempts", "2"}), c.status) << fake::err;
+        EXPECT_EQ(readFile("Vestrik.001"), c.status == 0 ? record(abcCode, 255) : c.password);
+        EXPECT_EQ(readFile("Vestrik.002"), c.status == 0 ? c.settingsAfter : c.settings);
+    }
+}
+
 TEST_F(SetupRun, KeepPasswordWithoutAPasswordFileWritesNothing) {
     EXPECT_EQ(run({"--keep-password"}), 1);
     EXPECT_FALSE(present("Vestrik.001"));

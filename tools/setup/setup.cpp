@@ -258,6 +258,9 @@ uint16_t readExistingPassword() {
     existingPassword.clear();
     uint16_t error = openRecordFileForReading(file, fileNames[0], passwordRecordSize);
     if (error != 0) return error;
+    // The records before the last one would each be replaced: a file of
+    // 100 MB is read as fast as one of a record.
+    if ((error = seekLastGroup(file, 1)) != 0) return finishReading(file, error);
     for (;;) {
         bool atEnd;
         if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
@@ -273,6 +276,7 @@ uint16_t readExistingSettings() {
     for (auto& t : existingSettings) t.clear();
     uint16_t error = openRecordFileForReading(file, fileNames[1], settingsRecordSize);
     if (error != 0) return error;
+    if ((error = seekLastGroup(file, settingsRecordCount)) != 0) return finishReading(file, error);
     for (;;) {
         bool atEnd;
         if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
