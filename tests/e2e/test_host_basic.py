@@ -176,7 +176,7 @@ def test_denial_blinks_and_the_cold_restart_ends_with_250():
     run.wait_for_text("» ZUGRIFF VERWEIGERT «", 18)
     attrs = {run.terminal.attr(c, 18) for c in range(30, 52)}
     assert attrs == {0xCF}, ["%02X" % a for a in attrs]  # blinking white on red
-    result = run.finish(timeout=60)
+    result = run.finish()
     assert result.status == 250, (result.status, result.stderr)
     assert result.stderr == ""
     check_handed_back(result)
@@ -221,15 +221,24 @@ def test_keys_the_lock_never_read_do_not_reach_the_shell():
     check_handed_back(result)
 
     # A denial reads no keys: a command line typed during it is gone after
-    # the restart, as a PC's keyboard buffer is.
-    d = scratch()
-    pty_host.write_installation(d, settings=ONE_ATTEMPT, lockout=b"\x02\x30\x30\x02\x30\x30")
-    run = at_prompt(d, faketime="@2024-03-05 10:00:00 x20")
-    run.type("x\r")
-    run.wait_for_text("» ZUGRIFF VERWEIGERT «", 18)
-    run.type("echo HALLO\r")
-    result = run.finish(timeout=60)
-    assert result.status == 250, (result.status, result.stderr)
+    # the restart, as a PC's keyboard buffer is. The keys were typed during
+    # it when the program still sleeps in one of its waits right after they
+    # went in (the end comes after the last wait); a machine too busy for
+    # that at a fast clock gets the run again at a slower one.
+    for rate in (20, 4, 1):
+        d = scratch()
+        pty_host.write_installation(d, settings=ONE_ATTEMPT, lockout=b"\x02\x30\x30\x02\x30\x30")
+        run = at_prompt(d, faketime="@2024-03-05 10:00:00 x%d" % rate)
+        run.type("x\r")
+        run.wait_for_text("» ZUGRIFF VERWEIGERT «", 18)
+        run.type("echo HALLO\r")
+        during = run.sleeping()
+        result = run.finish()
+        assert result.status == 250, (rate, result.status, result.stderr)
+        if during:
+            break
+    else:
+        raise AssertionError("the keys never went in while the denial still waited")
     assert result.left_in_input == b"", result.left_in_input
     check_handed_back(result)
 

@@ -4,9 +4,16 @@ The program gets a pty of its own (its controlling terminal, 80x25 unless
 asked otherwise), a working directory and an environment of PATH only (plus
 what faketime needs when a fake clock is asked for). Keys are typed into the
 pty; what the program writes is run through the VT emulator of
-harness/terminal.py, so a test reads back the screen as a grid of characters and PC attributes. After the
-end, the result carries the exit status, the screens, standard error (kept
-apart from the terminal) and the terminal's modes before and after the run.
+harness/terminal.py, so a test reads back the screen as a grid of
+characters and PC attributes. After the end, the result carries the exit
+status, the screens, standard error (kept apart from the terminal) and the
+terminal's modes before and after the run.
+
+A wait judges every screen the program sent, not only the one standing when
+the harness looks: on a busy machine one read can bring a short phase and
+what replaced it, and the wait then stops at the last moment of that read at
+which what it waits for was on the screen (the rest is shown next). Its
+time-out only bounds a hang: a loaded machine may take many seconds.
 
     from harness import pty_host
     run = pty_host.HostRun(bin_dir / "vestrik", cwd=scratch)
@@ -22,6 +29,8 @@ import atexit
 import errno
 import fcntl
 import os
+import platform
+import re
 import resource
 import select
 import shutil
@@ -39,6 +48,17 @@ from harness.terminal import COLUMNS, ROWS, Terminal  # noqa: E402
 
 # What the program writes to give the terminal back.
 RESTORE_SEQUENCE = b"\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
+
+# How long a wait or an end may take before the run counts as hung: long
+# enough for a two-core machine busy with other runs.
+HANG_SECONDS = 60.0
+
+# The numbers of the system calls nanosleep and clock_nanosleep.
+_SLEEP_CALLS = {"x86_64": (35, 230), "aarch64": (101, 115), "i686": (162, 267)}
+
+# The moments at which a wait looks at the screen: before each control
+# character (a sequence, a line end, a backspace) and at the end of a read.
+_MOMENTS = re.compile(rb"(?=[\x00-\x1f])")
 
 # --- installations --------------------------------------------------------------------
 
@@ -135,6 +155,7 @@ class HostRun:
         self.program = os.path.abspath(str(program))  # the child changes its directory first
         self.terminal = Terminal(columns, rows)
         self.output = bytearray()
+        self._unshown = bytearray()   # read, not yet fed to the emulator
         self.chunks = []          # (seconds since start, bytes) as they were read
         self.stderr = b""
         self.status = None
@@ -216,6 +237,19 @@ class HostRun:
         self._reap()
         return self.status is None
 
+    def sleeping(self):
+        """Whether the program is asleep in a wait of its own (nanosleep or
+        clock_nanosleep) now; where the kernel does not tell, whether it
+        still runs."""
+        sleeps = _SLEEP_CALLS.get(platform.machine())
+        try:
+            fields = Path("/proc/%d/syscall" % self.pid).read_text().split()
+        except OSError:
+            fields = []
+        if sleeps is None or not fields:
+            return self.alive()
+        return fields[0] != "running" and int(fields[0]) in sleeps
+
     def pump(self, seconds):
         """Reads what the program writes for `seconds` (0: what is there now)."""
         end = time.monotonic() + seconds
@@ -227,20 +261,27 @@ class HostRun:
                 return
             ready, _, _ = select.select(fds, [], [], left)
             if not ready:
-                return
+                break
             for fd in ready:
                 self._read(fd)
+        self._show()
 
-    def wait_for(self, predicate, timeout=10.0, what="the expected screen"):
-        """Reads output until predicate(terminal) holds; fails with the screen shown."""
+    def wait_for(self, predicate, timeout=HANG_SECONDS, what="the expected screen"):
+        """Reads output until predicate(terminal) holds at some moment of it
+        (see above); fails with the screen shown."""
         end = time.monotonic() + timeout
         while True:
-            if predicate(self.terminal):
+            if self._show(predicate):
                 return
             if time.monotonic() > end or (not self.alive() and not self._pending()):
                 raise AssertionError("timed out waiting for %s (status %r); the screen:\n%s" %
                                      (what, self.status, self.terminal.text()))
-            self.pump(0.02)
+            fds = self._readable()
+            if not fds:
+                time.sleep(0.02)
+                continue
+            for fd in select.select(fds, [], [], 0.02)[0]:
+                self._read(fd)
 
     def frames(self, gap):
         """The output as the frames the program wrote: pieces read less than
@@ -255,14 +296,13 @@ class HostRun:
             last = at
         return joined
 
-    def wait_for_output(self, marker, timeout=10.0):
+    def wait_for_output(self, marker, timeout=HANG_SECONDS):
         """Reads the raw output, without emulating it meanwhile (for timing),
         until `marker` (bytes) has come; returns the time since the fork at
         which the bytes completing it were read. The emulator catches up
         afterwards."""
         start = len(self.output)
         end = time.monotonic() + timeout
-        backlog = bytearray()
         try:
             while marker not in self.output[max(0, start - len(marker)):]:
                 left = end - time.monotonic()
@@ -279,18 +319,18 @@ class HostRun:
                     raise
                 self.chunks.append((time.perf_counter() - self.started, data))
                 self.output += data
-                backlog += data
+                self._unshown += data
             return self.chunks[-1][0]
         finally:
-            self.terminal.feed(bytes(backlog))
+            self._show()
 
-    def wait_for_text(self, text, row=None, timeout=10.0):
+    def wait_for_text(self, text, row=None, timeout=HANG_SECONDS):
         if row is None:
             self.wait_for(lambda t: text in t.text(), timeout, repr(text))
         else:
             self.wait_for(lambda t: text in t.row_text(row), timeout, "%r on row %d" % (text, row))
 
-    def finish(self, timeout=10.0):
+    def finish(self, timeout=HANG_SECONDS):
         """Waits for the end (killing the program when it does not come) and
         returns the Result."""
         end = time.monotonic() + timeout
@@ -301,6 +341,7 @@ class HostRun:
             os.waitpid(self.pid, 0)
             self.status = "killed after timeout"
         self._drain()
+        self._show()
         try:
             self.modes_after = termios.tcgetattr(self.slave)
         except termios.error:
@@ -361,11 +402,41 @@ class HostRun:
         elif data:
             self.chunks.append((time.perf_counter() - self.started, data))
             self.output += data
-            was_alternate = self.terminal.using_alternate
-            self.terminal.feed(data)
-            if self.terminal.using_alternate or was_alternate:
-                self.last_alternate = [[list(c) for c in row] for row in self.terminal.alternate]
+            self._unshown += data
         return len(data)
+
+    def _feed(self, data):
+        was_alternate = self.terminal.using_alternate
+        self.terminal.feed(data)
+        if self.terminal.using_alternate or was_alternate:
+            self.last_alternate = [[list(c) for c in row] for row in self.terminal.alternate]
+
+    def _show(self, predicate=None):
+        """Feeds what was read to the emulator. With a predicate, moment by
+        moment: when it held at a moment and no longer holds at the end, the
+        emulator is left at the last moment at which it held and the rest
+        kept for the next read. Returns whether the predicate holds there."""
+        if predicate is None or not self._unshown:
+            if self._unshown:
+                data = bytes(self._unshown)
+                self._unshown.clear()
+                self._feed(data)
+            return predicate is not None and predicate(self.terminal)
+        pieces = [p for p in _MOMENTS.split(bytes(self._unshown)) if p]
+        self._unshown.clear()
+        held = predicate(self.terminal)
+        for i, piece in enumerate(pieces):
+            if held:
+                kept = self.terminal.snapshot(), self.last_alternate
+            self._feed(piece)
+            now = predicate(self.terminal)
+            if held and not now:  # the moment before was its last in this read
+                self.terminal.restore(kept[0])
+                self.last_alternate = kept[1]
+                self._unshown += b"".join(pieces[i:])
+                return True
+            held = now
+        return held
 
     def _pending(self):
         fds = self._readable()
@@ -407,7 +478,7 @@ def pending_lockout_run(program, minutes, rate):
     return run
 
 
-def run_piped(program, cwd, keys=b"", *, path="/usr/bin:/bin", faketime=None, timeout=10.0):
+def run_piped(program, cwd, keys=b"", *, path="/usr/bin:/bin", faketime=None, timeout=HANG_SECONDS):
     """vestrik with standard input and output as pipes: returns (status,
     terminal emulator fed with standard output, standard output, standard
     error as text)."""

@@ -91,6 +91,22 @@ class Terminal:
         for ch in self._decoder.decode(data):
             self._char(ch)
 
+    def snapshot(self):
+        """The emulator's whole state, for restore()."""
+        state = dict(self.__dict__)
+        for name in ("main", "alternate"):
+            state[name] = [[list(c) for c in row] for row in state[name]]
+        state["unknown"] = list(self.unknown)
+        state["_decoder"] = self._decoder.getstate()
+        return state
+
+    def restore(self, state):
+        """Back to the state snapshot() took."""
+        decoder = state["_decoder"]
+        self.__dict__.update(state)
+        self._decoder = codecs.getincrementaldecoder("utf-8")("replace")
+        self._decoder.setstate(decoder)
+
     # --- the emulation --------------------------------------------------------------
     def _blank_grid(self):
         return [[[" ", 0x07] for _ in range(self.columns)] for _ in range(self.rows)]
