@@ -212,7 +212,7 @@ def test_a_small_terminal_shows_a_message_until_it_is_large_enough():
     d = scratch()
     pty_host.write_installation(d, settings=settings(9, 14))
     run = pty_host.HostRun(VESTRIK, d, columns=60, rows=20)
-    run.wait_for_text("Das Terminal muss mindestens 80×25 Zeichen groß sein.", 1)
+    run.wait_for_text("Das Terminal muß mindestens 80×25 Zeichen groß sein.", 1)
     run.wait_for_text("60×20", 2)
     run.resize(79, 30)
     run.wait_for_text("79×30", 2)

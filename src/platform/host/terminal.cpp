@@ -437,7 +437,7 @@ bool tooSmall(int& width, int& height) { return terminalSize(width, height) && (
 
 void showTooSmall(int width, int height) {
     emitText("\x1b[0m\x1b[?7h\x1b[2J\x1b[H");  // wrapped, since the lines may be longer than the terminal
-    emitText("Das Terminal muss mindestens 80\xC3\x97" "25 Zeichen gro\xC3\x9F sein.\r\n");
+    emitText("Das Terminal mu\xC3\x9F mindestens 80\xC3\x97" "25 Zeichen gro\xC3\x9F sein.\r\n");
     emitText("Jetzt ist es ");
     emitNumber(width);
     emitText("\xC3\x97");
