@@ -108,15 +108,16 @@ def shown_time(screen):
     return None
 
 
-def test_every_step_of_a_countdown_shows_the_time_left_and_nothing_else():
-    # A two-minute lockout left pending runs at start: its first minute in
-    # the box, the second at a new place each second, each step drawn over
-    # the one before with the fewest bytes (short moves of every kind).
-    run = pty_host.pending_lockout_run(VESTRIK, 2, 10)
+def countdown_steps(rate):
+    """The times a pending two-minute lockout showed at start, the clock
+    `rate` times as fast, each step checked as it was drawn; the steps are
+    told apart as the pieces of output that came apart in time (a step
+    read together with the next is seen only as that one)."""
+    run = pty_host.pending_lockout_run(VESTRIK, 2, rate)
     replay = terminal.Terminal()
     box_screen = None
     seen = []
-    for frame in run.frames(0.04):  # the steps come 100 ms apart
+    for frame in run.frames(0.4 / rate):  # the steps come 1/rate s apart
         replay.feed(frame)
         shown = shown_time(replay)
         if shown is None:
@@ -137,12 +138,25 @@ def test_every_step_of_a_countdown_shows_the_time_left_and_nothing_else():
             other = [(r + 1, c + 1) for r in range(25) for c in range(80) if replay.grid[r][c][1] != 0x0F]
             assert other == [], "at %s, cells not white on black: %s" % (text, other[:8])
             assert replay.cursor() == (column + len(text), row), (text, column, row, replay.cursor())
-    expected = ["%d:%02d" % divmod(s, 60) for s in range(119, -1, -1)]
-    # A frame read together with the next one is seen only as that one.
-    assert seen and seen[-1] == "0:00" and seen == [t for t in expected if t in seen], seen
-    assert len(seen) >= 100, "only %d of the 120 steps were seen apart" % len(seen)
-    assert sum(1 for t in seen if t < "1:00") >= 50, seen
     assert replay.unknown == [], replay.unknown
+    return seen
+
+
+def test_every_step_of_a_countdown_shows_the_time_left_and_nothing_else():
+    # A two-minute lockout left pending runs at start: its first minute in
+    # the box, the second at a new place each second, each step drawn over
+    # the one before with the fewest bytes (short moves of every kind). A
+    # machine too busy to read the steps apart at a fast clock gets the
+    # run again at a slower one.
+    expected = ["%d:%02d" % divmod(s, 60) for s in range(119, -1, -1)]
+    for rate in (10, 4, 2):
+        seen = countdown_steps(rate)
+        assert seen and seen[-1] == "0:00" and seen == [t for t in expected if t in seen], (rate, seen)
+        if len(seen) >= 100 and sum(1 for t in seen if t < "1:00") >= 50:
+            break
+    else:
+        raise AssertionError("only %d of the 120 steps were seen apart, %d of the last 60" %
+                             (len(seen), sum(1 for t in seen if t < "1:00")))
 
 
 def random_screens(rng, count):
