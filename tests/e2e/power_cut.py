@@ -6,7 +6,8 @@ One cut: a fresh installation (a password no typed key can match, attempt
 limit 1, a lockout time of one minute with nothing pending), one wrong
 password, SIGKILL at some moment of the denial, then one more start. The
 clock runs ten times fast (faketime): the denial's three seconds of message
-are 0.3 s, the one-minute lockout 6 s, the restart notice 1 s.
+are 0.3 s, the one-minute lockout 6 s, the restart notice 1 s. Cuts added
+for a phase that got too few run at slower clocks, where it lasts longer.
 
 A cut is aimed at a moment of the denial (so many seconds after something
 appeared on the screen), but it is judged by what the program had done when
@@ -207,14 +208,15 @@ class Cut:
     """One installation, one wrong password, one kill during the denial,
     then one more start (cut as well) to see what it does."""
 
-    TIMEOUT = 20.0  # seconds for anything to appear that should
+    TIMEOUT = pty_host.HANG_SECONDS  # for anything to appear that should: bounds a hang only
 
-    def __init__(self, number, aim, program, root, checks, rng):
+    def __init__(self, number, aim, program, root, checks, rng, speed=SPEED):
         self.number = number
         self.aim = aim
         anchor, low, high = AIMS[aim]
         self.anchor = anchor
-        self.delay = rng.uniform(low, high)
+        self.speed = speed
+        self.delay = rng.uniform(low, high) * SPEED / speed  # the aims are for the clock at SPEED
         self.program = program
         self.checks = checks
         self.dir = Path(root) / ("cut%04d" % number)
@@ -236,12 +238,12 @@ class Cut:
         self.done = False
 
     def start(self):
-        return pty_host.HostRun(self.program, cwd=self.dir, faketime="+0 x%d" % SPEED)
+        return pty_host.HostRun(self.program, cwd=self.dir, faketime="+0 x%d" % self.speed)
 
     def name(self):
         when = "killed %.3f s after %s" % (self.killed_after, self.anchor) if self.killed_after is not None \
             else "aimed %.3f s after %s" % (self.delay, self.anchor)
-        return "cut %d (%s; %s%s)" % (self.number, self.aim, when,
+        return "cut %d (%s, clock x%d; %s%s)" % (self.number, self.aim, self.speed, when,
                                       "; came " + self.phase if self.phase else "")
 
     def check(self, condition, what, expected="", found=""):
@@ -412,8 +414,9 @@ class Cut:
 
 # --- many cuts ----------------------------------------------------------------------------
 
-def run_cuts(program, aims, parallel, root, checks, rng, first_number=0, progress=None):
-    """Runs the cuts, `parallel` at a time; returns them when all are over."""
+def run_cuts(program, aims, parallel, root, checks, rng, first_number=0, progress=None, speed=SPEED):
+    """Runs the cuts, `parallel` at a time, the clock `speed` times as
+    fast; returns them when all are over."""
     waiting = list(enumerate(aims, first_number))
     running = []
     finished = []
@@ -421,7 +424,7 @@ def run_cuts(program, aims, parallel, root, checks, rng, first_number=0, progres
         while waiting or running:
             while waiting and len(running) < parallel:
                 number, aim = waiting.pop(0)
-                running.append(Cut(number, aim, program, root, checks, rng))
+                running.append(Cut(number, aim, program, root, checks, rng, speed))
             for cut in list(running):
                 if cut.step():
                     running.remove(cut)
@@ -442,15 +445,18 @@ def by_phase(cuts):
 def run_covering(program, aims, minimum, parallel, root, checks, rng, extra_rounds=3, progress=None):
     """Runs the planned cuts; a phase that got fewer than `minimum` of them
     (the kills came late on a busy machine) gets cuts of its own, for at
-    most `extra_rounds` rounds. Returns all cuts."""
+    most `extra_rounds` rounds, each at a clock half as fast as the one
+    before (the phases last longer). Returns all cuts."""
     finished = run_cuts(program, aims, parallel, root, checks, rng, progress=progress)
+    speed = SPEED
     for _ in range(extra_rounds):
+        speed = max(1, speed // 2)
         counts = by_phase(finished)
         extra = [AIM_FOR_PHASE[p] for p, n in minimum.items() for _ in range(max(0, n - counts[p]))]
         if not extra:
             break
         finished += run_cuts(program, extra, parallel, root, checks, rng, first_number=len(finished),
-                             progress=progress)
+                             progress=progress, speed=speed)
     return finished
 
 
