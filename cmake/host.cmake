@@ -6,6 +6,8 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_library(vestrik_system OBJECT ${VESTRIK_SYSTEM_SOURCES})
 add_library(vestrik_host_files OBJECT ${HOST_FILE_SOURCES})
 add_library(vestrik_keydecode OBJECT ${HOST_KEYDECODE_SOURCES})
+# The configuration tool's core, over the port of setup_port.h.
+add_library(vestrik_setup OBJECT ${VESTRIK_SETUP_SOURCES})
 add_library(vestrik_host_platform OBJECT ${HOST_PLATFORM_SOURCES})
 
 # The C++ runtime linked in: a faster start, and still the system's libc
@@ -14,8 +16,8 @@ add_executable(vestrik ${HOST_ENTRY_SOURCES})
 target_link_libraries(vestrik PRIVATE vestrik_system vestrik_host_platform vestrik_keydecode vestrik_host_files)
 target_link_options(vestrik PRIVATE -static-libstdc++ -static-libgcc)
 
-add_executable(vestrik-setup ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_HOST_SOURCES})
-target_link_libraries(vestrik-setup PRIVATE vestrik_system vestrik_host_platform vestrik_keydecode vestrik_host_files)
+add_executable(vestrik-setup ${VESTRIK_SETUP_HOST_SOURCES})
+target_link_libraries(vestrik-setup PRIVATE vestrik_setup vestrik_system vestrik_host_platform vestrik_keydecode vestrik_host_files)
 target_link_options(vestrik-setup PRIVATE -static-libstdc++ -static-libgcc)
 
 # The rest is the tests and benchmarks; `make run` and `make install` build
@@ -30,7 +32,7 @@ add_library(vestrik_sim OBJECT ${SIM_SOURCES})
 enable_testing()
 find_package(GTest REQUIRED)
 add_executable(vestrik_tests ${UNIT_TEST_SOURCES} ${CONSOLE_SEQUENCE_SOURCES})
-target_link_libraries(vestrik_tests PRIVATE vestrik_system vestrik_sim vestrik_keydecode vestrik_host_files GTest::gtest_main)
+target_link_libraries(vestrik_tests PRIVATE vestrik_setup vestrik_system vestrik_sim vestrik_keydecode vestrik_host_files GTest::gtest_main)
 target_compile_definitions(vestrik_tests PRIVATE VESTRIK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
                                                   VESTRIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # The file calls of the C library pass through the cut points of

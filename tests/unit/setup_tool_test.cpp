@@ -4,22 +4,24 @@
 // pending lockout, the replacement that puts the old files back when it
 // fails part-way).
 //
-// The tool's sources are not part of the system library, so they are
-// compiled into this test directly; the platform of the tool is the fake
-// below, the files are real files in the scratch directory.
-#include "tools/setup/setup.cpp"
-#include "tools/setup/setup_core.cpp"
-
+// The tool's core (its library) runs over the fake port below; the files
+// are real files in the scratch directory.
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "src/control/configuration_change.h"
+#include "src/entry/entry.h"
 #include "src/lockout/lockout.h"
+#include "src/lockout/lockout_file.h"
 #include "src/platform/host/keydecode.h"
 #include "tests/unit/fixture.h"
+#include "tools/setup/setup_core.h"
+#include "tools/setup/setup_port.h"
 
 // --- the fake platform of the tool ------------------------------------------------------
 

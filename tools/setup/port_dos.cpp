@@ -1,45 +1,19 @@
 // The configuration tool on DOS: its arguments from the command tail of the
 // program segment prefix, standard input and output through DOS handles 0,
 // 1 and 2 (so that `VSETUP --password-stdin < PASSWORT.TXT` works), the
-// password keys read like the lock reads them, and DOS file renaming.
+// password keys read like the lock reads them; the DOS calls themselves are
+// the platform's (src/platform/dos/dos.h).
+#include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
 #include "tools/setup/setup_port.h"
 
 namespace {
 
-// The command tail as DOS passed it: its length at 80h of the program
-// segment prefix, the text from 81h, ended by a CR. Copied at the start,
-// before anything can reuse that area.
+// The command tail as DOS passed it, copied at the start.
 char commandTail[128];
 uint8_t commandTailLength;
 
-void copyCommandTail() {
-    uint16_t segment = programSegment();
-    uint8_t length = farRead8(segment, 0x80);
-    if (length > 127) length = 127;
-    uint8_t n = 0;
-    for (; n < length; ++n) {
-        char c = static_cast<char>(farRead8(segment, static_cast<uint16_t>(0x81 + n)));
-        if (c == '\r') break;
-        commandTail[n] = c;
-    }
-    commandTail[n] = 0;
-    commandTailLength = n;
-}
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-uint16_t nearAddress(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
-
-void writeHandle(uint16_t handle, TextView text) {
-    if (text.length == 0) return;  // a write of 0 bytes would mean something else to DOS
-    Registers r{};
-    r.ax = 0x4000;
-    r.bx = handle;
-    r.cx = text.length;
-    r.dx = nearAddress(text.data);
-    intcall(0x21, r);
-}
 
 // Standard input: a device (keyboard, or NUL, AUX...) or a file.
 struct InputKind {
@@ -51,24 +25,11 @@ InputKind input;
 
 void learnInput() {
     if (input.known) return;
-    Registers r{};
-    r.ax = 0x4400;  // device information of handle 0
-    r.bx = 0;
-    intcall(0x21, r);
+    uint16_t info;
+    bool given = standardInputInformation(info);
     input.known = true;
-    input.device = !r.carry && (r.dx & 0x80) != 0;
-    input.console = input.device && (r.dx & 0x01) != 0;
-}
-
-// One byte of standard input through handle 0; false at its end.
-bool readInputByte(uint8_t& byte) {
-    Registers r{};
-    r.ax = 0x3F00;
-    r.bx = 0;
-    r.cx = 1;
-    r.dx = nearAddress(&byte);
-    intcall(0x21, r);
-    return !r.carry && r.ax == 1;
+    input.device = given && (info & 0x80) != 0;
+    input.console = input.device && (info & 0x01) != 0;
 }
 
 // A CR ends a line; an LF right after it belongs to the same line end.
@@ -109,8 +70,8 @@ bool setupArgument(int index, PathText& argument) {
     return false;
 }
 
-void printOut(TextView text) { writeHandle(1, text); }
-void printError(TextView text) { writeHandle(2, text); }
+void printOut(TextView text) { writeToHandle(1, text); }
+void printError(TextView text) { writeToHandle(2, text); }
 
 bool inputIsTerminal() {
     learnInput();
@@ -119,12 +80,8 @@ bool inputIsTerminal() {
 
 bool readSecretKey(uint8_t& key) {
     learnInput();
-    if (!input.device) return readInputByte(key);
-    // Character input without echo; an extended key is 0, then its scan code.
-    Registers r{};
-    r.ax = 0x0700;
-    intcall(0x21, r);
-    key = static_cast<uint8_t>(r.ax & 0xFF);
+    if (!input.device) return readStandardInputByte(key);
+    key = readKeyWithoutEcho();
     return true;
 }
 
@@ -133,7 +90,7 @@ bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& too
     tooLong = false;
     bool anything = false;
     uint8_t byte;
-    while (readInputByte(byte)) {
+    while (readStandardInputByte(byte)) {
         if (lineFeedMayFollow) {
             lineFeedMayFollow = false;
             if (byte == '\n') continue;
@@ -151,23 +108,17 @@ bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& too
     return anything;
 }
 
-// DOS reads every key it can type as it was typed.
 TextView setupCommandName() { return TEXT("VSETUP"); }
 bool setupHelpInPages() { return true; }
 
+// DOS reads every key it can type as it was typed.
 uint16_t firstKeyTheLockCannotReceive(const uint8_t*, uint16_t count) { return count; }
 
-void setupExit(uint8_t code) {
-    Registers r{};
-    r.ax = static_cast<uint16_t>(0x4C00 | code);
-    intcall(0x21, r);
-    for (;;) {
-    }
-}
+void setupExit(uint8_t code) { endProgram(code); }
 
 // VSETUP.COM: the start-up code hands over to the tool.
 extern "C" [[noreturn]] void comMain() {
     installCriticalErrorHandler();
-    copyCommandTail();
+    commandTailLength = copyCommandTail(reinterpret_cast<uint8_t*>(commandTail));
     setupMain();
 }

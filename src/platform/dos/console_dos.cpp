@@ -145,31 +145,17 @@ void portBeep() {
 
 uint8_t portReadKey() {
     if (keySource == KeySource::Unknown) {
-        Registers r{};
-        r.ax = 0x4400;  // device information of handle 0
-        r.bx = 0;
-        intcall(0x21, r);
-        keySource = (!r.carry && (r.dx & 0x80) == 0) ? KeySource::File : KeySource::Device;
+        uint16_t info;
+        keySource = (standardInputInformation(info) && (info & 0x80) == 0) ? KeySource::File : KeySource::Device;
     }
     if (keySource == KeySource::File) {
         // Redirected input: one byte of the file. When it has none left no
         // key can ever come, and the run ends.
         uint8_t key = 0;
-        Registers r{};
-        r.ax = 0x3F00;
-        r.bx = 0;
-        r.cx = 1;
-        r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&key));
-        intcall(0x21, r);
-        if (r.carry || r.ax == 0) exitProgram(keysExhaustedStatus);
+        if (!readStandardInputByte(key)) exitProgram(keysExhaustedStatus);
         return key;
     }
-    // Character input without echo and without a break check; DOS gives
-    // an extended key as 0 and then its scan code.
-    Registers r{};
-    r.ax = 0x0700;
-    intcall(0x21, r);
-    return static_cast<uint8_t>(r.ax & 0xFF);
+    return readKeyWithoutEcho();
 }
 
 void portDisableBreak() {

@@ -4,6 +4,7 @@
 // 0 or the DOS error number (2 file not found, 3 path not found, 4 too many
 // open files, 5 access denied, 6 invalid handle, 29 data the disk refused
 // at the commit), and 101 for a write that did not fit on the disk.
+#include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
 #include "src/platform/file_port.h"
 #include "src/platform/system.h"
@@ -24,7 +25,6 @@ uint32_t writtenHandles;
 uint32_t bitOf(int handle) { return 1u << handle; }
 bool isOpen(int handle) { return handle >= 0 && handle < 32 && (openHandles & bitOf(handle)) != 0; }
 
-uint16_t nearAddress(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // Opens (3Dh) or creates (3Ch) the file; the new handle joins the set, and
 // a created file counts as written.

@@ -5,36 +5,18 @@
 // and not drawn on the screen.
 #include "src/control/help.h"
 #include "src/control/main_flow.h"
-#include "src/platform/dos/machine.h"
+#include "src/platform/dos/dos.h"
 
 namespace {
 
-// The command tail of the program segment prefix: its length at 80h, the
-// text from 81h. Copied before anything can reuse that area.
-uint8_t commandTail[128];
+uint8_t commandTail[128];  // as DOS passed it, copied at the start
 
-void printOut(TextView text) {
-    if (text.length == 0) return;  // a write of 0 bytes would mean something else to DOS
-    Registers r{};
-    r.ax = 0x4000;
-    r.bx = 1;
-    r.cx = text.length;
-    r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text.data));
-    intcall(0x21, r);
-}
+void printOut(TextView text) { writeToHandle(1, text); }
 
 // The words of the command tail (at most two are kept: more than one is
 // not a request anyway); returns how many there are.
 int commandWords(TextView* words) {
-    uint16_t segment = programSegment();
-    uint8_t length = farRead8(segment, 0x80);
-    if (length > 127) length = 127;
-    uint8_t n = 0;
-    for (; n < length; ++n) {
-        uint8_t c = farRead8(segment, static_cast<uint16_t>(0x81 + n));
-        if (c == '\r') break;
-        commandTail[n] = c;
-    }
+    uint8_t n = copyCommandTail(commandTail);
     int count = 0;
     uint8_t i = 0;
     while (i < n) {
@@ -48,13 +30,7 @@ int commandWords(TextView* words) {
     return count;
 }
 
-[[noreturn]] void endWithZero() {
-    Registers r{};
-    r.ax = 0x4C00;
-    intcall(0x21, r);
-    for (;;) {
-    }
-}
+[[noreturn]] void endWithZero() { endProgram(0); }
 
 }  // namespace
 
