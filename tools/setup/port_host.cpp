@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "src/platform/host/keydecode.h"
+#include "src/platform/host/terminal.h"
 #include "tools/setup/setup_port.h"
 
 namespace {
@@ -103,13 +104,7 @@ int pendingNext = 0;
 // --- output ---------------------------------------------------------------------------
 
 void writeAll(int fd, const uint8_t* data, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
+    (void)::writeAll(fd, reinterpret_cast<const char*>(data), length);
 }
 
 // Code page 437 to UTF-8; a line end is LF alone (the CR of CR LF goes).

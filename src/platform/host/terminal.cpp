@@ -40,6 +40,24 @@
 #include "src/platform/host/keydecode.h"
 #include "src/platform/system.h"
 
+bool writeAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = ::write(fd, data, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                struct pollfd p = {fd, POLLOUT, 0};
+                poll(&p, 1, 100);
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 namespace {
 
 constexpr int columns = 80;
@@ -73,25 +91,6 @@ constexpr char restoreSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 // The normal screen and what scrolled off it erased, the cursor at the top.
 constexpr char wipeSequence[] = "\x1b[H\x1b[2J\x1b[3J";
 
-// Writes everything, as far as the file lets it; safe in a signal handler.
-// False when the file fails (a terminal that is gone).
-bool writeAll(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                struct pollfd p = {fd, POLLOUT, 0};
-                poll(&p, 1, 100);
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // --- output: one write() per frame ------------------------------------------------
 

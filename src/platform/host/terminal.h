@@ -18,6 +18,11 @@ void terminalCheck();
 // standard output. Cannot fail.
 void terminalFinish(uint8_t exitCode, TextView report);
 
+// Writes everything to the file, as far as it lets it (waiting while a
+// non-blocking one is full); safe in a signal handler. False when the file
+// fails (a terminal that is gone). The setup tool writes through it too.
+bool writeAll(int fd, const char* data, size_t length);
+
 // Sets the terminal back as it was found, with the keys not read thrown
 // away. Idempotent, safe in a signal handler; does nothing when the
 // console never took the terminal.
