@@ -970,7 +970,15 @@ TEST_F(SetupRun, TheLockFinishesAChangeCutOffBeforeItsCheckAndWaitsForEnter) {
     writeFile("Vestrik.n00", "");
     sim::pushKeys("\r");  // the Enter after the notice
     sim::pushKeys("abc\r");
+    std::string atFirstKey;
+    sim::setObserver([&](sim::Event e, uint32_t) {
+        if (e == sim::Event::KeyRead && atFirstKey.empty()) atFirstKey = sim::screenText();
+    });
     sim::ProgramEnded ended = sim::runProgram();
+    sim::setObserver(nullptr);
+    EXPECT_NE(atFirstKey.find(toCp437("Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten.")),
+              std::string::npos)
+        << atFirstKey;
     EXPECT_EQ(ended.ending, sim::Ending::Exit);
     EXPECT_EQ(ended.code, 0);
     EXPECT_EQ(readFile("Vestrik.001"), record(abcCode, 255));
