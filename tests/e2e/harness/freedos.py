@@ -388,6 +388,7 @@ class PC:
         self._replies.clear()
         self._buffer = b""
         self.started = time.monotonic()
+        self._disk_at_power_on = self.disk.path.read_bytes()
         self.process = subprocess.Popen(self.command_line, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, start_new_session=True)
         self._connect()
@@ -397,11 +398,14 @@ class PC:
         before its disk line (" - InitDisk"), which comes 0.3 s after
         power-on here; nothing of the floppy's start-up has run then, and
         nothing was written. True when the screen still shows the BIOS's
-        boot line without the disk line after HUNG_BOOT_SECONDS (the lock
-        clears the screen, so any start-up after the kernel ends the wait)."""
+        boot line without the disk line, unchanged for HUNG_BOOT_SECONDS,
+        and the floppy is as it was at power-on (the lock clears the screen
+        and writes its log, so any start-up after the kernel ends the wait;
+        a kernel slowed down by a busy host changes the screen meanwhile)."""
         deadline = time.monotonic() + HUNG_BOOT_SECONDS
         booting = False
-        while time.monotonic() < deadline:
+        last = None
+        while True:
             try:
                 text = self.screen().text()
             except QmpError:
@@ -411,8 +415,12 @@ class PC:
             if not self.alive() or self.resets:
                 return False
             booting = booting or "Booting from" in text
+            if text != last:
+                last = text
+                deadline = time.monotonic() + HUNG_BOOT_SECONDS
+            elif time.monotonic() >= deadline:
+                return self.disk.path.read_bytes() == self._disk_at_power_on
             time.sleep(0.05)
-        return True
 
     def _drive(self, read_only: bool) -> str:
         return (f"if=floppy,index=0,format=raw,file={self.disk.path}"
