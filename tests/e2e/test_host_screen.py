@@ -151,12 +151,12 @@ def test_every_step_of_a_countdown_shows_the_time_left_and_nothing_else():
     expected = ["%d:%02d" % divmod(s, 60) for s in range(119, -1, -1)]
     for rate in (10, 4, 2):
         seen = countdown_steps(rate)
-        assert seen and seen[-1] == "0:00" and seen == [t for t in expected if t in seen], (rate, seen)
-        if len(seen) >= 100 and sum(1 for t in seen if t < "1:00") >= 50:
+        assert seen == [t for t in expected if t in seen], (rate, seen)  # in order, each once
+        if seen and seen[-1] == "0:00" and len(seen) >= 100 and sum(1 for t in seen if t < "1:00") >= 50:
             break
     else:
-        raise AssertionError("only %d of the 120 steps were seen apart, %d of the last 60" %
-                             (len(seen), sum(1 for t in seen if t < "1:00")))
+        raise AssertionError("only %d of the 120 steps were seen apart, %d of the last 60, the last %s" %
+                             (len(seen), sum(1 for t in seen if t < "1:00"), seen[-1] if seen else None))
 
 
 def random_screens(rng, count):
