@@ -29,6 +29,11 @@ def at_prompt(directory, row=12, **kwargs):
     return run
 
 
+def process_state(pid):
+    """The state letter of /proc/PID/stat ("T" stopped)."""
+    return Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()[0]
+
+
 def check_handed_back(result):
     assert result.modes_restored, "terminal modes before %r after %r" % (result.modes_before, result.modes_after)
     assert result.restored_at_end(), "the output does not end by handing the terminal back: %r" % result.output[-120:]
@@ -61,8 +66,7 @@ def test_break_keys_are_ordinary_keys_and_signals_do_not_end_the_lock():
         run.send_signal(s)
     run.pump(0.3)
     assert run.alive(), "a signal ended the lock: status %r" % run.status
-    state = Path("/proc/%d/stat" % run.pid).read_text().rsplit(")", 1)[1].split()[0]
-    assert state != "T", "SIGTSTP stopped the lock"
+    assert process_state(run.pid) != "T", "SIGTSTP stopped the lock"
     run.type("\x7f", pause=0.1)  # Backspace starts the attempt afresh
     run.wait_for(lambda t: t.row_text(12)[33:36] == "   ", what="the field blanked")
     run.type("\r")               # the empty password of this installation
@@ -95,7 +99,7 @@ def test_stopped_and_continued_it_takes_the_terminal_again():
     pty_host.write_installation(d)
     run = at_prompt(d)
     run.send_signal(signal.SIGSTOP)
-    run.pump(0.1)
+    run.wait_for(lambda t: process_state(run.pid) == "T", what="the lock stopped")
     # Meanwhile a shell sets its own modes and draws on the screen.
     termios.tcsetattr(run.slave, termios.TCSANOW, run.modes_before)
     run.terminal.feed(b"\x1b[2J\x1b[Hshell output")

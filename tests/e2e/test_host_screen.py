@@ -55,7 +55,7 @@ def test_the_prompt_screen_in_every_colour():
         pty_host.write_installation(d, settings=settings(banner, prompt))
         run = pty_host.HostRun(VESTRIK, d)
         run.wait_for_text("Paßwort:", 12)
-        run.pump(0.05)
+        run.wait_until_reading()
         expect_picture(prompt_picture(banner, prompt), run.terminal, "banner %d, prompt %d" % (banner, prompt))
         assert run.terminal.cursor() == (34, 12), run.terminal.cursor()
         assert run.terminal.unknown == [], run.terminal.unknown
@@ -83,7 +83,7 @@ def test_the_first_frame_is_the_prompt_screen_with_no_blank_frame_before_it():
     pty_host.write_installation(d, settings=settings(9, 14))
     run = pty_host.HostRun(VESTRIK, d)
     run.wait_for_text("Paßwort:", 12)
-    run.pump(0.1)
+    run.wait_until_reading()
     replay = CountingTerminal()
     replay.feed(bytes(run.output))  # all the program wrote before its first key read
     expect_picture(prompt_picture(9, 14), replay, "the first screen")
@@ -232,7 +232,7 @@ def test_a_small_terminal_shows_a_message_until_it_is_large_enough():
     run.wait_for_text("79×30", 2)
     run.resize(100, 30)  # large enough: the whole screen, drawn anew
     run.wait_for_text("Paßwort:", 12)
-    run.pump(0.05)
+    run.wait_until_reading()
     expect_picture(prompt_picture(9, 14), run.terminal, "after growing")
     outside = {tuple(run.terminal.grid[r][c]) for r in range(30) for c in range(100) if r >= 25 or c >= 80}
     assert outside == {(" ", 0x07)}, outside
@@ -243,7 +243,7 @@ def test_a_small_terminal_shows_a_message_until_it_is_large_enough():
     run.wait_for_text("80×24", 2)
     run.resize(80, 25)
     run.wait_for_text("Paßwort:", 12)
-    run.pump(0.05)
+    run.wait_until_reading()
     expect_picture(prompt_picture(9, 14), run.terminal, "after shrinking and growing")
 
     # A key typed while the terminal is too small waits for the prompt.

@@ -237,18 +237,68 @@ class HostRun:
         self._reap()
         return self.status is None
 
+    def _system_call(self):
+        """The fields of /proc/PID/syscall: the call the program is blocked
+        in and its arguments, ["running"], or [] when the kernel does not tell."""
+        try:
+            return Path("/proc/%d/syscall" % self.pid).read_text().split()
+        except OSError:
+            return []
+
     def sleeping(self):
         """Whether the program is asleep in a wait of its own (nanosleep or
         clock_nanosleep) now; where the kernel does not tell, whether it
         still runs."""
         sleeps = _SLEEP_CALLS.get(platform.machine())
-        try:
-            fields = Path("/proc/%d/syscall" % self.pid).read_text().split()
-        except OSError:
-            fields = []
+        fields = self._system_call()
         if sleeps is None or not fields:
             return self.alive()
         return fields[0] != "running" and int(fields[0]) in sleeps
+
+    def waiting_for_key(self):
+        """True when the program is blocked in poll() without a time-out (its
+        key read); None when the kernel does not tell (x86-64 only)."""
+        fields = self._system_call()
+        if not fields or platform.machine() != "x86_64":
+            return None
+        if fields[0] == "7" and len(fields) > 3:  # poll(fds, nfds, timeout)
+            return int(fields[3], 16) & 0xFFFFFFFF == 0xFFFFFFFF
+        if fields[0] == "271" and len(fields) > 3:  # ppoll(fds, nfds, timeout pointer, ...)
+            return int(fields[3], 16) == 0
+        return False
+
+    def input_pending(self):
+        """Bytes typed into the terminal that the program has not read yet."""
+        try:
+            buf = fcntl.ioctl(self.slave, termios.FIONREAD, b"\0\0\0\0")
+        except OSError:
+            return 0
+        return struct.unpack("i", buf)[0]
+
+    def wait_until_reading(self, timeout=HANG_SECONDS):
+        """Until the program waits for a key with nothing typed left unread,
+        and all it sent before is read and shown (it sends its frame before
+        it waits); where the kernel does not tell, until its output has
+        stopped for half a second."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            self.pump(0.02)
+            if not self.alive():
+                raise AssertionError("the program ended (status %r) instead of waiting for a key" % self.status)
+            waiting = self.waiting_for_key()
+            if waiting is None:
+                before = len(self.output)
+                self.pump(0.5)
+                waiting = len(self.output) == before
+            if waiting and not self.input_pending():
+                # What it wrote before blocking may still be on its way
+                # through the terminal.
+                while True:
+                    before = len(self.output)
+                    self.pump(0.2)
+                    if len(self.output) == before:
+                        return
+        raise AssertionError("the program did not come to a key read; the screen:\n%s" % self.terminal.text())
 
     def pump(self, seconds):
         """Reads what the program writes for `seconds` (0: what is there now)."""

@@ -18,9 +18,7 @@ How each target is looked at:
 
 from __future__ import annotations
 
-import fcntl
 import shutil
-import struct
 import subprocess
 import tempfile
 import termios
@@ -145,31 +143,6 @@ def run_on_dos(scenario: Scenario, installation: dict[str, bytes], dos_dir: Path
     return outcome
 
 
-def _waiting_for_key(pid: int) -> bool | None:
-    """True when the program is blocked in poll() without a time-out (its
-    key read); None when the kernel does not tell."""
-    try:
-        fields = Path(f"/proc/{pid}/syscall").read_text().split()
-    except OSError:
-        return None
-    if not fields or fields[0] == "running":
-        return False
-    if fields[0] == "7" and len(fields) > 3:  # poll(fds, nfds, timeout)
-        return int(fields[3], 16) & 0xFFFFFFFF == 0xFFFFFFFF
-    if fields[0] == "271" and len(fields) > 3:  # ppoll(fds, nfds, timeout pointer, ...)
-        return int(fields[3], 16) == 0
-    return False
-
-
-def _input_pending(run: pty_host.HostRun) -> int:
-    """Bytes typed into the terminal that the program has not read yet."""
-    try:
-        buf = fcntl.ioctl(run.slave, termios.FIONREAD, b"\0\0\0\0")
-    except OSError:
-        return 0
-    return struct.unpack("i", buf)[0]
-
-
 class _HostWatch:
     """Reads the program's output and keeps the screens that stood still."""
 
@@ -226,9 +199,9 @@ class _HostWatch:
             if not self.run.alive():
                 return False
             # A key typed but not yet read: the program has not come to it.
-            if _input_pending(self.run):
+            if self.run.input_pending():
                 continue
-            waiting = _waiting_for_key(self.run.pid)
+            waiting = self.run.waiting_for_key()
             if waiting is None:
                 waiting = self.quiet_for() >= 0.5
             if waiting:
@@ -238,7 +211,7 @@ class _HostWatch:
                     self.pump(0.03)
                     if len(self.run.output) == before:
                         break
-                if _waiting_for_key(self.run.pid) is not False and not _input_pending(self.run):
+                if self.run.waiting_for_key() is not False and not self.run.input_pending():
                     return True
         raise TimeoutError
 
