@@ -52,7 +52,7 @@ class Tool:
         self.setup = host_bin / "vestrik-setup"
         self.lock = host_bin / "vestrik"
 
-    def run(self, args: list[str], directory: Path, stdin: bytes | None = b"", timeout: float = 20):
+    def run(self, args: list[str], directory: Path, stdin: bytes | None = b"", timeout: float = pty_host.HANG_SECONDS):
         """Exit status, standard output and standard error (UTF-8)."""
         p = subprocess.run([str(self.setup)] + args, cwd=directory, input=stdin,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
@@ -362,7 +362,7 @@ class AtTerminal:
     def seen(self) -> bytes:
         return bytes(self.run.output) + self.run.stderr
 
-    def read_until(self, text: str, timeout: float = 10) -> bool:
+    def read_until(self, text: str, timeout: float = pty_host.HANG_SECONDS) -> bool:
         wanted = text.encode("utf-8")
         deadline = time.monotonic() + timeout
         while wanted not in self.seen and time.monotonic() < deadline and self.result is None:
@@ -372,7 +372,7 @@ class AtTerminal:
     def type(self, data: bytes) -> None:
         self.run.type(data, pause=0.1)  # lets Esc sequences arrive whole, like typed keys
 
-    def wait(self, timeout: float = 10) -> int:
+    def wait(self, timeout: float = pty_host.HANG_SECONDS) -> int:
         self.result = self.run.finish(timeout)
         return self.result.status
 
