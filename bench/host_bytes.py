@@ -43,7 +43,10 @@ def countdown_steps(vestrik):
         after = snapshot(replay)
         screen = replay.text()
         in_box = "Verbleibende Zeit" in screen
-        at_random = not in_box and ":" in screen and "Paßwort" not in screen and "ausgeschaltet" not in screen
+        # A time alone on the screen: a frame read in two pieces leaves a
+        # screen of neither kind in between, and its second piece is no step.
+        texts = [line.strip() for line in replay.lines() if line.strip()]
+        at_random = len(texts) == 1 and len(texts[0]) <= 5 and ":" in texts[0]
         changed = sum(1 for r in range(25) for c in range(80) if before[r][c] != after[r][c])
         # The first frame of each phase draws the phase's screen: not a step.
         if previous == "box" and in_box:
