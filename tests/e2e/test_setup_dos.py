@@ -19,19 +19,10 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import parse_arguments, run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
+from harness.dosbox import parse_arguments, password_file, run_dos, settings_file, skip_unless_dosbox  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
 
-record = short_string_record
-
-
-def password_file(code: bytes) -> bytes:
-    return record(code, 255)
-
-
-def settings_file(*texts: bytes) -> bytes:
-    return b"".join(record(t, 2) for t in texts)
 
 
 ABC = b"04459406480"

@@ -26,19 +26,10 @@ from pathlib import Path
 
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import short_string_record  # noqa: E402
+from harness.dosbox import password_file, settings_file  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 from harness import pty_host  # noqa: E402
 
-record = short_string_record
-
-
-def password_file(code: bytes) -> bytes:
-    return record(code, 255)
-
-
-def settings_file(*texts: bytes) -> bytes:
-    return b"".join(record(t, 2) for t in texts)
 
 
 ABC = b"04459406480"

@@ -390,6 +390,16 @@ def short_string_record(text: bytes | str, capacity: int) -> bytes:
     return bytes([len(text)]) + text + bytes(capacity - len(text))
 
 
+def password_file(code: bytes) -> bytes:
+    """Vestrik.001 holding one password record of the given key codes."""
+    return short_string_record(code, 255)
+
+
+def settings_file(*texts: bytes) -> bytes:
+    """Vestrik.002 holding one record of two characters per text."""
+    return b"".join(short_string_record(t, 2) for t in texts)
+
+
 def parse_arguments(argv: list[str] | None = None):
     import argparse
 
