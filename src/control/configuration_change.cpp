@@ -104,6 +104,11 @@ const char* installedFileName(int i) { return installedNames[i]; }
 
 uint16_t finishInterruptedChange(ChangeOutcome& outcome) {
     outcome = ChangeOutcome::none;
+    // Nearly always nothing is left of a change: asked at once.
+    const char* const everyName[] = {forwardMark, backwardMark, newNames[0], newNames[1], newNames[2],
+                                     oldNames[0], oldNames[1], oldNames[2]};
+    static_assert(fileCount == 3, "every work file is asked for");
+    if (!anyFileExists(everyName, sizeof everyName / sizeof everyName[0])) return 0;
     if (fileExists(backwardMark)) {
         outcome = ChangeOutcome::undone;
         return undoChange();

@@ -41,6 +41,10 @@ void searchFile(const char* name, const PathText& list, PathText& result);
 // True when a plain, non-hidden, non-system file of that name exists (so
 // not a test for whether a name is free: see openOrCreateForAppend).
 bool fileExists(const char* name);
+// True when fileExists is true for one of the `count` names, asked at once
+// (on Linux one pass over the directory for bare names, instead of one for
+// each name that is missing).
+bool anyFileExists(const char* const* names, int count);
 
 // --- files of fixed-size records ------------------------------------------------
 struct RecordFile {

@@ -396,6 +396,34 @@ TEST_F(FilesTest, FileExistsOnlyForPlainFiles) {
     EXPECT_FALSE(fileExists(""));
 }
 
+TEST_F(FilesTest, AskingForSeveralNamesAtOnceAnswersAsAskingEachAlone) {
+    put("Logbuch.log", "");
+    put("VESTRIK.N01", "");
+    ASSERT_EQ(mkdir("Vestrik.004", 0755), 0);
+    // The exact spelling wins, and it is a directory: no file of that name.
+    ASSERT_EQ(mkdir("Vestrik.o00", 0755), 0);
+    put("VESTRIK.O00", "");
+    ASSERT_EQ(symlink("Logbuch.log", "link.log"), 0);
+    ASSERT_EQ(symlink("nowhere", "dangling.log"), 0);
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    put("sub/Vestrik.n02", "");
+    const char* const names[] = {"Logbuch.log", "logbuch.LOG", "Vestrik.n01", "vestrik.n01", "Vestrik.004",
+                                 "Vestrik.o00", "vestrik.o00", "link.log", "dangling.log", "pipe",
+                                 "missing", "", "sub/vestrik.N02", "SUB/Vestrik.n02"};
+    for (const char* name : names) {
+        const char* one[] = {name};
+        EXPECT_EQ(anyFileExists(one, 1), fileExists(name)) << name;
+    }
+    const char* const noFile[] = {"Vestrik.004", "Vestrik.o00", "dangling.log", "pipe", "missing", "",
+                                  "SUB/Vestrik.n02", "Vestrik.n03"};
+    EXPECT_FALSE(anyFileExists(noFile, 8));
+    for (const char* name : {"vestrik.O00", "vestrik.n01", "sub/VESTRIK.N02", "LINK.LOG"}) {
+        const char* withOne[] = {"missing", "Vestrik.004", name, "pipe"};
+        EXPECT_TRUE(anyFileExists(withOne, 4)) << name;
+    }
+}
+
 // --- records ---------------------------------------------------------------------------
 
 std::vector<std::string> readAllRecords(const char* name, uint16_t size, uint16_t& failure) {

@@ -242,6 +242,12 @@ bool fileExists(const char* name) {
                      attributeHidden | attributeSystem | attributeVolume | attributeDirectory);
 }
 
+bool anyFileExists(const char* const* names, int count) {
+    for (int i = 0; i < count; ++i)
+        if (fileExists(names[i])) return true;
+    return false;
+}
+
 
 // --- whole files ---------------------------------------------------------------------
 

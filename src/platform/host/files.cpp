@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -100,17 +101,27 @@ uint16_t dosNumber(int err, uint16_t otherwise) {
 struct OpenFile {
     bool writable;  // opened for writing
     bool written;   // changed since it was opened: flush before the close
+    // The descriptor's offset and the file's size, kept here as they change
+    // (only this module moves the offset), so that asking for them costs no
+    // system call. As on DOS, the size is the one the file had when it was
+    // opened, changed by what was written and cut through this handle.
+    FileOffset offset;
+    FileOffset size;
     // A file opened only for reading is read ahead in large pieces, so that
     // the small reads of the text and record files above (128 bytes at a
     // time) cost no system call each: bytes read from the file but not yet
-    // handed out, from `aheadPos` on.
-    std::vector<uint8_t> ahead;
+    // handed out, from `aheadPos` to `aheadEnd`. The buffer is not cleared
+    // when it is made, so a small file touches only the memory it fills.
+    std::unique_ptr<uint8_t[]> ahead;
+    size_t aheadCapacity;
     size_t aheadPos;
-    size_t aheadLeft() const { return ahead.size() - aheadPos; }
+    size_t aheadEnd;
+    size_t aheadLeft() const { return aheadEnd - aheadPos; }
     std::string newEntryIn;  // the directory of a file the open created, else empty
 };
 
 constexpr size_t readAheadSize = 64 * 1024;
+constexpr size_t smallestReadAhead = 4 * 1024;
 
 std::unordered_map<int, OpenFile>& openFiles() {
     static std::unordered_map<int, OpenFile> table;
@@ -154,9 +165,20 @@ bool entryExists(const std::string& path) {
 // The name to use for `name`: the name itself when an entry of exactly that
 // spelling exists (or when nothing matches), otherwise the first entry, in
 // byte order, of its directory whose name differs only in letter case.
-std::string resolveName(const char* name) {
+// `exact` is set when the entry of exactly that spelling exists and is no
+// symbolic link: then `exactEntry` holds what stat would say of it.
+std::string resolveName(const char* name, bool* exact = nullptr, struct stat* exactEntry = nullptr) {
     std::string path(name);
-    if (path.empty() || entryExists(path)) return path;
+    if (exact != nullptr) *exact = false;
+    struct stat st;
+    if (path.empty()) return path;
+    if (lstat(path.c_str(), &st) == 0) {
+        if (exact != nullptr && !S_ISLNK(st.st_mode)) {
+            *exact = true;
+            *exactEntry = st;
+        }
+        return path;
+    }
     size_t slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -189,6 +211,14 @@ uint16_t missingError(const std::string& path) {
 bool isPlainFile(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A plain file (or a link to one), its name matched in any case.
+bool plainFileNamed(const char* name) {
+    bool exact;
+    struct stat st;
+    std::string path = resolveName(name, &exact, &st);
+    return exact ? S_ISREG(st.st_mode) : isPlainFile(path);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -226,12 +256,14 @@ uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions =
     beginOperation();
     handle = closedHandle;
     if (name == nullptr) return fileNotFound;
-    std::string path = resolveName(name);
-    if (path.empty()) return fileNotFound;
-    bool existedBefore = mode == Mode::Create && entryExists(path);
-    if (mode != Mode::Read) letWritesPastTheSizeLimitFail();
+    bool known;
     struct stat before;
-    if (stat(path.c_str(), &before) == 0) {
+    std::string path = resolveName(name, &known, &before);
+    if (path.empty()) return fileNotFound;
+    if (mode != Mode::Read) letWritesPastTheSizeLimitFail();
+    if (!known) known = stat(path.c_str(), &before) == 0;
+    bool existedBefore = mode == Mode::Create && (known || entryExists(path));
+    if (known) {
         if (!S_ISREG(before.st_mode)) return accessDenied;
         // A file without any write permission is read-only, as a file with
         // the read-only attribute is on DOS: it is not opened for writing,
@@ -257,9 +289,9 @@ uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions =
         close(fd);
         return accessDenied;
     }
-    int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    openFiles()[fd] = OpenFile{mode != Mode::Read, mode == Mode::Create, {}, 0,
+    // O_NONBLOCK stays: it changes nothing for a regular file.
+    openFiles()[fd] = OpenFile{mode != Mode::Read, mode == Mode::Create, 0, static_cast<FileOffset>(st.st_size),
+                               nullptr, 0, 0, 0,
                                mode == Mode::Create && !existedBefore ? directoryOf(path) : std::string()};
     handle = fd;
     return 0;
@@ -287,17 +319,28 @@ uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got)
     if (!file->writable) {
         while (got < count) {
             if (file->aheadLeft() == 0) {
-                file->ahead.resize(readAheadSize);
+                // Room for what is left of the file and one byte more, which
+                // tells at once that it ended; a small file takes only a
+                // small piece of memory.
+                FileOffset left = file->size > file->offset ? file->size - file->offset : 0;
+                size_t wanted = left < readAheadSize - 1 ? static_cast<size_t>(left) + 1 : readAheadSize;
+                if (wanted < smallestReadAhead) wanted = smallestReadAhead;
+                if (wanted > file->aheadCapacity) {
+                    file->ahead.reset(new uint8_t[wanted]);
+                    file->aheadCapacity = wanted;
+                }
                 file->aheadPos = 0;
+                file->aheadEnd = 0;
                 ssize_t n;
-                do n = read(handle, file->ahead.data(), readAheadSize);
+                do n = read(handle, file->ahead.get(), file->aheadCapacity);
                 while (n < 0 && errno == EINTR);
-                file->ahead.resize(n > 0 ? static_cast<size_t>(n) : 0);
                 if (n < 0) return dosError(errno, readFault);
                 if (n == 0) break;
+                file->aheadEnd = static_cast<size_t>(n);
+                file->offset += static_cast<FileOffset>(n);
             }
             size_t take = std::min(static_cast<size_t>(count - got), file->aheadLeft());
-            memcpy(data + got, file->ahead.data() + file->aheadPos, take);
+            memcpy(data + got, file->ahead.get() + file->aheadPos, take);
             file->aheadPos += take;
             got = static_cast<uint16_t>(got + take);
         }
@@ -311,6 +354,7 @@ uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got)
         }
         if (n == 0) break;
         got = static_cast<uint16_t>(got + n);
+        file->offset += static_cast<FileOffset>(n);
     }
     return 0;
 }
@@ -330,6 +374,8 @@ uint16_t portWriteBytes(int handle, const uint8_t* data, uint16_t count) {
         }
         if (n == 0) return diskFull;  // nothing more fits
         done += static_cast<size_t>(n);
+        file->offset += static_cast<FileOffset>(n);
+        if (file->offset > file->size) file->size = file->offset;
     }
     return 0;
 }
@@ -337,22 +383,21 @@ uint16_t portWriteBytes(int handle, const uint8_t* data, uint16_t count) {
 uint16_t portSeek(int handle, FileOffset offset) {
     OpenFile* file = lookUp(handle);
     if (file == nullptr) return invalidHandle;
-    file->ahead.clear();
+    bool nothingAhead = file->aheadLeft() == 0;
     file->aheadPos = 0;
+    file->aheadEnd = 0;
+    if (nothingAhead && offset == file->offset) return 0;  // there already
     if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return dosError(errno, readFault);
+    file->offset = offset;
     return 0;
 }
 
 uint16_t portPositionAndSize(int handle, FileOffset& position, FileOffset& size) {
     OpenFile* file = lookUp(handle);
     if (file == nullptr) return invalidHandle;
-    off_t here = lseek(handle, 0, SEEK_CUR);
-    if (here < 0) return dosError(errno, readFault);
-    struct stat st;
-    if (fstat(handle, &st) != 0) return dosError(errno, readFault);
     // The bytes read ahead are not read yet.
-    position = static_cast<FileOffset>(here) - file->aheadLeft();
-    size = static_cast<FileOffset>(st.st_size);
+    position = file->offset - file->aheadLeft();
+    size = file->size;
     return 0;
 }
 
@@ -360,17 +405,15 @@ uint16_t portTruncate(int handle) {
     OpenFile* file = lookUp(handle);
     if (file == nullptr) return invalidHandle;
     if (!file->writable) return accessDenied;
-    off_t position = lseek(handle, 0, SEEK_CUR);
-    if (position < 0) return dosError(errno, writeFault);
     // A file that ends there already keeps its bytes either way; left
     // alone, it has no change of its size and times to flush.
-    struct stat st;
-    if (fstat(handle, &st) == 0 && st.st_size == position) return 0;
+    if (file->size == file->offset) return 0;
     file->written = true;
     int r;
-    do r = ftruncate(handle, position);
+    do r = ftruncate(handle, static_cast<off_t>(file->offset));
     while (r != 0 && errno == EINTR);
     if (r != 0) return dosError(errno, writeFault);
+    file->size = file->offset;
     return 0;
 }
 
@@ -411,11 +454,50 @@ extern const char searchListSeparator = ':';
 extern const char directorySeparator = '/';
 
 // A plain file (or a link to one), its name matched in any case.
-bool portSearchFinds(const char* name) { return isPlainFile(resolveName(name)); }
+bool portSearchFinds(const char* name) { return plainFileNamed(name); }
 
 bool fileExists(const char* name) {
     if (name == nullptr || *name == 0) return false;
-    return isPlainFile(resolveName(name));
+    return plainFileNamed(name);
+}
+
+// Bare names are matched in one pass over the current directory, each to
+// the entry resolveName would give it: the one of exactly its spelling, else
+// the first in byte order that differs only in case. Only the entries found
+// are asked what they are. A name with a '/' is asked alone.
+bool anyFileExists(const char* const* names, int count) {
+    std::vector<std::string> matched(static_cast<size_t>(count));
+    bool scan = false;
+    for (int i = 0; i < count; ++i) {
+        if (names[i] == nullptr || names[i][0] == 0) continue;
+        if (strchr(names[i], '/') != nullptr) {
+            if (fileExists(names[i])) return true;
+        } else {
+            scan = true;
+        }
+    }
+    if (!scan) return false;
+    DIR* dir = opendir(".");
+    if (dir == nullptr) {
+        for (int i = 0; i < count; ++i)
+            if (names[i] != nullptr && strchr(names[i], '/') == nullptr && fileExists(names[i])) return true;
+        return false;
+    }
+    while (struct dirent* entry = readdir(dir)) {
+        for (int i = 0; i < count; ++i) {
+            const char* name = names[i];
+            if (name == nullptr || name[0] == 0 || strchr(name, '/') != nullptr) continue;
+            if (!sameNameIgnoringCase(entry->d_name, name)) continue;
+            std::string& best = matched[static_cast<size_t>(i)];
+            bool exact = strcmp(entry->d_name, name) == 0;
+            if (best.empty() || exact || (best != name && strcmp(entry->d_name, best.c_str()) < 0))
+                best = entry->d_name;
+        }
+    }
+    closedir(dir);
+    for (const std::string& name : matched)
+        if (!name.empty() && isPlainFile(name)) return true;
+    return false;
 }
 
 // --- whole files ---------------------------------------------------------------------

@@ -490,19 +490,28 @@ void handle(int signalNumber, void (*handler)(int), int flags) {
     sigaction(signalNumber, &action, nullptr);
 }
 
-void handleFatal(int signalNumber) {
-    struct sigaction old;
-    // A signal the program was started with ignored stays ignored.
-    if (sigaction(signalNumber, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-    handle(signalNumber, onFatalSignal, SA_RESETHAND | SA_NODEFER);
-}
-
 void watchSignals() {
     const int fatal[] = {SIGTERM, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGXCPU, SIGXFSZ,
                          SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2,
                          // until the break key is off:
                          SIGINT, SIGQUIT, SIGHUP};
-    for (int s : fatal) handleFatal(s);
+    // A signal the program was started with ignored stays ignored. Each
+    // handler is set in the same call that tells the old one, and an
+    // ignored signal gets its old one back; signals wait meanwhile, so
+    // none meets the handler in between.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = onFatalSignal;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int s : fatal) {
+        struct sigaction old;
+        if (sigaction(s, &action, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(s, &old, nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     handle(SIGTSTP, SIG_IGN, 0);
     handle(SIGPIPE, SIG_IGN, 0);  // a vanished reader is a failed write, no death
     handle(SIGWINCH, onSizeChange, SA_RESTART);
@@ -605,13 +614,13 @@ void portConsoleStart(uint16_t* cells, int* column0, int* row0) {
     *row0 = 0;
 
     started = true;
-    inputIsTerminal = isatty(inputFd) == 1;
+    inputIsTerminal = tcgetattr(inputFd, &foundModes) == 0;  // what isatty asks
     outputIsTerminal = isatty(outputFd) == 1;
     startKeyDecoder(decoder, !inputIsTerminal);
     watchSignals();
     atexit(restoreAtExit);
 
-    if (inputIsTerminal && tcgetattr(inputFd, &foundModes) == 0) {
+    if (inputIsTerminal) {
         rawModes = foundModes;
         rawModes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF |
                                                    PARMRK | INPCK);
@@ -619,6 +628,10 @@ void portConsoleStart(uint16_t* cells, int* column0, int* row0) {
         rawModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
         rawModes.c_cc[VMIN] = 1;
         rawModes.c_cc[VTIME] = 0;
+        // Every line end the lock writes is CR LF already: the terminal
+        // passes its bytes on unchanged, instead of looking at each one (and
+        // making CR CR LF of them).
+        rawModes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         modesChanged = 1;  // before the change, so a signal meanwhile sets them back
         setRawModes();
         // Their echo is on the normal screen, which comes back at the end:
