@@ -264,6 +264,42 @@ TEST_F(FilesTest, HandlesThatAreNotOpenGiveSix) {
     EXPECT_EQ(closeTextFile(t), 6);
 }
 
+// A test's clean-up may close descriptors of a run that ended with files
+// open; the next file that gets the same number is read and appended to as
+// itself, from its own start and end.
+TEST_F(FilesTest, ADescriptorClosedBehindTheFilesBackServesTheNextFileAsItself) {
+    put("Vestrik.003", "\x02" "05" "\x02" "00");
+    put("Logbuch.log", "one\r\n");
+    RecordFile f{};
+    ASSERT_EQ(openRecordFile(f, "Vestrik.003", 3), 0);
+    uint8_t record[3];
+    ASSERT_EQ(readRecord(f, record), 0);
+    ASSERT_EQ(readRecord(f, record), 0);
+    ASSERT_EQ(close(f.handle), 0);
+
+    TextFile t{};
+    ASSERT_EQ(openForAppend(t, "Logbuch.log"), 0);
+    ASSERT_EQ(t.handle, f.handle);
+    ASSERT_EQ(writeTextLine(t, TEXT("two")), 0);
+    ASSERT_EQ(closeTextFile(t), 0);
+    EXPECT_EQ(slurp("Logbuch.log"), "one\r\ntwo\r\n");
+
+    ASSERT_EQ(openRecordFileForReading(f, "Vestrik.003", 3), 0);
+    ASSERT_EQ(close(f.handle), 0);
+    ASSERT_EQ(openTextFile(t, "Logbuch.log"), 0);
+    ASSERT_EQ(t.handle, f.handle);
+    uint8_t line[16];
+    uint16_t length;
+    ASSERT_EQ(readLine(t, line, 16, length), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(line), length), "one");
+    ASSERT_EQ(readLine(t, line, 16, length), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(line), length), "two");
+    bool atEnd = false;
+    ASSERT_EQ(textAtEnd(t, atEnd), 0);
+    EXPECT_TRUE(atEnd);
+    EXPECT_EQ(closeTextFile(t), 0);
+}
+
 TEST_F(FilesTest, RunningOutOfHandlesGives4AndClosingGivesThemBack) {
     put("Vestrik.001", "\x01" "1");
     ASSERT_EQ(mkdir("Vestrik.002", 0755), 0);

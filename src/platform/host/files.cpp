@@ -32,11 +32,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <memory>
-#include <string>
-#include <unordered_map>
-#include <vector>
+#include <limits.h>
+#include <stdio.h>
 
 #include "src/platform/file_port.h"
 #include "src/platform/system.h"
@@ -99,6 +96,7 @@ uint16_t dosNumber(int err, uint16_t otherwise) {
 // A handle that is not in this table (never opened, already closed, or a
 // zeroed record) is refused with 6 instead of reaching some other descriptor.
 struct OpenFile {
+    int fd;         // closedHandle: the slot is free
     bool writable;  // opened for writing
     bool written;   // changed since it was opened: flush before the close
     // The descriptor's offset and the file's size, kept here as they change
@@ -112,39 +110,55 @@ struct OpenFile {
     // time) cost no system call each: bytes read from the file but not yet
     // handed out, from `aheadPos` to `aheadEnd`. The buffer is not cleared
     // when it is made, so a small file touches only the memory it fills.
-    std::unique_ptr<uint8_t[]> ahead;
+    uint8_t* ahead;
     size_t aheadCapacity;
     size_t aheadPos;
     size_t aheadEnd;
     size_t aheadLeft() const { return aheadEnd - aheadPos; }
-    std::string newEntryIn;  // the directory of a file the open created, else empty
+    bool created;    // the open created the file: its directory is flushed at the close
 };
 
 constexpr size_t readAheadSize = 64 * 1024;
 constexpr size_t smallestReadAhead = 4 * 1024;
 
-std::unordered_map<int, OpenFile>& openFiles() {
-    static std::unordered_map<int, OpenFile> table;
-    return table;
+// More files than the lock and its tool ever hold open at once (three).
+constexpr int tableSize = 64;
+OpenFile openFiles[tableSize];
+bool tableReady = false;
+
+// The directory of each file the open created, by slot: apart from the
+// table, so that looking a handle up touches none of it.
+struct Path {
+    char text[PATH_MAX];
+};
+Path createdIn[tableSize];
+
+OpenFile* freeSlot() {
+    if (!tableReady) {
+        for (OpenFile& f : openFiles) f.fd = closedHandle;
+        tableReady = true;
+    }
+    for (OpenFile& f : openFiles)
+        if (f.fd == closedHandle) return &f;
+    return nullptr;
 }
 
 // The handle looked up last, since a review asks for the same one at every
-// line. An element of the table keeps its address until it is erased.
-int lastHandle = closedHandle;
+// line.
 OpenFile* lastFile = nullptr;
 
 OpenFile* lookUp(int handle) {
-    if (handle == lastHandle && lastFile != nullptr) return lastFile;
-    auto it = openFiles().find(handle);
-    if (it == openFiles().end()) return nullptr;
-    lastHandle = handle;
-    lastFile = &it->second;
-    return lastFile;
+    if (handle == closedHandle || !tableReady) return nullptr;
+    if (lastFile != nullptr && lastFile->fd == handle) return lastFile;
+    for (OpenFile& f : openFiles)
+        if (f.fd == handle) return lastFile = &f;
+    return nullptr;
 }
 
-void forget(int handle) {
-    if (handle == lastHandle) lastFile = nullptr;
-    openFiles().erase(handle);
+void forget(OpenFile* file) {
+    free(file->ahead);
+    *file = OpenFile{};
+    file->fd = closedHandle;
 }
 
 // --- names -------------------------------------------------------------------------
@@ -157,80 +171,122 @@ bool sameNameIgnoringCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-bool entryExists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+bool copyName(const char* name, Path& path) {
+    size_t n = strlen(name);
+    if (n >= sizeof path.text) return false;
+    memcpy(path.text, name, n + 1);
+    return true;
 }
 
-// The name to use for `name`: the name itself when an entry of exactly that
-// spelling exists (or when nothing matches), otherwise the first entry, in
-// byte order, of its directory whose name differs only in letter case.
-// `exact` is set when the entry of exactly that spelling exists and is no
-// symbolic link: then `exactEntry` holds what stat would say of it.
-std::string resolveName(const char* name, bool* exact = nullptr, struct stat* exactEntry = nullptr) {
-    std::string path(name);
-    if (exact != nullptr) *exact = false;
+bool entryExists(const char* path) {
     struct stat st;
-    if (path.empty()) return path;
-    if (lstat(path.c_str(), &st) == 0) {
+    return lstat(path, &st) == 0;
+}
+
+// The directory part of a path with its '/' ("" for a bare name), and where
+// the last component starts.
+size_t lastComponent(const char* path) {
+    const char* slash = strrchr(path, '/');
+    return slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+}
+
+// The name to use for `name`, in `path`: the name itself when an entry of
+// exactly that spelling exists (or when nothing matches), otherwise the
+// first entry, in byte order, of its directory whose name differs only in
+// letter case. `exact` is set when the entry of exactly that spelling exists
+// and is no symbolic link: then `exactEntry` holds what stat would say of
+// it. False for a name longer than any path.
+bool resolveName(const char* name, Path& path, bool* exact = nullptr, struct stat* exactEntry = nullptr) {
+    if (exact != nullptr) *exact = false;
+    if (!copyName(name, path)) return false;
+    if (path.text[0] == 0) return true;
+    struct stat st;
+    if (lstat(path.text, &st) == 0) {
         if (exact != nullptr && !S_ISLNK(st.st_mode)) {
             *exact = true;
             *exactEntry = st;
         }
-        return path;
+        return true;
     }
-    size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (last.empty()) return path;
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr) return path;
-    std::string best;
+    size_t last = lastComponent(path.text);
+    if (path.text[last] == 0) return true;
+    Path directory;
+    if (last == 0) {
+        directory.text[0] = '.';
+        directory.text[1] = 0;
+    } else {
+        memcpy(directory.text, path.text, last);
+        directory.text[last] = 0;
+    }
+    DIR* dir = opendir(directory.text);
+    if (dir == nullptr) return true;
+    const char* wanted = name + last;
     bool found = false;
     while (struct dirent* entry = readdir(dir)) {
-        if (!sameNameIgnoringCase(entry->d_name, last.c_str())) continue;
-        if (!found || strcmp(entry->d_name, best.c_str()) < 0) best = entry->d_name;
+        if (!sameNameIgnoringCase(entry->d_name, wanted)) continue;
+        if (!found || strcmp(entry->d_name, path.text + last) < 0) {
+            size_t n = strlen(entry->d_name);  // as long as the name it matches
+            memcpy(path.text + last, entry->d_name, n + 1);
+        }
         found = true;
     }
     closedir(dir);
-    return found ? prefix + best : path;
+    return true;
 }
 
 // After ENOENT: 3 when the directory part of the name is missing (or is not
 // a directory), else 2.
-uint16_t missingError(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return failed(fileNotFound, ENOENT);
-    std::string directory = path.substr(0, slash);
+uint16_t missingError(const char* path) {
+    size_t last = lastComponent(path);
+    if (last <= 1) return failed(fileNotFound, ENOENT);
+    Path directory;
+    memcpy(directory.text, path, last - 1);
+    directory.text[last - 1] = 0;
     struct stat st;
-    if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return failed(pathNotFound, ENOENT);
+    if (stat(directory.text, &st) != 0 || !S_ISDIR(st.st_mode)) return failed(pathNotFound, ENOENT);
     return failed(fileNotFound, ENOENT);
 }
 
-bool isPlainFile(const std::string& path) {
+bool isPlainFile(const char* path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A plain file (or a link to one), its name matched in any case.
 bool plainFileNamed(const char* name) {
     bool exact;
     struct stat st;
-    std::string path = resolveName(name, &exact, &st);
-    return exact ? S_ISREG(st.st_mode) : isPlainFile(path);
+    Path path;
+    if (!resolveName(name, path, &exact, &st)) return false;
+    return exact ? S_ISREG(st.st_mode) : isPlainFile(path.text);
 }
 
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+// The directory a path lies in.
+void directoryOf(const char* path, Path& directory) {
+    size_t last = lastComponent(path);
+    if (last == 0) {
+        directory.text[0] = '.';
+        directory.text[1] = 0;
+    } else if (last == 1) {
+        directory.text[0] = '/';
+        directory.text[1] = 0;
+    } else {
+        memcpy(directory.text, path, last - 1);
+        directory.text[last - 1] = 0;
+    }
 }
 
-void flushDirectory(const std::string& directory) {
-    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void flushDirectory(const Path& directory) {
+    int fd = open(directory.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
     close(fd);
+}
+
+void flushDirectoryOf(const char* path) {
+    Path directory;
+    directoryOf(path, directory);
+    flushDirectory(directory);
 }
 
 // A write past the process's file-size limit (ulimit -f) would end the
@@ -258,11 +314,12 @@ uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions =
     if (name == nullptr) return fileNotFound;
     bool known;
     struct stat before;
-    std::string path = resolveName(name, &known, &before);
-    if (path.empty()) return fileNotFound;
+    Path path;
+    if (!resolveName(name, path, &known, &before)) return failed(pathNotFound, ENAMETOOLONG);
+    if (path.text[0] == 0) return fileNotFound;
     if (mode != Mode::Read) letWritesPastTheSizeLimitFail();
-    if (!known) known = stat(path.c_str(), &before) == 0;
-    bool existedBefore = mode == Mode::Create && (known || entryExists(path));
+    if (!known) known = stat(path.text, &before) == 0;
+    bool existedBefore = mode == Mode::Create && (known || entryExists(path.text));
     if (known) {
         if (!S_ISREG(before.st_mode)) return accessDenied;
         // A file without any write permission is read-only, as a file with
@@ -277,11 +334,11 @@ uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions =
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
     int fd;
-    do fd = open(path.c_str(), flags, permissions);
+    do fd = open(path.text, flags, permissions);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         int err = errno;
-        if (err == ENOENT) return missingError(path);
+        if (err == ENOENT) return missingError(path.text);
         return dosError(err, accessDenied);
     }
     struct stat st;
@@ -289,10 +346,20 @@ uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions =
         close(fd);
         return accessDenied;
     }
+    // An entry of this descriptor is left from one closed behind this
+    // module's back (a test's clean-up): it is this file's now.
+    OpenFile* slot = lookUp(fd);
+    if (slot != nullptr) forget(slot);
+    slot = freeSlot();
+    if (slot == nullptr) {
+        close(fd);
+        return failed(tooManyOpenFiles, EMFILE);
+    }
     // O_NONBLOCK stays: it changes nothing for a regular file.
-    openFiles()[fd] = OpenFile{mode != Mode::Read, mode == Mode::Create, 0, static_cast<FileOffset>(st.st_size),
-                               nullptr, 0, 0, 0,
-                               mode == Mode::Create && !existedBefore ? directoryOf(path) : std::string()};
+    bool created = mode == Mode::Create && !existedBefore;
+    *slot = OpenFile{fd, mode != Mode::Read, mode == Mode::Create, 0, static_cast<FileOffset>(st.st_size),
+                     nullptr, 0, 0, 0, created};
+    if (created) directoryOf(path.text, createdIn[slot - openFiles]);
     handle = fd;
     return 0;
 }
@@ -326,21 +393,25 @@ uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got)
                 size_t wanted = left < readAheadSize - 1 ? static_cast<size_t>(left) + 1 : readAheadSize;
                 if (wanted < smallestReadAhead) wanted = smallestReadAhead;
                 if (wanted > file->aheadCapacity) {
-                    file->ahead.reset(new uint8_t[wanted]);
+                    uint8_t* bigger = static_cast<uint8_t*>(malloc(wanted));
+                    if (bigger == nullptr) return failed(readFault, ENOMEM);
+                    free(file->ahead);
+                    file->ahead = bigger;
                     file->aheadCapacity = wanted;
                 }
                 file->aheadPos = 0;
                 file->aheadEnd = 0;
                 ssize_t n;
-                do n = read(handle, file->ahead.get(), file->aheadCapacity);
+                do n = read(handle, file->ahead, file->aheadCapacity);
                 while (n < 0 && errno == EINTR);
                 if (n < 0) return dosError(errno, readFault);
                 if (n == 0) break;
                 file->aheadEnd = static_cast<size_t>(n);
                 file->offset += static_cast<FileOffset>(n);
             }
-            size_t take = std::min(static_cast<size_t>(count - got), file->aheadLeft());
-            memcpy(data + got, file->ahead.get() + file->aheadPos, take);
+            size_t take = static_cast<size_t>(count - got);
+            if (take > file->aheadLeft()) take = file->aheadLeft();
+            memcpy(data + got, file->ahead + file->aheadPos, take);
             file->aheadPos += take;
             got = static_cast<uint16_t>(got + take);
         }
@@ -425,8 +496,8 @@ uint16_t portCloseFile(int& handle) {
     // EINVAL and EROFS: a file that cannot be flushed (a special file system).
     if (file->written && fdatasync(handle) != 0 && errno != EINVAL && errno != EROFS)
         result = dosError(errno, writeFault);
-    if (!file->newEntryIn.empty()) flushDirectory(file->newEntryIn);
-    forget(handle);
+    if (file->created) flushDirectory(createdIn[file - openFiles]);
+    forget(file);
     if (close(handle) != 0 && errno != EINTR && result == 0) result = dosError(errno, writeFault);
     handle = closedHandle;
     return result;
@@ -438,9 +509,11 @@ void environmentValue(const char* name, PathText& value) {
     value.length = 0;
     value.text[0] = 0;
     if (name == nullptr) return;
-    std::string upper(name);
-    for (char& c : upper) c = foldCase(c);
-    const char* found = getenv(upper.c_str());
+    char upper[256];
+    size_t length = strlen(name);
+    if (length >= sizeof upper) return;  // no variable has such a name
+    for (size_t i = 0; i <= length; ++i) upper[i] = foldCase(name[i]);
+    const char* found = getenv(upper);
     if (found == nullptr) return;
     size_t n = strlen(found);
     if (n > sizeof value.text - 1) n = sizeof value.text - 1;
@@ -466,37 +539,41 @@ bool fileExists(const char* name) {
 // the first in byte order that differs only in case. Only the entries found
 // are asked what they are. A name with a '/' is asked alone.
 bool anyFileExists(const char* const* names, int count) {
-    std::vector<std::string> matched(static_cast<size_t>(count));
+    constexpr int most = 16;
     bool scan = false;
     for (int i = 0; i < count; ++i) {
         if (names[i] == nullptr || names[i][0] == 0) continue;
-        if (strchr(names[i], '/') != nullptr) {
+        if (i >= most || strchr(names[i], '/') != nullptr || strlen(names[i]) > NAME_MAX) {
             if (fileExists(names[i])) return true;
         } else {
             scan = true;
         }
     }
     if (!scan) return false;
+    auto inThePass = [&](int i) {
+        return i < most && names[i] != nullptr && names[i][0] != 0 && strchr(names[i], '/') == nullptr &&
+               strlen(names[i]) <= NAME_MAX;
+    };
     DIR* dir = opendir(".");
     if (dir == nullptr) {
         for (int i = 0; i < count; ++i)
-            if (names[i] != nullptr && strchr(names[i], '/') == nullptr && fileExists(names[i])) return true;
+            if (inThePass(i) && fileExists(names[i])) return true;
         return false;
     }
+    char matched[most][NAME_MAX + 1];
+    for (int i = 0; i < most; ++i) matched[i][0] = 0;
     while (struct dirent* entry = readdir(dir)) {
         for (int i = 0; i < count; ++i) {
-            const char* name = names[i];
-            if (name == nullptr || name[0] == 0 || strchr(name, '/') != nullptr) continue;
-            if (!sameNameIgnoringCase(entry->d_name, name)) continue;
-            std::string& best = matched[static_cast<size_t>(i)];
-            bool exact = strcmp(entry->d_name, name) == 0;
-            if (best.empty() || exact || (best != name && strcmp(entry->d_name, best.c_str()) < 0))
-                best = entry->d_name;
+            if (!inThePass(i) || !sameNameIgnoringCase(entry->d_name, names[i])) continue;
+            char* best = matched[i];
+            bool exact = strcmp(entry->d_name, names[i]) == 0;
+            if (best[0] == 0 || exact || (strcmp(best, names[i]) != 0 && strcmp(entry->d_name, best) < 0))
+                memcpy(best, entry->d_name, strlen(entry->d_name) + 1);  // as long as names[i]
         }
     }
     closedir(dir);
-    for (const std::string& name : matched)
-        if (!name.empty() && isPlainFile(name)) return true;
+    for (int i = 0; i < most; ++i)
+        if (matched[i][0] != 0 && isPlainFile(matched[i])) return true;
     return false;
 }
 
@@ -504,40 +581,40 @@ bool anyFileExists(const char* const* names, int count) {
 
 // A file without any write permission is read-only, as on DOS, where a file
 // with the read-only attribute can be neither deleted nor replaced.
-bool readOnlyFile(const std::string& path) {
+bool readOnlyFile(const char* path) {
     struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 uint16_t renameFile(const char* from, const char* to) {
     beginOperation();
     if (from == nullptr || to == nullptr) return fileNotFound;
-    std::string source = resolveName(from);
-    std::string target = resolveName(to);
-    if (readOnlyFile(target)) return accessDenied;
+    Path source, target;
+    if (!resolveName(from, source) || !resolveName(to, target)) return failed(pathNotFound, ENAMETOOLONG);
+    if (readOnlyFile(target.text)) return accessDenied;
     struct stat old;
-    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        (void)chmod(source.c_str(), old.st_mode & 07777);
-    if (rename(source.c_str(), target.c_str()) != 0) {
+    if (stat(target.text, &old) == 0 && S_ISREG(old.st_mode)) (void)chmod(source.text, old.st_mode & 07777);
+    if (rename(source.text, target.text) != 0) {
         int err = errno;
-        if (err == ENOENT) return missingError(source);
+        if (err == ENOENT) return missingError(source.text);
         return dosError(err, accessDenied);
     }
-    flushDirectory(directoryOf(target));
+    flushDirectoryOf(target.text);
     return 0;
 }
 
 uint16_t deleteFile(const char* name) {
     beginOperation();
     if (name == nullptr || *name == 0) return fileNotFound;
-    std::string path = resolveName(name);
-    if (readOnlyFile(path)) return accessDenied;
-    if (unlink(path.c_str()) != 0) {
+    Path path;
+    if (!resolveName(name, path)) return failed(pathNotFound, ENAMETOOLONG);
+    if (readOnlyFile(path.text)) return accessDenied;
+    if (unlink(path.text) != 0) {
         int err = errno;
-        if (err == ENOENT) return missingError(path);
+        if (err == ENOENT) return missingError(path.text);
         return dosError(err, accessDenied);
     }
-    flushDirectory(directoryOf(path));
+    flushDirectoryOf(path.text);
     return 0;
 }
 
