@@ -10,8 +10,9 @@ add_library(vestrik_keydecode OBJECT ${HOST_KEYDECODE_SOURCES})
 add_library(vestrik_setup OBJECT ${VESTRIK_SETUP_SOURCES})
 add_library(vestrik_host_platform OBJECT ${HOST_PLATFORM_SOURCES})
 
-# The C++ runtime linked in: a faster start, and still the system's libc
-# (which faketime needs to reach the clock calls).
+# What a program uses of the C++ runtime is linked in, and the system's libc
+# stays shared (faketime needs to reach its clock calls). The lock's own
+# code uses nothing of the C++ library, so it loads only libc: a short start.
 add_executable(vestrik ${HOST_ENTRY_SOURCES})
 target_link_libraries(vestrik PRIVATE vestrik_system vestrik_host_platform vestrik_keydecode vestrik_host_files)
 target_link_options(vestrik PRIVATE -static-libstdc++ -static-libgcc)
