@@ -183,11 +183,25 @@ bool entryExists(const char* path) {
     return lstat(path, &st) == 0;
 }
 
-// The directory part of a path with its '/' ("" for a bare name), and where
-// the last component starts.
+// Where the last component of a path starts: after its last '/', or at 0.
 size_t lastComponent(const char* path) {
     const char* slash = strrchr(path, '/');
     return slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+}
+
+// The directory a path lies in.
+void directoryOf(const char* path, Path& directory) {
+    size_t last = lastComponent(path);
+    if (last == 0) {
+        directory.text[0] = '.';
+        directory.text[1] = 0;
+    } else if (last == 1) {
+        directory.text[0] = '/';
+        directory.text[1] = 0;
+    } else {
+        memcpy(directory.text, path, last - 1);
+        directory.text[last - 1] = 0;
+    }
 }
 
 // The name to use for `name`, in `path`: the name itself when an entry of
@@ -211,13 +225,7 @@ bool resolveName(const char* name, Path& path, bool* exact = nullptr, struct sta
     size_t last = lastComponent(path.text);
     if (path.text[last] == 0) return true;
     Path directory;
-    if (last == 0) {
-        directory.text[0] = '.';
-        directory.text[1] = 0;
-    } else {
-        memcpy(directory.text, path.text, last);
-        directory.text[last] = 0;
-    }
+    directoryOf(path.text, directory);
     DIR* dir = opendir(directory.text);
     if (dir == nullptr) return true;
     const char* wanted = name + last;
@@ -237,11 +245,9 @@ bool resolveName(const char* name, Path& path, bool* exact = nullptr, struct sta
 // After ENOENT: 3 when the directory part of the name is missing (or is not
 // a directory), else 2.
 uint16_t missingError(const char* path) {
-    size_t last = lastComponent(path);
-    if (last <= 1) return failed(fileNotFound, ENOENT);
+    if (lastComponent(path) <= 1) return failed(fileNotFound, ENOENT);  // "." or "/" is there
     Path directory;
-    memcpy(directory.text, path, last - 1);
-    directory.text[last - 1] = 0;
+    directoryOf(path, directory);
     struct stat st;
     if (stat(directory.text, &st) != 0 || !S_ISDIR(st.st_mode)) return failed(pathNotFound, ENOENT);
     return failed(fileNotFound, ENOENT);
@@ -259,21 +265,6 @@ bool plainFileNamed(const char* name) {
     Path path;
     if (!resolveName(name, path, &exact, &st)) return false;
     return exact ? S_ISREG(st.st_mode) : isPlainFile(path.text);
-}
-
-// The directory a path lies in.
-void directoryOf(const char* path, Path& directory) {
-    size_t last = lastComponent(path);
-    if (last == 0) {
-        directory.text[0] = '.';
-        directory.text[1] = 0;
-    } else if (last == 1) {
-        directory.text[0] = '/';
-        directory.text[1] = 0;
-    } else {
-        memcpy(directory.text, path, last - 1);
-        directory.text[last - 1] = 0;
-    }
 }
 
 void flushDirectory(const Path& directory) {
