@@ -531,20 +531,18 @@ bool fileExists(const char* name) {
 // are asked what they are. A name with a '/' is asked alone.
 bool anyFileExists(const char* const* names, int count) {
     constexpr int most = 16;
-    bool scan = false;
-    for (int i = 0; i < count; ++i) {
-        if (names[i] == nullptr || names[i][0] == 0) continue;
-        if (i >= most || strchr(names[i], '/') != nullptr || strlen(names[i]) > NAME_MAX) {
-            if (fileExists(names[i])) return true;
-        } else {
-            scan = true;
-        }
-    }
-    if (!scan) return false;
+    // Bare names that can be an entry, among the first `most`; any other is
+    // asked alone.
     auto inThePass = [&](int i) {
         return i < most && names[i] != nullptr && names[i][0] != 0 && strchr(names[i], '/') == nullptr &&
                strlen(names[i]) <= NAME_MAX;
     };
+    bool scan = false;
+    for (int i = 0; i < count; ++i) {
+        if (inThePass(i)) scan = true;
+        else if (names[i] != nullptr && names[i][0] != 0 && fileExists(names[i])) return true;
+    }
+    if (!scan) return false;
     DIR* dir = opendir(".");
     if (dir == nullptr) {
         for (int i = 0; i < count; ++i)
