@@ -96,7 +96,8 @@ uint16_t dosNumber(int err, uint16_t otherwise) {
 // A handle that is not in this table (never opened, already closed, or a
 // zeroed record) is refused with 6 instead of reaching some other descriptor.
 struct OpenFile {
-    int fd;         // closedHandle: the slot is free
+    bool inUse;     // a zeroed slot is free
+    int fd;
     bool writable;  // opened for writing
     bool written;   // changed since it was opened: flush before the close
     // The descriptor's offset and the file's size, kept here as they change
@@ -124,7 +125,6 @@ constexpr size_t smallestReadAhead = 4 * 1024;
 // More files than the lock and its tool ever hold open at once (three).
 constexpr int tableSize = 64;
 OpenFile openFiles[tableSize];
-bool tableReady = false;
 
 // The directory of each file the open created, by slot: apart from the
 // table, so that looking a handle up touches none of it.
@@ -134,12 +134,8 @@ struct Path {
 Path createdIn[tableSize];
 
 OpenFile* freeSlot() {
-    if (!tableReady) {
-        for (OpenFile& f : openFiles) f.fd = closedHandle;
-        tableReady = true;
-    }
     for (OpenFile& f : openFiles)
-        if (f.fd == closedHandle) return &f;
+        if (!f.inUse) return &f;
     return nullptr;
 }
 
@@ -148,17 +144,15 @@ OpenFile* freeSlot() {
 OpenFile* lastFile = nullptr;
 
 OpenFile* lookUp(int handle) {
-    if (handle == closedHandle || !tableReady) return nullptr;
-    if (lastFile != nullptr && lastFile->fd == handle) return lastFile;
+    if (lastFile != nullptr && lastFile->inUse && lastFile->fd == handle) return lastFile;
     for (OpenFile& f : openFiles)
-        if (f.fd == handle) return lastFile = &f;
+        if (f.inUse && f.fd == handle) return lastFile = &f;
     return nullptr;
 }
 
 void forget(OpenFile* file) {
     free(file->ahead);
     *file = OpenFile{};
-    file->fd = closedHandle;
 }
 
 // --- names -------------------------------------------------------------------------
@@ -169,6 +163,17 @@ bool sameNameIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
         if (foldCase(*a) != foldCase(*b)) return false;
     return *a == *b;
+}
+
+// Whether an entry of a directory is a better match for `wanted` than
+// `best` (nullptr: none yet): its name differs from `wanted` only in letter
+// case, and it is the exact spelling, or comes first in byte order where
+// `best` is not the exact spelling.
+bool matchesBetter(const char* entry, const char* wanted, const char* best) {
+    if (!sameNameIgnoringCase(entry, wanted)) return false;
+    if (best == nullptr) return true;
+    if (strcmp(best, wanted) == 0) return false;
+    return strcmp(entry, wanted) == 0 || strcmp(entry, best) < 0;
 }
 
 bool copyName(const char* name, Path& path) {
@@ -231,11 +236,8 @@ bool resolveName(const char* name, Path& path, bool* exact = nullptr, struct sta
     const char* wanted = name + last;
     bool found = false;
     while (struct dirent* entry = readdir(dir)) {
-        if (!sameNameIgnoringCase(entry->d_name, wanted)) continue;
-        if (!found || strcmp(entry->d_name, path.text + last) < 0) {
-            size_t n = strlen(entry->d_name);  // as long as the name it matches
-            memcpy(path.text + last, entry->d_name, n + 1);
-        }
+        if (!matchesBetter(entry->d_name, wanted, found ? path.text + last : nullptr)) continue;
+        memcpy(path.text + last, entry->d_name, strlen(entry->d_name) + 1);  // as long as `wanted`
         found = true;
     }
     closedir(dir);
@@ -348,7 +350,7 @@ uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions =
     }
     // O_NONBLOCK stays: it changes nothing for a regular file.
     bool created = mode == Mode::Create && !existedBefore;
-    *slot = OpenFile{fd, mode != Mode::Read, mode == Mode::Create, 0, static_cast<FileOffset>(st.st_size),
+    *slot = OpenFile{true, fd, mode != Mode::Read, mode == Mode::Create, 0, static_cast<FileOffset>(st.st_size),
                      nullptr, 0, 0, 0, created};
     if (created) directoryOf(path.text, createdIn[slot - openFiles]);
     handle = fd;
@@ -526,8 +528,7 @@ bool fileExists(const char* name) {
 }
 
 // Bare names are matched in one pass over the current directory, each to
-// the entry resolveName would give it: the one of exactly its spelling, else
-// the first in byte order that differs only in case. Only the entries found
+// the entry resolveName would give it (matchesBetter). Only the entries found
 // are asked what they are. A name with a '/' is asked alone.
 bool anyFileExists(const char* const* names, int count) {
     constexpr int most = 16;
@@ -553,11 +554,9 @@ bool anyFileExists(const char* const* names, int count) {
     for (int i = 0; i < most; ++i) matched[i][0] = 0;
     while (struct dirent* entry = readdir(dir)) {
         for (int i = 0; i < count; ++i) {
-            if (!inThePass(i) || !sameNameIgnoringCase(entry->d_name, names[i])) continue;
-            char* best = matched[i];
-            bool exact = strcmp(entry->d_name, names[i]) == 0;
-            if (best[0] == 0 || exact || (strcmp(best, names[i]) != 0 && strcmp(entry->d_name, best) < 0))
-                memcpy(best, entry->d_name, strlen(entry->d_name) + 1);  // as long as names[i]
+            if (!inThePass(i) || !matchesBetter(entry->d_name, names[i], matched[i][0] ? matched[i] : nullptr))
+                continue;
+            memcpy(matched[i], entry->d_name, strlen(entry->d_name) + 1);  // as long as names[i]
         }
     }
     closedir(dir);

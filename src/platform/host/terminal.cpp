@@ -481,13 +481,15 @@ void onSizeChange(int) {
 }
 void onContinue(int) { continued = 1; }
 
-void handle(int signalNumber, void (*handler)(int), int flags) {
+// Sets the handler; `old` (unless nullptr) gets the one it replaced, and is
+// valid when the call returns true.
+bool handle(int signalNumber, void (*handler)(int), int flags, struct sigaction* old = nullptr) {
     struct sigaction action;
     memset(&action, 0, sizeof action);
     action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
-    sigaction(signalNumber, &action, nullptr);
+    return sigaction(signalNumber, &action, old) == 0;
 }
 
 void watchSignals() {
@@ -502,14 +504,10 @@ void watchSignals() {
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = onFatalSignal;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
     for (int s : fatal) {
         struct sigaction old;
-        if (sigaction(s, &action, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(s, &old, nullptr);
+        if (handle(s, onFatalSignal, SA_RESETHAND | SA_NODEFER, &old) && old.sa_handler == SIG_IGN)
+            sigaction(s, &old, nullptr);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
     handle(SIGTSTP, SIG_IGN, 0);
