@@ -8,7 +8,8 @@
 # Further targets:
 #   make programs            the two host programs alone (vestrik, vestrik-setup)
 #   make host / make dos     every host / DOS program, the tests included
-#   make dist                the DOS release: dist/vestrik-<version>-dos.zip
+#   make dist                the DOS release: the FreeDOS package dist/VESTRIK.ZIP
+#                            and the same as dist/vestrik-<version>-dos.zip
 #   make floppy              a FreeDOS demo floppy, build/vestrik-demo-1440k.img
 #                            (VESTRIK_FREEDOS_IMAGE=... names your FreeDOS floppy)
 #   make run-dos             boots the demo floppy in QEMU
@@ -52,8 +53,9 @@ run: programs
 test: host dos
 	cd $(HOST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The release for DOS users: dist/vestrik-<version>-dos.zip (a FreeDOS
-# package) and the same files in dist/VESTRIK/.
+# The release for DOS users: dist/VESTRIK.ZIP (a FreeDOS package, with the
+# licence and the sources), the same as dist/vestrik-<version>-dos.zip, and
+# the programs and texts in dist/VESTRIK/.
 dist: dos
 	@python3 tools/dist.py --dos-dir $(DOS_BUILD) --out dist
 

@@ -73,9 +73,10 @@ def main() -> None:
                     (root / "bin" / program).read_bytes() == (host_bin / program).read_bytes())
         said = subprocess.run([str(root / "bin/vestrik"), "--version"], capture_output=True, text=True,
                               timeout=10, stdin=subprocess.DEVNULL)
-        c.check("the installed vestrik runs", said.returncode == 0 and said.stdout.startswith("Vestrik "),
+        c.check("the installed vestrik runs", said.returncode == 0 and said.stdout.startswith("Vestrik ")
+                and "Lizenz: MIT" in said.stdout,
                 said.stdout + said.stderr)
-        version = said.stdout.strip().split()[-1]
+        version = said.stdout.splitlines()[0].split()[-1]
 
         if shutil.which("man") is None:
             print("skipped: rendering the manual pages: man is not installed (Debian package man-db)")
