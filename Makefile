@@ -13,8 +13,10 @@
 #   make floppy              a FreeDOS demo floppy, build/vestrik-demo-1440k.img
 #                            (VESTRIK_FREEDOS_IMAGE=... names your FreeDOS floppy)
 #   make run-dos             boots the demo floppy in QEMU
-#   make install             vestrik, vestrik-setup and their manual pages
-#                            (PREFIX=/usr/local, DESTDIR= for staging)
+#   make install             vestrik, vestrik-setup, their manual pages and the
+#                            licence (PREFIX=/usr/local, DESTDIR= for staging)
+#   make install-strip       the same with the programs stripped
+#   make uninstall           removes what make install installed (same PREFIX, DESTDIR)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 HOST_BUILD = build/host
@@ -25,7 +27,7 @@ FLOPPY = build/vestrik-demo-1440k.img
 MAKEFLAGS += --no-print-directory
 export VESTRIK_FREEDOS_IMAGE
 
-.PHONY: all host dos programs run test deps dist floppy run-dos install clean
+.PHONY: all host dos programs run test deps dist floppy run-dos install install-strip uninstall clean
 
 all: host dos
 
@@ -68,6 +70,12 @@ run-dos: floppy
 
 install: programs
 	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" sh tools/install.sh $(HOST_BUILD)/bin
+
+install-strip: programs
+	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" sh tools/install.sh --strip $(HOST_BUILD)/bin
+
+uninstall:
+	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" sh tools/install.sh --uninstall
 
 clean:
 	rm -rf build dist
