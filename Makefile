@@ -52,8 +52,12 @@ dos:
 run: programs
 	@sh tools/demo.sh
 
-test: host dos
-	cd $(HOST_BUILD) && ctest --output-on-failure -j $(JOBS)
+# Quiet when it passes: one line for each build, one for each test and the
+# summary; the builds' output lands in build/*.log (make test V=1 shows it all).
+test: deps
+	@sh tools/quietly.sh "Building the host programs and tests" build/host.log $(MAKE) host
+	@sh tools/quietly.sh "Building the DOS programs" build/dos.log $(MAKE) dos
+	@sh tools/run-tests.sh $(HOST_BUILD) $(JOBS)
 
 # The release for DOS users: dist/VESTRIK.ZIP (a FreeDOS package, with the
 # licence and the sources), the same as dist/vestrik-<version>-dos.zip, and
