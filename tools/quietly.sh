@@ -21,5 +21,9 @@ if [ "$status" -ne 0 ]; then
     echo "$what failed with status $status; the whole output is in $log"
     exit "$status"
 fi
-grep -E -A 4 "warning:|CMake Warning" "$log"
+# A warning with the lines that show its place (up to the build's next
+# progress line).
+awk '/warning:|CMake Warning/ { print; context = 4; next }
+     context > 0 && !/^\[ *[0-9]+%\]/ && !/^g?make/ { print; context--; next }
+     { context = 0 }' "$log"
 exit 0
