@@ -8,12 +8,15 @@
 # Further targets:
 #   make programs            the two host programs alone (vestrik, vestrik-setup)
 #   make host / make dos     every host / DOS program, the tests included
-#   make dist                the DOS release: dist/vestrik-<version>-dos.zip
+#   make dist                the DOS release: the FreeDOS package dist/VESTRIK.ZIP
+#                            and the same as dist/vestrik-<version>-dos.zip
 #   make floppy              a FreeDOS demo floppy, build/vestrik-demo-1440k.img
 #                            (VESTRIK_FREEDOS_IMAGE=... names your FreeDOS floppy)
 #   make run-dos             boots the demo floppy in QEMU
-#   make install             vestrik, vestrik-setup and their manual pages
-#                            (PREFIX=/usr/local, DESTDIR= for staging)
+#   make install             vestrik, vestrik-setup, their manual pages and the
+#                            licence (PREFIX=/usr/local, DESTDIR= for staging)
+#   make install-strip       the same with the programs stripped
+#   make uninstall           removes what make install installed (same PREFIX, DESTDIR)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 HOST_BUILD = build/host
@@ -24,7 +27,7 @@ FLOPPY = build/vestrik-demo-1440k.img
 MAKEFLAGS += --no-print-directory
 export VESTRIK_FREEDOS_IMAGE
 
-.PHONY: all host dos programs run test deps dist floppy run-dos install clean
+.PHONY: all host dos programs run test deps dist floppy run-dos install install-strip uninstall clean
 
 all: host dos
 
@@ -49,11 +52,16 @@ dos:
 run: programs
 	@sh tools/demo.sh
 
-test: host dos
-	cd $(HOST_BUILD) && ctest --output-on-failure -j $(JOBS)
+# Quiet when it passes: one line for each build, one for each test and the
+# summary; the builds' output lands in build/*.log (make test V=1 shows it all).
+test: deps
+	@sh tools/quietly.sh "Building the host programs and tests" build/host.log $(MAKE) host
+	@sh tools/quietly.sh "Building the DOS programs" build/dos.log $(MAKE) dos
+	@sh tools/run-tests.sh $(HOST_BUILD) $(JOBS)
 
-# The release for DOS users: dist/vestrik-<version>-dos.zip (a FreeDOS
-# package) and the same files in dist/VESTRIK/.
+# The release for DOS users: dist/VESTRIK.ZIP (a FreeDOS package, with the
+# licence and the sources), the same as dist/vestrik-<version>-dos.zip, and
+# the programs and texts in dist/VESTRIK/.
 dist: dos
 	@python3 tools/dist.py --dos-dir $(DOS_BUILD) --out dist
 
@@ -66,6 +74,12 @@ run-dos: floppy
 
 install: programs
 	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" sh tools/install.sh $(HOST_BUILD)/bin
+
+install-strip: programs
+	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" sh tools/install.sh --strip $(HOST_BUILD)/bin
+
+uninstall:
+	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" sh tools/install.sh --uninstall
 
 clean:
 	rm -rf build dist

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Every benchmark of bench/, one after another on the same machine, the
-# figures of each printed under its name; the soaks of power cuts on the
+# figures of each printed under its name and the machine's load when it
+# began (docs/performance.md takes its figures from one such run); the soaks of power cuts on the
 # host and on the FreeDOS PC come last, the sizes first. The builds are
 # make's: build/host (with the tests and benchmarks, `make host`) and
 # build/dos.
@@ -11,7 +12,7 @@ host_bin=$(cd "${1:-build/host/bin}" && pwd) || exit 1
 dos_dir=$(cd "${2:-build/dos}" && pwd) || exit 1
 
 run() {
-    echo "== $*"
+    echo "== $*   (load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u +%H:%M) UTC)"
     "$@" || echo "(ended with status $?)"
     echo
 }

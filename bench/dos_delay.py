@@ -2,7 +2,9 @@
 """How long delay(ms) takes on DOS, in DOSBox: DLYBENCH.COM runs delay(MS)
 COUNT times; the time is taken twice, from the BIOS tick count inside the
 emulated machine (18.2 ticks a second) and from the host's wall clock
-against a run with no delays (DOSBox's own start and end).
+against a run with no delays (DOSBox's own start and end), which runs
+right before each row's run, so that the two of a row see the same load
+of the machine.
 
     python3 bench/dos_delay.py [--dos-dir build/dos] [--count 5] [--ms 1000 70]
 """
@@ -35,13 +37,18 @@ def main() -> None:
     args = parser.parse_args()
     skip_unless_dosbox("delay benchmark")
     program = Path(args.dos_dir) / "DLYBENCH.COM"
-    base_wall, _, mode = measure(program, 0, 0, args.cycles)
-    print(f"timer counter 0 runs in mode {mode}; DOSBox start and end take {base_wall:.2f} s; cycles={args.cycles}")
-    print(f"{'delay':>8} {'count':>6} {'per call, BIOS ticks':>22} {'per call, wall clock':>22}")
+    print(f"cycles={args.cycles}")
+    print(f"{'delay':>8} {'count':>6} {'per call, BIOS ticks':>22} {'per call, wall clock':>22}"
+          f" {'no delays, wall clock':>22}")
+    modes = set()
     for ms in args.ms:
         count = max(1, args.count * 1000 // max(ms, 1)) if ms < 1000 else args.count
+        base_wall, _, mode = measure(program, 0, 0, args.cycles)
         wall, emulated, _ = measure(program, count, ms, args.cycles)
-        print(f"{ms:>6}ms {count:>6} {emulated / count * 1000:>19.1f}ms {(wall - base_wall) / count * 1000:>19.1f}ms")
+        modes.add(mode)
+        print(f"{ms:>6}ms {count:>6} {emulated / count * 1000:>19.1f}ms {(wall - base_wall) / count * 1000:>19.1f}ms"
+              f" {base_wall:>21.2f}s")
+    print(f"timer counter 0 runs in mode {', '.join(str(m) for m in sorted(modes))}")
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@
 (the console's way, against a copy of what video memory holds) or all 4000
 bytes every time. PRSBENCH.COM times COUNT presents of each kind with the
 BIOS tick count, after a one-character change and after a change of every
-cell. Run at DOSBox's full speed and at a fixed, slow cycle count (roughly
+cell; the two kinds take turns in ten rounds, so that at DOSBox's full
+speed, which follows the host's load, both meet the same speed. Run at DOSBox's full speed and at a fixed, slow cycle count (roughly
 a 386); DOSBox does not charge video memory its real bus cost, so on real
 hardware a whole copy costs more than shown here.
 

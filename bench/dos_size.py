@@ -2,7 +2,10 @@
 """Sizes of the DOS programs: the .COM image (which must stay within 32 KiB
 for VESTRIK.COM), the parts of the 64 KiB segment (code, constants, data,
 zeroed data, the stack room the linker script keeps), and the largest
-functions and variables, from the linked ELF files beside the images.
+pieces of VESTRIK.COM, from the linked ELF files beside the images: the
+functions, constants and data that make up the file, and apart from them
+the largest zeroed variables, which take memory at run time but no byte of
+the file (the start-up code clears them).
 
     python3 bench/dos_size.py [--dos-dir build/dos] [--top 15]
 """
@@ -25,13 +28,14 @@ def sections(elf: Path) -> dict[str, int]:
     return sizes
 
 
-def largest(elf: Path, top: int) -> list[tuple[int, str, str]]:
+def largest(elf: Path, top: int, kinds: str) -> list[tuple[int, str, str]]:
+    """The `top` largest symbols whose nm kind is one of `kinds`."""
     out = subprocess.run(["nm", "-C", "--size-sort", "-S", str(elf)], capture_output=True, text=True,
                          check=True).stdout
     symbols = []
     for line in out.splitlines():
         parts = line.split(maxsplit=3)
-        if len(parts) == 4:
+        if len(parts) == 4 and parts[2] in kinds:
             symbols.append((int(parts[1], 16), parts[2], parts[3]))
     return sorted(symbols, reverse=True)[:top]
 
@@ -56,10 +60,13 @@ def main() -> None:
                   f" zeroed {s.get('.bss', 0)}; segment with PSP and stack room {used} of 65536")
     vestrik = dos / "elf" / "VESTRIK.elf"
     if vestrik.is_file():
-        print(f"\nlargest pieces of VESTRIK.COM:")
-        for size, kind, name in largest(vestrik, args.top):
-            where = "code" if kind in "tT" else "zeroed" if kind in "bB" else "data"
-            print(f"{size:>7}  {where:<6} {name}")
+        print("\nlargest pieces of the file VESTRIK.COM:")
+        for size, kind, name in largest(vestrik, args.top, "tTrRdD"):
+            where = "code" if kind in "tT" else "constant" if kind in "rR" else "data"
+            print(f"{size:>7}  {where:<8} {name}")
+        print("\nlargest zeroed variables of VESTRIK.COM (memory at run time, not in the file):")
+        for size, _, name in largest(vestrik, args.top, "bB"):
+            print(f"{size:>7}  {name}")
 
 
 if __name__ == "__main__":

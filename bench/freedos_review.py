@@ -9,8 +9,11 @@ that disk (more than 32 MiB: positions well beyond 16 bits). The figure is
 the time between the two readings of the timer (guest time: QEMU's
 emulated PC, no fixed speed); beside it, in the same run, the floors: the
 review of one entry, and READALL.COM reading the journal once in 16 KiB
-blocks. The screen after the review is checked: rows 3 to 24 hold the
-last 22 entries.
+blocks. The three rows of a journal size take turns, run by run (review,
+floor, floor, review, ...), so that each sees the machine's load of the
+moment as the others do: QEMU's emulated PC runs as fast as the host lets
+it. The screen after the review is checked: rows 3 to 24 hold the last 22
+entries.
 
     python3 bench/freedos_review.py [--dos-dir build/dos] [--host-bin build/host/bin]
                                     [--entries 10000 1000000] [--runs 3]
@@ -114,16 +117,17 @@ def main() -> None:
         data = journal(entries)
         rows = [("review", data, "VESTRIK.COM"), ("floor: the review of 1 entry", journal(1), "VESTRIK.COM"),
                 ("floor: the journal read in 16 KiB blocks", data, "READALL.COM")]
-        for what, journal_bytes, program in rows:
-            times = []
-            for _ in range(args.runs):
+        times: dict[str, list[float]] = {what: [] for what, _, _ in rows}
+        for _ in range(args.runs):  # interleaved: one run of each row a round
+            for what, journal_bytes, program in rows:
                 with tempfile.TemporaryDirectory(prefix="vestrik-fd-review-") as scratch:
                     seconds, screen = timed(dos_dir, journal_bytes, program, Path(scratch))
-                times.append(seconds)
+                times[what].append(seconds)
                 if program == "VESTRIK.COM" and not shows_last_entries(screen, journal_bytes):
                     raise SystemExit("the review did not show the last entries:\n" + screen.text())
-            print(f"{entries:>9,}  {what:<38} {min(times):>7.3f} {statistics.median(times):>7.3f} "
-                  f"{max(times):>7.3f}  ({len(times)} runs)", flush=True)
+        for what, values in times.items():
+            print(f"{entries:>9,}  {what:<38} {min(values):>7.3f} {statistics.median(values):>7.3f} "
+                  f"{max(values):>7.3f}  ({len(values)} runs)", flush=True)
         print(f"{'':>9}  journal of {len(data):,} bytes", flush=True)
 
 

@@ -12,12 +12,16 @@ in a pseudo-terminal, at the real clock. Not a test: it prints figures.
    wake-ups (context switches, voluntary and not, from /proc) per second.
    Beside each, the same figures of the floor: a C program that only
    sleeps to each change of second and writes the new time into the box.
+   The lock and the floor count down side by side, at the same time, each
+   in a pseudo-terminal of its own, so that both meet the same load of the
+   machine; one wait reads both terminals, whichever writes first first
+   (the order swapped at every read when both have written).
 2. A denial with a lockout time of 00 (no countdown): the three wipes'
    length from the screen's changes: message (3000 ms) + wipe + wipe +
    1000 ms before the first notice picture; the notice's ten seconds;
    the last wipe up to the end of the run.
 
-A run takes twice N minutes and about 16 seconds.
+A run takes N minutes and about 16 seconds.
 """
 
 import argparse
@@ -97,14 +101,36 @@ def cpu_nanoseconds(pid):
     return int(Path("/proc/%d/schedstat" % pid).read_text().split()[0])
 
 
-def countdown_figures(run, minutes, wall0):
-    """Runs the countdown to its end and returns its figures."""
-    run.wait_for_text("Verbleibende Zeit", row=11, timeout=10)
-    cpu0, switches0, at0 = cpu_nanoseconds(run.pid), context_switches(run.pid), time.perf_counter()
-    run.wait_for_text("Paßwort:", timeout=60 * minutes + 30)
-    cpu1, switches1, at1 = cpu_nanoseconds(run.pid), context_switches(run.pid), time.perf_counter()
-    run.send_signal(9)
-    run.finish(timeout=5)
+def account(run):
+    """The processor time, the wake-ups and the moment, taken together."""
+    return cpu_nanoseconds(run.pid), context_switches(run.pid), time.perf_counter()
+
+
+def side_by_side(runs, shown, timeout, what):
+    """Reads both runs until each has shown what `shown` looks for; returns
+    each run's account taken at the read that showed it."""
+    accounts = {}
+    end = time.monotonic() + timeout
+    turn = 0
+    while len(accounts) < len(runs):
+        for name, run in runs.items():
+            if name not in accounts and shown(run.terminal):
+                accounts[name] = account(run)
+        if len(accounts) == len(runs):
+            break
+        if time.monotonic() > end:
+            missing = [name for name in runs if name not in accounts]
+            raise SystemExit("%s: %s did not come; the screens:\n%s" % (
+                what, ", ".join(missing), "\n".join(runs[name].terminal.text() for name in missing)))
+        pty_host.read_together(list(runs.values()), 0.05, turn)
+        turn += 1
+    return accounts
+
+
+def countdown_figures(run, minutes, wall0, start, end):
+    """The figures of a countdown that has run to its end, from the
+    accounts taken when its box and its prompt appeared."""
+    (cpu0, switches0, at0), (cpu1, switches1, at1) = start, end
 
     # Replay the chunks: the moment each new time reached the terminal.
     t = terminal.Terminal()
@@ -140,14 +166,21 @@ def countdown_bench(program, minutes):
         value = ("%02d" % minutes).encode()
         pty_host.write_installation(d, password=b"12345", settings=SETTINGS,
                                     lockout=b"\x02" + value + b"\x02" + value)
-        figures = {}
+        runs, wall0 = {}, {}
         for name, path, args in (("vestrik", program, ()), ("floor", floor_program, (str(minutes),))):
-            run = pty_host.HostRun(path, cwd=d, args=args)
+            runs[name] = pty_host.HostRun(path, cwd=d, args=args)
             # Wall clock of the run's start, for the chunks' times.
-            wall0 = time.time() - (time.perf_counter() - run.started)
-            figures[name] = countdown_figures(run, minutes, wall0)
+            wall0[name] = time.time() - (time.perf_counter() - runs[name].started)
+        start = side_by_side(runs, lambda t: "Verbleibende Zeit" in t.row_text(11), 10, "the box")
+        end = side_by_side(runs, lambda t: "Paßwort:" in t.text(), 60 * minutes + 30, "the prompt")
+        for run in runs.values():
+            run.send_signal(9)
+            run.finish(timeout=5)
+        figures = {name: countdown_figures(run, minutes, wall0[name], start[name], end[name])
+                   for name, run in runs.items()}
     ours, floor = figures["vestrik"], figures["floor"]
-    print("countdown of %d minute(s) on the host; floor: a C program that sleeps to each change of second" % minutes)
+    print("countdown of %d minute(s) on the host, side by side at the same time with the floor: "
+          "a C program that sleeps to each change of second" % minutes)
     print("  vestrik steps: %s; floor steps: %s" % (ours["steps"], floor["steps"]))
     print("  length from the first time to the prompt: vestrik %.3f s, floor %.3f s (expected %d..%d s)" %
           (ours["length"], floor["length"], 60 * minutes - 1, 60 * minutes))

@@ -117,6 +117,7 @@ set(E2E_TESTS
     test_install
     test_lock_help
     test_power_cut
+    test_quiet_build
     test_readme_sizes
     test_scenarios
     test_setup_dos

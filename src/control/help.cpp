@@ -24,6 +24,9 @@ void printHelpCall(void (*print)(TextView), TextView program, TextView helpWord)
     print(helpWord);
 }
 
+// The last line of the version and of the help, kept once in the program.
+void printCopyright(void (*print)(TextView)) { print(TEXT(VESTRIK_COPYRIGHT "\r\n")); }
+
 }  // namespace
 
 CommandRequest commandRequest(int count, const TextView* words) {
@@ -36,6 +39,7 @@ CommandRequest commandRequest(int count, const TextView* words) {
 
 void writeVersion(void (*print)(TextView)) {
     print(TEXT(VESTRIK_TITLE "\r\n"));
+    printCopyright(print);
 }
 
 void writeHelp(const HelpNames& names, void (*print)(TextView)) {
@@ -59,5 +63,6 @@ void writeHelp(const HelpNames& names, void (*print)(TextView)) {
                "Nummer eines Laufzeitfehlers. Nach zu vielen Fehlversuchen läuft die\r\n"
                "Sperrzeit ab, "));
     print(names.restart);
-    print(TEXT("\r\n"));
+    print(TEXT("\r\n\r\n"));
+    printCopyright(print);
 }

@@ -21,8 +21,8 @@ struct HelpNames {
     TextView restart;   // what happens at the end of a lockout, one line
 };
 
-// The help, at most 20 lines of at most 79 columns, and the version line
-// ("Vestrik 3.40"), handed to `print` in pieces: code page 437, lines
-// ended by CR LF.
+// The help, at most 20 lines of at most 79 columns, and the version
+// ("Vestrik 3.40" and the copyright line), handed to `print` in pieces:
+// code page 437, lines ended by CR LF.
 void writeHelp(const HelpNames& names, void (*print)(TextView));
 void writeVersion(void (*print)(TextView));

@@ -1,14 +1,17 @@
-"""The release for DOS users (tools/dist.py, `make dist`): the archive is
-unpacked and checked as a DOS user would meet it: the FreeDOS package
+"""The release for DOS users (tools/dist.py, `make dist`): the package
+VESTRIK.ZIP is unpacked as FreeDOS would unpack it onto a FAT disk without
+long names, and checked as a DOS user would meet it: the FreeDOS package
 layout, names a DOS file system takes (8.3, upper case), the programs
-byte for byte the ones built, the texts in code page 437 with CR LF (the
-manual at most 78 columns), the package description with its fields, a
-manual that names every option of the configuration tool, and the plain
-folder holding the same files.
+byte for byte the ones built, every text in code page 437 with CR LF (the
+manual at most 78 columns), the licence, the sources (every tracked file
+of the tree, byte for byte), the package description with its fields, a
+manual that names every option of the configuration tool, the versioned
+archive the same bytes, and the plain folder holding the same files.
 """
 
 from __future__ import annotations
 
+import io
 import re
 import shutil
 import subprocess
@@ -28,7 +31,18 @@ PACKAGE = {
     "BIN/VSETUP.COM",
     "DOC/VESTRIK/LIESMICH.TXT",
     "DOC/VESTRIK/BEISPIEL.BAT",
+    "DOC/VESTRIK/LICENSE.TXT",
+    "SOURCE/VESTRIK/SOURCES.ZIP",
 }
+# The texts of the package and the widest line each may have.
+TEXTS = {"DOC/VESTRIK/LIESMICH.TXT": 78, "DOC/VESTRIK/BEISPIEL.BAT": None, "DOC/VESTRIK/LICENSE.TXT": None,
+         "APPINFO/VESTRIK.LSM": None}
+TEXT_ENDINGS = (".TXT", ".BAT", ".LSM")
+# The MIT licence: its title, the holders, and the three sentences that make it.
+LICENCE_PARTS = ("MIT License", "Copyright (c) 2026 the Vestrik developers",
+                 "Permission is hereby granted, free of charge, to any person obtaining a copy",
+                 "The above copyright notice and this permission notice shall be included in all",
+                 'THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND')
 LSM_FIELDS = ("Title", "Version", "Entered-date", "Description", "Keywords", "Author",
               "Maintained-by", "Platforms", "Copying-policy")
 EIGHT_THREE = re.compile(r"^[A-Z0-9_\-]{1,8}(\.[A-Z0-9_\-]{1,3})?$")
@@ -49,6 +63,59 @@ def text_faults(data: bytes, columns: int | None) -> list[str]:
         if columns is not None and len(line) > columns:
             faults.append(f"line {number}: {len(line)} columns")
     return faults
+
+
+def unpack_as_dos(z: zipfile.ZipFile, into: Path) -> list[str]:
+    """Unpacks the archive as onto a FAT disk without long names: each part
+    of a name 8.3 in upper case, no name twice, no path leaving the folder.
+    Returns what such a disk could not take as it is (nothing is written for
+    those entries)."""
+    faults = []
+    seen: set[str] = set()
+    for info in z.infolist():
+        parts = info.filename.rstrip("/").split("/")
+        bad = [part for part in parts if not EIGHT_THREE.match(part)]
+        if bad or info.filename.startswith("/"):
+            faults.append(f"{info.filename}: not an 8.3 name ({', '.join(bad)})")
+            continue
+        if info.filename.upper() in seen:
+            faults.append(f"{info.filename}: twice")
+            continue
+        seen.add(info.filename.upper())
+        target = into.joinpath(*parts)
+        if info.is_dir():
+            target.mkdir(parents=True, exist_ok=True)
+        else:
+            target.parent.mkdir(parents=True, exist_ok=True)
+            target.write_bytes(z.read(info))
+    return faults
+
+
+def tracked_files() -> dict[str, bytes]:
+    """The sources as the release must carry them: what git tracks."""
+    names = subprocess.run(["git", "-C", str(ROOT), "ls-files", "-z"], capture_output=True, check=True,
+                           timeout=30).stdout.decode("utf-8").split("\0")
+    return {n: (ROOT / n).read_bytes() for n in names if n and (ROOT / n).is_file()}
+
+
+def check_sources(c: Checks, data: bytes) -> None:
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
+        c.check("SOURCES.ZIP is sound", z.testzip() is None)
+        inside = {info.filename: info for info in z.infolist() if not info.is_dir()}
+        tree = tracked_files()
+        c.check("SOURCES.ZIP: every file under vestrik/", all(n.startswith("vestrik/") for n in inside),
+                str([n for n in inside if not n.startswith("vestrik/")][:5]))
+        names = {n.removeprefix("vestrik/") for n in inside}
+        c.check("SOURCES.ZIP holds every tracked file of the tree and nothing else", names == set(tree),
+                f"missing {sorted(set(tree) - names)[:5]}, extra {sorted(names - set(tree))[:5]}")
+        differ = [n for n in sorted(names & set(tree)) if z.read("vestrik/" + n) != tree[n]]
+        c.check("SOURCES.ZIP: each file byte for byte as in the tree", not differ, str(differ[:5]))
+        for must in ("LICENSE", "Makefile", "CMakeLists.txt", "src/base/version.h", "tools/dist.py"):
+            c.check(f"SOURCES.ZIP holds {must}", must in names)
+        run = inside.get("vestrik/.ci/run")
+        c.check("SOURCES.ZIP keeps the executable bit (.ci/run)",
+                run is not None and (run.external_attr >> 16) & 0o111 != 0,
+                oct(run.external_attr >> 16) if run else "absent")
 
 
 def lsm_fields(text: str) -> dict[str, str]:
@@ -78,31 +145,44 @@ def main() -> None:
         c.check("tools/dist.py ends with 0", made.returncode == 0, made.stderr)
         header = (ROOT / "src/base/version.h").read_text()
         version = re.search(r'VESTRIK_VERSION\s+"([^"]+)"', header).group(1)
+        package = out / "VESTRIK.ZIP"
         archive = out / f"vestrik-{version}-dos.zip"
-        if not c.check("the archive is dist/vestrik-<version>-dos.zip", archive.is_file(),
-                       str(sorted(p.name for p in out.iterdir()))):
+        if not c.check("the package is dist/VESTRIK.ZIP, the archive dist/vestrik-<version>-dos.zip",
+                       package.is_file() and archive.is_file(), str(sorted(p.name for p in out.iterdir()))):
             c.finish()
+        c.check("the versioned archive is the package, byte for byte", archive.read_bytes() == package.read_bytes())
 
-        with zipfile.ZipFile(archive) as z:
-            c.check("the archive is sound", z.testzip() is None)
+        unpacked = out / "unpacked"
+        with zipfile.ZipFile(package) as z:
+            c.check("the package is sound", z.testzip() is None)
             names = [n for n in z.namelist() if not n.endswith("/")]
             c.check("the package holds exactly its files", set(names) == PACKAGE, str(sorted(names)))
-            bad = [n for n in z.namelist() for part in n.rstrip("/").split("/") if not EIGHT_THREE.match(part)]
-            c.check("every name in the archive is 8.3, upper case", not bad, str(bad))
-            unpacked = out / "unpacked"
-            z.extractall(unpacked)
+            faults = unpack_as_dos(z, unpacked)
+            c.check("the package unpacks onto a disk without long names: every name 8.3, upper case",
+                    not faults, "; ".join(faults))
+        on_disk = sorted(p.relative_to(unpacked).as_posix() for p in unpacked.rglob("*") if p.is_file())
+        c.check("unpacked, the package's files are there", set(on_disk) == PACKAGE, str(on_disk))
+        texts = [n for n in on_disk if n.endswith(TEXT_ENDINGS)]
+        c.check("the texts of the package are the ones known", set(texts) == set(TEXTS), str(texts))
 
         for program in ("VESTRIK.COM", "VSETUP.COM"):
             c.check(f"BIN/{program} is the program built", (unpacked / "BIN" / program).read_bytes()
                     == (dos_dir / program).read_bytes())
 
-        for place, columns in (("DOC/VESTRIK/LIESMICH.TXT", 78), ("DOC/VESTRIK/BEISPIEL.BAT", None),
-                               ("APPINFO/VESTRIK.LSM", None)):
+        for place, columns in TEXTS.items():
             data = (unpacked / place).read_bytes()
             faults = text_faults(data, columns)
             c.check(f"{place}: CR LF, no control characters" + (f", at most {columns} columns" if columns else ""),
                     not faults, "; ".join(faults[:5]))
             c.check(f"{place}: no placeholder left", re.search(rb"@[A-Z]+@", data) is None)
+
+        licence = (unpacked / "DOC/VESTRIK/LICENSE.TXT").read_bytes()
+        c.check("LICENSE.TXT is LICENSE with CR LF",
+                licence == (ROOT / "LICENSE").read_bytes().replace(b"\n", b"\r\n"), repr(licence[:80]))
+        flat = re.sub(rb"\s+", b" ", licence).decode("ascii", "replace")
+        missing = [part for part in LICENCE_PARTS if part not in flat]
+        c.check("LICENSE.TXT is the MIT licence of the Vestrik developers", not missing, str(missing))
+        check_sources(c, (unpacked / "SOURCE/VESTRIK/SOURCES.ZIP").read_bytes())
 
         manual = (unpacked / "DOC/VESTRIK/LIESMICH.TXT").read_bytes()
         c.check("LIESMICH.TXT is code page 437 (ß as E1, ä as 84)",
@@ -113,7 +193,8 @@ def main() -> None:
         c.check("the configuration tool's help names options", len(options) >= 8, str(options))
         missing = sorted(o for o in options if o not in text)
         c.check("LIESMICH.TXT describes every option of the configuration tool", not missing, str(missing))
-        for topic in ("AUTOEXEC.BAT", "LOGBUCH.LOG", "VESTRIK.004", "ERRORLEVEL", "Grenzen"):
+        for topic in ("AUTOEXEC.BAT", "LOGBUCH.LOG", "VESTRIK.004", "ERRORLEVEL", "Grenzen", "MIT-Lizenz",
+                      "LICENSE.TXT", "SOURCES.ZIP"):
             c.check(f"LIESMICH.TXT covers {topic}", topic in text)
 
         batch = (unpacked / "DOC/VESTRIK/BEISPIEL.BAT").read_bytes().decode("cp437").split("\r\n")
@@ -140,8 +221,11 @@ def main() -> None:
         absent = [f for f in LSM_FIELDS if not fields.get(f)]
         c.check("VESTRIK.LSM has the usual fields, each filled", not absent, str(absent))
         c.check("VESTRIK.LSM: the version", fields.get("Version") == version, str(fields.get("Version")))
+        c.check("VESTRIK.LSM: the copying policy names the MIT licence and its file",
+                re.fullmatch(r"MIT\b.*LICENSE\.TXT.*", fields.get("Copying-policy", "")) is not None,
+                str(fields.get("Copying-policy")))
         said = subprocess.run([str(host_bin / "vestrik"), "--version"], capture_output=True, timeout=10,
-                              stdin=subprocess.DEVNULL).stdout.decode("utf-8", "replace").strip()
+                              stdin=subprocess.DEVNULL).stdout.decode("utf-8", "replace").splitlines()[0]
         c.check("the archive's version is the one the lock gives", said == f"Vestrik {version}", said)
         c.check("VESTRIK.LSM: the date as YYYY-MM-DD",
                 re.fullmatch(r"\d{4}-\d\d-\d\d", fields.get("Entered-date", "")) is not None)
@@ -149,7 +233,8 @@ def main() -> None:
         plain = out / "VESTRIK"
         plain_names = sorted(p.name for p in plain.iterdir()) if plain.is_dir() else []
         c.check("the plain folder holds the programs and the texts",
-                plain_names == ["BEISPIEL.BAT", "LIESMICH.TXT", "VESTRIK.COM", "VSETUP.COM"], str(plain_names))
+                plain_names == ["BEISPIEL.BAT", "LICENSE.TXT", "LIESMICH.TXT", "VESTRIK.COM", "VSETUP.COM"],
+                str(plain_names))
         for name in plain_names:
             inside = next(p for p in PACKAGE if p.endswith("/" + name))
             c.check(f"plain folder: {name} as in the archive",

@@ -1,8 +1,11 @@
-"""make install (tools/install.sh): into a DESTDIR, with PREFIX and without
-(/usr/local), the two host programs as built (executable) and the manual
-pages vestrik(1) and vestrik-setup(1), nothing else; the installed
-programs run; `man -l` renders each page without a warning, with the
-exit statuses, the files and every option the setup tool's help names.
+"""make install, install-strip and uninstall (tools/install.sh): into a
+DESTDIR, with PREFIX and without (/usr/local), the two host programs as
+built (executable), the manual pages vestrik(1) and vestrik-setup(1) and the
+licence, nothing else; install-strip the same with programs that carry no
+symbols or debugging information and still run; uninstall removes exactly
+those files, leaves what else the folders hold, and may run twice. The
+installed programs run; `man -l` renders each page without a warning, with
+the exit statuses, the files and every option the setup tool's help names.
 """
 
 from __future__ import annotations
@@ -22,7 +25,10 @@ from harness.checks import Checks  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 EXPECTED = {"bin/vestrik": 0o755, "bin/vestrik-setup": 0o755,
-            "share/man/man1/vestrik.1": 0o644, "share/man/man1/vestrik-setup.1": 0o644}
+            "share/man/man1/vestrik.1": 0o644, "share/man/man1/vestrik-setup.1": 0o644,
+            "share/doc/vestrik/LICENSE": 0o644}
+# Files of other programs in the same folders, which uninstall must leave.
+FOREIGN = ("bin/other", "share/man/man1/other.1", "share/doc/other/README")
 # What each page must tell: exit statuses, the files, and the sections.
 PAGE_TOPICS = {
     "vestrik.1": ("BEZEICHNUNG", "EXIT-STATUS", "DATEIEN", "EINSTELLUNGEN", " 250", "Vestrik.001", "Vestrik.004",
@@ -33,13 +39,33 @@ PAGE_TOPICS = {
 }
 
 
-def install(destdir: Path, host_bin: Path, prefix: str | None) -> subprocess.CompletedProcess:
+def environment(destdir: Path, prefix: str | None) -> dict[str, str]:
     env = dict(os.environ, DESTDIR=str(destdir))
     env.pop("PREFIX", None)
     if prefix is not None:
         env["PREFIX"] = prefix
-    return subprocess.run(["sh", str(ROOT / "tools/install.sh"), str(host_bin)], env=env,
-                          capture_output=True, text=True, timeout=60)
+    return env
+
+
+def install(destdir: Path, host_bin: Path, prefix: str | None, *how: str) -> subprocess.CompletedProcess:
+    return subprocess.run(["sh", str(ROOT / "tools/install.sh"), *how, str(host_bin)],
+                          env=environment(destdir, prefix), capture_output=True, text=True, timeout=60)
+
+
+def make_uninstall(destdir: Path, prefix: str | None) -> subprocess.CompletedProcess:
+    """`make uninstall` itself: it builds nothing, so it runs here for real."""
+    env = environment(destdir, prefix)
+    env.pop("MAKEFLAGS", None)
+    variables = [f"DESTDIR={destdir}"] + ([f"PREFIX={prefix}"] if prefix is not None else [])
+    return subprocess.run(["make", "-s", "-C", str(ROOT), "uninstall", *variables], env=env, capture_output=True,
+                          text=True, timeout=60)
+
+
+def sections(program: Path) -> set[str]:
+    """The names of an ELF file's sections (readelf, of binutils)."""
+    out = subprocess.run(["readelf", "-S", "-W", str(program)], capture_output=True, text=True, check=True,
+                         timeout=30).stdout
+    return set(re.findall(r"^\s*\[\s*\d+\]\s+(\S+)", out, re.M))
 
 
 def installed(root: Path) -> dict[str, int]:
@@ -71,11 +97,62 @@ def main() -> None:
         for program in ("vestrik", "vestrik-setup"):
             c.check(f"bin/{program} is the program built",
                     (root / "bin" / program).read_bytes() == (host_bin / program).read_bytes())
+        c.check("share/doc/vestrik/LICENSE is the licence",
+                (root / "share/doc/vestrik/LICENSE").read_bytes() == (ROOT / "LICENSE").read_bytes())
+
+        # install-strip: the same files, the programs without symbols and debugging information.
+        stripped = scratch / "stripped"
+        done = install(stripped, host_bin, "/usr", "--strip")
+        c.check("install-strip: status 0", done.returncode == 0, done.stderr)
+        got = installed(stripped)
+        c.check("install-strip: the same files with the same modes as install",
+                got == {f"usr/{name}": mode for name, mode in EXPECTED.items()}, str(got))
+        for program in ("vestrik", "vestrik-setup"):
+            built, small = host_bin / program, stripped / "usr/bin" / program
+            c.check(f"the built {program} carries symbols and debugging information (else nothing to strip)",
+                    {".symtab", ".debug_info"} <= sections(built), str(sorted(sections(built))))
+            left = sections(small) & {".symtab", ".debug_info", ".debug_line", ".debug_str"}
+            c.check(f"install-strip: bin/{program} without symbols and debugging information, smaller",
+                    small.exists() and not left and small.stat().st_size < built.stat().st_size,
+                    f"{sorted(left)}")
+        said = subprocess.run([str(stripped / "usr/bin/vestrik"), "--version"], capture_output=True, text=True,
+                              timeout=10, stdin=subprocess.DEVNULL)
+        c.check("the stripped vestrik runs", said.returncode == 0 and said.stdout.startswith("Vestrik "),
+                said.stdout + said.stderr)
+        said = subprocess.run([str(stripped / "usr/bin/vestrik-setup"), "--version"], capture_output=True,
+                              text=True, timeout=10, stdin=subprocess.DEVNULL)
+        c.check("the stripped vestrik-setup runs", said.returncode == 0 and "(Vestrik " in said.stdout,
+                said.stdout + said.stderr)
+        planned = subprocess.run(["make", "-n", "-C", str(ROOT), "install-strip", "DESTDIR=/staged", "PREFIX=/p"],
+                                 capture_output=True, text=True, timeout=60,
+                                 env={k: v for k, v in os.environ.items() if k != "MAKEFLAGS"})
+        c.check("make install-strip runs tools/install.sh --strip with PREFIX and DESTDIR",
+                re.search(r'PREFIX="/p" DESTDIR="/staged" sh tools/install.sh --strip ', planned.stdout) is not None,
+                planned.stdout[-400:] + planned.stderr)
+
+        # uninstall: exactly the installed files go, twice over, with PREFIX and without.
+        for prefix, where in (("/usr", "usr"), (None, "usr/local")):
+            dest = scratch / ("uninstall-prefix" if prefix else "uninstall-default")
+            done = install(dest, host_bin, prefix)
+            for name in FOREIGN:
+                (dest / where / name).parent.mkdir(parents=True, exist_ok=True)
+                (dest / where / name).write_bytes(b"another program's\n")
+            for turn in ("first", "second"):
+                gone = make_uninstall(dest, prefix)
+                c.check(f"make uninstall (PREFIX={prefix or 'default'}), {turn} time: status 0",
+                        done.returncode == 0 and gone.returncode == 0, gone.stdout + gone.stderr)
+                left = sorted(installed(dest))
+                c.check(f"make uninstall (PREFIX={prefix or 'default'}), {turn} time: only the other programs' "
+                        "files left", left == sorted(f"{where}/{name}" for name in FOREIGN), str(left))
+            c.check(f"make uninstall (PREFIX={prefix or 'default'}): share/doc/vestrik removed, the shared "
+                    "folders kept", not (dest / where / "share/doc/vestrik").exists()
+                    and (dest / where / "bin").is_dir() and (dest / where / "share/man/man1").is_dir())
         said = subprocess.run([str(root / "bin/vestrik"), "--version"], capture_output=True, text=True,
                               timeout=10, stdin=subprocess.DEVNULL)
-        c.check("the installed vestrik runs", said.returncode == 0 and said.stdout.startswith("Vestrik "),
+        c.check("the installed vestrik runs", said.returncode == 0 and said.stdout.startswith("Vestrik ")
+                and "Lizenz: MIT" in said.stdout,
                 said.stdout + said.stderr)
-        version = said.stdout.strip().split()[-1]
+        version = said.stdout.splitlines()[0].split()[-1]
 
         if shutil.which("man") is None:
             print("skipped: rendering the manual pages: man is not installed (Debian package man-db)")

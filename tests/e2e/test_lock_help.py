@@ -20,6 +20,7 @@ from harness.dosbox import dosbox_available, parse_arguments, run_dos, short_str
 from harness.checks import Checks  # noqa: E402
 
 VERSION = "Vestrik 3.40"
+COPYRIGHT = "Copyright (c) 2026 die Entwickler von Vestrik. Lizenz: MIT, ohne Gewähr."
 HELP_FIRST_LINE = "Vestrik 3.40 - Zugangssperre beim Start des PCs"
 INSTALL_MESSAGE = "Datei VESTRIK.001 nicht gefunden ! Installieren Sie Vestrik erneut."
 HELP_WORDS = ("--help", "-h", "/?", "-?")
@@ -58,9 +59,12 @@ def test_host(c: Checks, vestrik: Path) -> None:
         c.check(f"host {word}: the terminal's modes as before", result.modes_restored)
         c.check(f"host {word}: nothing on standard error", result.stderr == "", result.stderr)
         if word == "--version":
-            c.check("host --version: the version line alone", lines == [VERSION], str(lines))
+            c.check("host --version: the version line and the copyright line alone", lines == [VERSION, COPYRIGHT],
+                    str(lines))
         else:
             c.check(f"host {word}: the help with the version", lines[:1] == [HELP_FIRST_LINE], str(lines[:3]))
+            c.check(f"host {word}: the help ends with the copyright line", lines[-1:] == [COPYRIGHT],
+                    str(lines[-2:]))
             c.check(f"host {word}: the help fits a DOS screen", fits_a_dos_screen(lines),
                     f"{len(lines)} lines, widest {max(map(len, lines), default=0)}")
 
@@ -106,13 +110,15 @@ def test_dos(c: Checks, dos_dir: Path) -> None:
     text_lines = [line.decode("cp437") for line in lines[:-1]]
     c.check("DOS /?: the help fits a DOS screen", fits_a_dos_screen(text_lines),
             f"{len(text_lines)} lines, widest {max(map(len, text_lines), default=0)}")
+    c.check("DOS /?: ends with the copyright line", text_lines[-1:] == [COPYRIGHT], str(text_lines[-2:]))
     c.check("DOS /? names VESTRIK /? and VSETUP /?",
             any("VESTRIK /?" in line for line in text_lines) and any("VSETUP /?" in line for line in text_lines),
             "\n".join(text_lines))
 
     version = run_dos(com, files={}, args="--version > C:\\V.TXT", keys=None)
-    c.check("DOS --version: ERRORLEVEL 0 and the version line",
-            version.errorlevel == 0 and version.files.get("V.TXT") == (VERSION + "\r\n").encode(),
+    c.check("DOS --version: ERRORLEVEL 0, the version line and the copyright line in code page 437",
+            version.errorlevel == 0
+            and version.files.get("V.TXT") == (VERSION + "\r\n" + COPYRIGHT + "\r\n").encode("cp437"),
             version.describe() + repr(version.files.get("V.TXT")))
 
     for args in ("/H", "/? X"):

@@ -190,10 +190,11 @@ def main() -> None:
     r = run_dos(vsetup, keys=None, args="/? 2")
     shown = r.screen.text() if r.screen else ""
     c.check("/? 2: the whole second page on the screen", r.errorlevel == 0 and "Sonstiges:" in shown
-            and "Ende: 0 erledigt" in shown, shown)
+            and "Ende: 0 erledigt" in shown and "Lizenz: MIT, ohne Gew" in shown, shown)
     r = run_dos(vsetup, files=old, keys=None, args="--version")
     shown = r.screen.text() if r.screen else ""
-    c.check("--version: errorlevel 0 and the version", r.errorlevel == 0 and "VSETUP (Vestrik 3.40)" in shown,
+    c.check("--version: errorlevel 0 and the version", r.errorlevel == 0 and "VSETUP (Vestrik 3.40)" in shown
+            and "Copyright (c) 2026 die Entwickler von Vestrik. Lizenz: MIT" in shown,
             r.describe())
     c.check("--version: no file touched", dos_names(r) == list(NAMES) and all(r.file(n) == old[n] for n in NAMES),
             str(dos_names(r)))

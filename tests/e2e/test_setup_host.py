@@ -203,6 +203,7 @@ def test_refusals(c: Checks, tool: Tool, scratch: Path) -> None:
     d = Path(tempfile.mkdtemp(dir=scratch))
     rc, out, err = tool.run(["--version"], d, b"")
     c.check("--version: the version, exit 0, no file", rc == 0 and out == "vestrik-setup (Vestrik 3.40)\n"
+            "Copyright (c) 2026 die Entwickler von Vestrik. Lizenz: MIT, ohne Gewähr.\n"
             and err == "" and names_in(d) == [], f"{rc} {out!r} {err!r}")
     rc, _, _ = tool.run(["--password-stdin"], d, b"abc\n")
     modes = {n: (d / n).stat().st_mode & 0o777 for n in names_in(d)}

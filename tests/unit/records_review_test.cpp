@@ -491,7 +491,9 @@ TEST_F(Review, ShowsWhatDrawingEveryLineShows) {
         for (size_t i = 0; i + 1 < shown.size(); ++i)
             EXPECT_TRUE(sameScreen(shown[i], expected[i], false)) << "at bell " << i + 1;
         // Without entries the notice stands over row 12 (another test).
-        if (entries) EXPECT_TRUE(sameScreen(shown.back(), expected.back(), true)) << "under the header";
+        if (entries) {
+            EXPECT_TRUE(sameScreen(shown.back(), expected.back(), true)) << "under the header";
+        }
     }
 }
 

@@ -1059,7 +1059,8 @@ TEST_F(SetupRun, VersionPrintsTheVersionAndTouchesNoFile) {
         fake::reset();
         fake::dos = dos;
         EXPECT_EQ(run({"--version"}), 0);
-        EXPECT_EQ(fake::out, std::string(dos ? "VSETUP" : "vestrik-setup") + " (Vestrik 3.40)\r\n");
+        EXPECT_EQ(fake::out, std::string(dos ? "VSETUP" : "vestrik-setup") + " (Vestrik 3.40)\r\n" +
+                                 toCp437("Copyright (c) 2026 die Entwickler von Vestrik. Lizenz: MIT, ohne Gewähr.\r\n"));
         EXPECT_EQ(fake::err, "");
     }
     EXPECT_EQ(namesHere(), before);

@@ -169,6 +169,10 @@ void finishChangeCutOff() {
 
 // --- the help ------------------------------------------------------------------
 
+// The line naming the copyright holders and the licence, once in the program:
+// the end of the help and of the version.
+void sayCopyright() { say(TEXT(VESTRIK_COPYRIGHT)); }
+
 // The help in two pages of at most 23 lines, so that each fits a 25-line
 // DOS screen with the command line above it and the prompt below; a
 // terminal gets both at once.
@@ -229,6 +233,8 @@ void printHelpPage2(bool inPages) {
     say(TEXT("abgebrochener Lauf wird beim nächsten zu Ende geführt oder zurückgenommen."));
     say(TEXT(""));
     say(TEXT("Ende: 0 erledigt, 1 Dateifehler, 2 falsche Angabe oder Paßwort abgelehnt."));
+    say(TEXT(""));
+    sayCopyright();
 }
 
 void printHelp(uint8_t page) {
@@ -242,6 +248,7 @@ void printHelp(uint8_t page) {
 void printVersion() {
     printOut(setupCommandName());
     say(TEXT(" (" VESTRIK_TITLE ")"));
+    sayCopyright();
 }
 
 // --- reading an installation ----------------------------------------------------

@@ -513,6 +513,24 @@ class HostRun:
             self.status = os.WEXITSTATUS(status)
 
 
+def read_together(runs, seconds, turn=0):
+    """Reads what several runs write at the same time: one wait over all
+    their descriptors, for at most `seconds`, so that each piece is timed
+    when it comes whichever run wrote it; then each run's screen catches
+    up. With an odd `turn` the ready runs are read last first, so that
+    neither is always read second. Returns whether anything came."""
+    owners = {fd: run for run in runs for fd in run._readable()}
+    if not owners:
+        time.sleep(seconds)
+        return False
+    ready, _, _ = select.select(list(owners), [], [], seconds)
+    for fd in (reversed(ready) if turn % 2 else ready):
+        owners[fd]._read(fd)
+    for run in runs:
+        run._show()
+    return bool(ready)
+
+
 def pending_lockout_run(program, minutes, rate):
     """vestrik started on an installation with a lockout of `minutes` left
     pending, the clock running `rate` times as fast: the countdown runs at
