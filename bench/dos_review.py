@@ -8,10 +8,17 @@ tick just before and just after the run, inside the emulated machine
 (to the timer's clock, under a microsecond). The figure is that time for
 N entries, from the program's start to the header.
 
-Two floors in the same run, timed the same way:
+Floors in the same run, timed the same way, their runs interleaved with
+the review's:
   - one entry: start, password, header and end, everything but the
     listing (one screen drawn);
-  - READALL.COM reading the same journal once in blocks of 16 KiB.
+  - READALL.COM reading the same journal once in blocks of 16 KiB;
+  - READSCAN.COM reading it so and making one full REPNE SCASB pass over
+    each block for the end-of-text mark and one for the bell, the two
+    characters the review must find; and READSCAN.COM on one entry, its
+    start and end alone.
+The last lines compare the review with the read-and-scan floor: their
+medians, and what each takes beyond the same program on one entry.
 
 Each figure is run --runs times (at least 30 where it is a time under a
 few seconds; a journal of 1,000,000 entries takes --big-runs runs), several
@@ -103,11 +110,25 @@ def main() -> None:
                 runs = args.big_runs if entries >= BIG else args.runs
                 rows = [("review", data, "VESTRIK.COM"),
                         ("floor: the review of 1 entry", journal(1), "VESTRIK.COM"),
-                        ("floor: the journal read in 16 KiB blocks", data, "READALL.COM")]
-                for what, journal_bytes, program in rows:
-                    times = list(pool.map(lambda _: timed(dos_dir, journal_bytes, cycles, program), range(runs)))
-                    print(f"{cycles:>12} {entries:>9,}  {what:<38} {spread(times)}", flush=True)
-                print(f"{'':>12} {'':>9}  journal of {len(data):,} bytes", flush=True)
+                        ("floor: the journal read in 16 KiB blocks", data, "READALL.COM"),
+                        ("floor: read, scan for 1Ah and 07h", data, "READSCAN.COM"),
+                        ("floor: read and scan, 1 entry", journal(1), "READSCAN.COM")]
+                # Round after round of every row, so that the rows share the
+                # machine's conditions as they come.
+                jobs = [row for _ in range(runs) for row in rows]
+                done = pool.map(lambda row: timed(dos_dir, row[1], cycles, row[2]), jobs)
+                times: dict[str, list[float]] = {what: [] for what, _, _ in rows}
+                for (what, _, _), seconds in zip(jobs, done):
+                    times[what].append(seconds)
+                for what, _, _ in rows:
+                    print(f"{cycles:>12} {entries:>9,}  {what:<38} {spread(times[what])}", flush=True)
+                median = {what: statistics.median(t) for what, t in times.items()}
+                review, floor = median["review"], median["floor: read, scan for 1Ah and 07h"]
+                beyond_review = review - median["floor: the review of 1 entry"]
+                beyond_floor = floor - median["floor: read and scan, 1 entry"]
+                print(f"{'':>12} {'':>9}  journal of {len(data):,} bytes; the review {review / floor:.2f} times "
+                      f"the read-and-scan floor, beyond one entry {beyond_review:.3f} s against {beyond_floor:.3f} s "
+                      f"({beyond_review / beyond_floor:.2f} times)", flush=True)
 
 
 if __name__ == "__main__":
