@@ -102,7 +102,7 @@ def main() -> None:
     skip_unless_dosbox("review benchmark")
     dos_dir = Path(args.dos_dir)
     print("journal review on DOS in DOSBox: program start to the header, emulated seconds (timer clock)")
-    print(f"{'cycles':>12} {'entries':>9}  {'what':<38} {'min':>7} {'median':>7} {'p99':>7}")
+    print(f"{'cycles':>12} {'entries':>9}  {'what':<42} {'min':>7} {'median':>7} {'p99':>7}")
     with ThreadPoolExecutor(args.jobs) as pool:
         for cycles in args.cycles:
             for entries in args.entries:
@@ -121,7 +121,7 @@ def main() -> None:
                 for (what, _, _), seconds in zip(jobs, done):
                     times[what].append(seconds)
                 for what, _, _ in rows:
-                    print(f"{cycles:>12} {entries:>9,}  {what:<38} {spread(times[what])}", flush=True)
+                    print(f"{cycles:>12} {entries:>9,}  {what:<42} {spread(times[what])}", flush=True)
                 median = {what: statistics.median(t) for what, t in times.items()}
                 review, floor = median["review"], median["floor: read, scan for 1Ah and 07h"]
                 beyond_review = review - median["floor: the review of 1 entry"]
