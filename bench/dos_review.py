@@ -20,12 +20,17 @@ the review's:
 The last lines compare the review with the read-and-scan floor: their
 medians, and what each takes beyond the same program on one entry.
 
-Each figure is run --runs times (at least 30 where it is a time under a
-few seconds; a journal of 1,000,000 entries takes --big-runs runs), several
-DOSBox at once: at a fixed cycle count the emulated time does not depend
-on how busy the machine is. Printed: min, median and p99 in seconds.
+At a fixed cycle count DOSBox charges each DOS read call about 0.8 ms
+whatever its size, and a long string instruction (a REPNE SCASB over
+thousands of bytes) about what is left of its millisecond: these figures
+count calls more than bytes.
 
-    python3 bench/dos_review.py [--dos-dir build/dos] [--entries 10000 1000000]
+Each figure is run --runs times (at least 30 where it is a time under a
+few seconds; a journal of 100,000 entries or more takes --big-runs runs),
+several DOSBox at once: at a fixed cycle count the emulated time does not
+depend on how busy the machine is. Printed: min, median and p99 in seconds.
+
+    python3 bench/dos_review.py [--dos-dir build/dos] [--entries 10000 100000 1000000]
                                 [--cycles "fixed 3000"] [--runs 30] [--big-runs 3] [--jobs N]
 """
 
