@@ -86,8 +86,14 @@ def main() -> None:
         "a bell in the second block": filled(BLOCK) + b" Ton\x07ende\r\n" + entries(30),
         "a line across the first block's end, longer than the rest": filled(BLOCK - 40) + b"W" * 300 + b"\r\n",
     }
-    for name, journal in journals.items():
-        r = run_dos(dos_dir / "VESTRIK.COM", files=installation(journal), keys=b"\r", timeout=60)
+    runs = [(name, journal, []) for name, journal in journals.items()]
+    # DOSBox's LOADFIX takes 540 KiB of the free memory first: the lock
+    # then has about 90 KiB, too little for the piece above its own 64 KiB
+    # that it reads in, and lists the journal line by line.
+    runs.append(("with too little memory for large pieces", journals["70 KiB with every kind of line end near the end"],
+                 ["LOADFIX -540"]))
+    for name, journal, before in runs:
+        r = run_dos(dos_dir / "VESTRIK.COM", files=installation(journal), keys=b"\r", timeout=60, before=before)
         if not checks.check(f"{name}: the review waits for Enter", r.screen is not None and r.keys_exhausted,
                             r.describe()):
             continue
