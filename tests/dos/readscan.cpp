@@ -10,13 +10,13 @@
 namespace {
 uint8_t block[16384];
 
-// The scan counts only when its result is used: the ends are summed into
-// the exit status, which no run expects to be anything but 0 for this
-// journal (neither character in it).
+// The characters found decide the exit status (1 when any was), so no
+// pass can be left out; the journals of the benchmark hold neither.
 uint16_t found;
 
+// One pass over the block's first `length` bytes: the scan for the bell
+// is not cut short at a mark, as the review's is.
 void scan(uint8_t c, uint16_t length) {
-    // The length of the pass stays the whole block: nothing is cut short.
     if (__builtin_memchr(block, c, length) != nullptr) ++found;
 }
 }  // namespace
