@@ -8,17 +8,29 @@ tick just before and just after the run, inside the emulated machine
 (to the timer's clock, under a microsecond). The figure is that time for
 N entries, from the program's start to the header.
 
-Two floors in the same run, timed the same way:
+Floors in the same run, timed the same way, their runs interleaved with
+the review's:
   - one entry: start, password, header and end, everything but the
     listing (one screen drawn);
-  - READALL.COM reading the same journal once in blocks of 16 KiB.
+  - READALL.COM reading the same journal once in blocks of 16 KiB;
+  - READSCAN.COM reading it so and making one full REPNE SCASB pass over
+    each block for the end-of-text mark and one for the bell, the two
+    characters the review must find; and READSCAN.COM on one entry, its
+    start and end alone.
+The last lines compare the review with the read-and-scan floor: their
+medians, and what each takes beyond the same program on one entry.
+
+At a fixed cycle count DOSBox charges each DOS read call about 0.8 ms
+whatever its size, and a long string instruction (a REPNE SCASB over
+thousands of bytes) about what is left of its millisecond: these figures
+count calls more than bytes.
 
 Each figure is run --runs times (at least 30 where it is a time under a
-few seconds; a journal of 1,000,000 entries takes --big-runs runs), several
-DOSBox at once: at a fixed cycle count the emulated time does not depend
-on how busy the machine is. Printed: min, median and p99 in seconds.
+few seconds; a journal of 100,000 entries or more takes --big-runs runs),
+several DOSBox at once: at a fixed cycle count the emulated time does not
+depend on how busy the machine is. Printed: min, median and p99 in seconds.
 
-    python3 bench/dos_review.py [--dos-dir build/dos] [--entries 10000 1000000]
+    python3 bench/dos_review.py [--dos-dir build/dos] [--entries 10000 100000 1000000]
                                 [--cycles "fixed 3000"] [--runs 30] [--big-runs 3] [--jobs N]
 """
 
@@ -95,7 +107,7 @@ def main() -> None:
     skip_unless_dosbox("review benchmark")
     dos_dir = Path(args.dos_dir)
     print("journal review on DOS in DOSBox: program start to the header, emulated seconds (timer clock)")
-    print(f"{'cycles':>12} {'entries':>9}  {'what':<38} {'min':>7} {'median':>7} {'p99':>7}")
+    print(f"{'cycles':>12} {'entries':>9}  {'what':<42} {'min':>7} {'median':>7} {'p99':>7}")
     with ThreadPoolExecutor(args.jobs) as pool:
         for cycles in args.cycles:
             for entries in args.entries:
@@ -103,11 +115,25 @@ def main() -> None:
                 runs = args.big_runs if entries >= BIG else args.runs
                 rows = [("review", data, "VESTRIK.COM"),
                         ("floor: the review of 1 entry", journal(1), "VESTRIK.COM"),
-                        ("floor: the journal read in 16 KiB blocks", data, "READALL.COM")]
-                for what, journal_bytes, program in rows:
-                    times = list(pool.map(lambda _: timed(dos_dir, journal_bytes, cycles, program), range(runs)))
-                    print(f"{cycles:>12} {entries:>9,}  {what:<38} {spread(times)}", flush=True)
-                print(f"{'':>12} {'':>9}  journal of {len(data):,} bytes", flush=True)
+                        ("floor: the journal read in 16 KiB blocks", data, "READALL.COM"),
+                        ("floor: read, scan for 1Ah and 07h", data, "READSCAN.COM"),
+                        ("floor: read and scan, 1 entry", journal(1), "READSCAN.COM")]
+                # Round after round of every row, so that the rows share the
+                # machine's conditions as they come.
+                jobs = [row for _ in range(runs) for row in rows]
+                done = pool.map(lambda row: timed(dos_dir, row[1], cycles, row[2]), jobs)
+                times: dict[str, list[float]] = {what: [] for what, _, _ in rows}
+                for (what, _, _), seconds in zip(jobs, done):
+                    times[what].append(seconds)
+                for what, _, _ in rows:
+                    print(f"{cycles:>12} {entries:>9,}  {what:<42} {spread(times[what])}", flush=True)
+                median = {what: statistics.median(t) for what, t in times.items()}
+                review, floor = median["review"], median["floor: read, scan for 1Ah and 07h"]
+                beyond_review = review - median["floor: the review of 1 entry"]
+                beyond_floor = floor - median["floor: read and scan, 1 entry"]
+                print(f"{'':>12} {'':>9}  journal of {len(data):,} bytes; the review {review / floor:.2f} times "
+                      f"the read-and-scan floor, beyond one entry {beyond_review:.3f} s against {beyond_floor:.3f} s "
+                      f"({beyond_review / beyond_floor:.2f} times)", flush=True)
 
 
 if __name__ == "__main__":

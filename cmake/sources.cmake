@@ -41,7 +41,7 @@ set(VESTRIK_SETUP_DOS_SOURCES tools/setup/port_dos.cpp)
 # The Linux platform: POSIX files, environment and search (shared with the
 # simulated machine), the terminal's key decoder (shared with the setup
 # tool), and the terminal and machine of vestrik itself.
-set(HOST_FILE_SOURCES src/platform/host/files.cpp)
+set(HOST_FILE_SOURCES src/platform/host/files.cpp src/platform/host/file_block.cpp)
 set(HOST_KEYDECODE_SOURCES src/platform/host/keydecode.cpp)
 set(HOST_PLATFORM_SOURCES
     src/platform/host/machine.cpp
@@ -58,6 +58,7 @@ set(DOS_PLATFORM_SOURCES
     src/platform/dos/console_dos.cpp
     src/platform/dos/clock_dos.cpp
     src/platform/dos/files_dos.cpp
+    src/platform/dos/file_block_dos.cpp
     src/platform/dos/program_dos.cpp)
 set(DOS_ENTRY_SOURCES src/platform/dos/vestrik_entry.cpp)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos/com.ld)

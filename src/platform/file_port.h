@@ -60,3 +60,24 @@ extern const char directorySeparator;
 // True when `name` is a file that the search accepts (a directory or a
 // volume label of that name never is).
 bool portSearchFinds(const char* name);
+
+// --- the block: memory for looking at a file in large pieces ----------------------
+// A block of memory that the platform keeps for reading a file in large
+// pieces and looking at them (the last lines of a text, tailLines), possibly
+// outside the program's own data, so it is reached only through these.
+// Offsets are from the block's start; a read, a search or a copy must lie
+// within its size.
+
+// The block's size in bytes, the same for the whole run; 0 when the machine
+// has no memory to spare for one (then nothing is read in large pieces).
+uint16_t portBlockSize();
+
+// portReadBytes into the block from its byte `at` on.
+uint16_t portReadIntoBlock(int handle, uint16_t at, uint16_t count, uint16_t& got);
+
+// How many of the `count` bytes from `at` on come before the first byte
+// `value`; count when none of them is `value`. Cannot fail.
+uint16_t portFindInBlock(uint16_t at, uint16_t count, uint8_t value);
+
+// Copies `count` bytes from `at` on out of the block. Cannot fail.
+void portCopyFromBlock(uint8_t* to, uint16_t at, uint16_t count);

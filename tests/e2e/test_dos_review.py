@@ -6,7 +6,8 @@ which has the journal listed line by line. VESTRIK.COM (empty password,
 journalReview "1") lists the journal and waits for the second Enter, which
 the key file lacks; the screen then is compared with the last 22 lines of
 the text as a reader gets them line by line, each cut to 70 characters,
-in rows 3 to 24 under the header, row 25 blank.
+in rows 3 to 24 under the header, row 25 blank. Some journals put a line
+end, a 26 or a bell at the end of the first piece the listing reads.
 """
 
 from __future__ import annotations
@@ -54,6 +55,19 @@ def entries(count: int) -> bytes:
                     for n in range(count))
 
 
+# The pieces the listing reads a journal in on DOS (60 KiB), for the cases
+# at the end of the first.
+BLOCK = 0xF000
+
+
+def filled(size: int) -> bytes:
+    """Lines of 40 bytes (CR LF included) and a shorter last one, `size`
+    bytes in all (at least 2)."""
+    whole, rest = divmod(size, 40)
+    lines = b"".join(b"%-38s\r\n" % (b"Zeile %d" % n) for n in range(whole))
+    return lines + (b"r" * (rest - 2) + b"\r\n" if rest >= 2 else b"r" * rest)
+
+
 def main() -> None:
     args = parse_arguments()
     skip_unless_dosbox("journal review on DOS")
@@ -66,9 +80,20 @@ def main() -> None:
         "a 26 ends the text before more lines": entries(1800) + tail + b"\r\n\x1a" + entries(30),
         "the last line ends in a lone CR": entries(1800) + b"last\r",
         "a bell in an early line": entries(3) + b" Ton\x07ende\r\n" + entries(1800),
+        "CR LF across the end of the first block": filled(BLOCK - 3) + b"QQ\r\nnext\r\n",
+        "a lone CR last in the first block": filled(BLOCK - 2) + b"Q\rnext\r",
+        "a 26 first in the second block": filled(BLOCK) + b"\x1a" + b"after\r\n" * 30,
+        "a bell in the second block": filled(BLOCK) + b" Ton\x07ende\r\n" + entries(30),
+        "a line across the first block's end, longer than the rest": filled(BLOCK - 40) + b"W" * 300 + b"\r\n",
     }
-    for name, journal in journals.items():
-        r = run_dos(dos_dir / "VESTRIK.COM", files=installation(journal), keys=b"\r", timeout=60)
+    runs = [(name, journal, []) for name, journal in journals.items()]
+    # DOSBox's LOADFIX takes 540 KiB of the free memory first: the lock
+    # then has about 90 KiB, too little for the piece above its own 64 KiB
+    # that it reads in, and lists the journal line by line.
+    runs.append(("with too little memory for large pieces", journals["70 KiB with every kind of line end near the end"],
+                 ["LOADFIX -540"]))
+    for name, journal, before in runs:
+        r = run_dos(dos_dir / "VESTRIK.COM", files=installation(journal), keys=b"\r", timeout=60, before=before)
         if not checks.check(f"{name}: the review waits for Enter", r.screen is not None and r.keys_exhausted,
                             r.describe()):
             continue

@@ -3,13 +3,13 @@
 // first character 26) and whether a given character occurs before that,
 // then the lines are found backwards from the end. Over raw file
 // operations (file_port.h) like the text files of files.cpp, whose line
-// rule it follows.
+// rule it follows; the blocks are read into the platform's block, as large
+// as the platform has it.
 #include "src/platform/file_port.h"
 #include "src/platform/system.h"
 
 namespace {
 constexpr uint8_t endOfFileMark = 26;
-constexpr uint16_t blockSize = 4096;
 
 // Offsets within the file: 32 bits, as DOS has them (64-bit arithmetic is
 // large in 16-bit code); a larger file is read line by line instead.
@@ -19,16 +19,19 @@ using Offset = uint32_t;
 int handle;
 Offset start;
 
-// One block of the file: the bytes from blockStart on, blockLength of them.
-uint8_t block[blockSize];
+// The block: blockSize bytes, of which the file's bytes from blockStart on
+// are held, blockLength of them.
+uint16_t blockSize;
 Offset blockStart;
 uint16_t blockLength;
+
+bool inBlock(Offset offset) { return offset >= blockStart && offset - blockStart < blockLength; }
 
 uint16_t readBlock(Offset from, uint16_t length) {
     blockStart = from;
     blockLength = 0;
     uint16_t result = portSeek(handle, from);
-    if (result == 0) result = portReadBytes(handle, block, length, blockLength);
+    if (result == 0) result = portReadIntoBlock(handle, 0, length, blockLength);
     if (result == 0 && blockLength != length) result = 30;  // read fault: the file became shorter
     return result;
 }
@@ -44,12 +47,12 @@ uint16_t restartText(TextFile& f, Offset position) {
 // The byte at `offset` (start <= offset < end), reading backwards: a byte
 // outside the block brings in the block that ends just after it.
 uint16_t byteAt(Offset offset, uint8_t& c) {
-    if (offset < blockStart || offset >= blockStart + blockLength) {
+    if (!inBlock(offset)) {
         Offset from = offset + 1 > start + blockSize ? offset + 1 - blockSize : start;
         uint16_t result = readBlock(from, static_cast<uint16_t>(offset + 1 - from));
         if (result != 0) return result;
     }
-    c = block[offset - blockStart];
+    portCopyFromBlock(&c, static_cast<uint16_t>(offset - blockStart), 1);
     return 0;
 }
 
@@ -63,18 +66,17 @@ uint16_t findEnd(uint8_t stop, Offset& end, bool& stopFound) {
     uint16_t result = portSeek(handle, start);
     for (;;) {
         uint16_t got = 0;
-        if (result == 0) result = portReadBytes(handle, block, blockSize, got);
+        if (result == 0) result = portReadIntoBlock(handle, 0, blockSize, got);
         if (result != 0) return result;
         blockStart = at;
         blockLength = got;
-        const void* mark = __builtin_memchr(block, endOfFileMark, got);
-        uint16_t length = mark != nullptr ? static_cast<uint16_t>(static_cast<const uint8_t*>(mark) - block) : got;
-        if (__builtin_memchr(block, stop, length) != nullptr) {
+        uint16_t length = portFindInBlock(0, got, endOfFileMark);
+        if (portFindInBlock(0, length, stop) < length) {
             stopFound = true;
             return 0;
         }
         at += length;
-        if (mark != nullptr || got < blockSize) break;
+        if (length < got || got < blockSize) break;
     }
     // The block holds the end of the text, where the lines are looked for
     // first.
@@ -122,8 +124,9 @@ uint16_t collectLines(Offset end, uint8_t count, uint8_t width, uint8_t* lines, 
         uint8_t kept = length < width ? static_cast<uint8_t>(length) : width;
         lengths[i] = kept;
         if (kept == 0) continue;
-        result = readBlock(starts[n], kept);
-        if (result == 0) __builtin_memcpy(lines + i * width, block, kept);
+        // Mostly the line is still in the block the search ended with.
+        if (!inBlock(starts[n]) || !inBlock(starts[n] + kept - 1)) result = readBlock(starts[n], kept);
+        if (result == 0) portCopyFromBlock(lines + i * width, static_cast<uint16_t>(starts[n] - blockStart), kept);
     }
     return result;
 }
@@ -139,6 +142,9 @@ uint16_t tailLines(TextFile& f, uint8_t stop, uint8_t count, uint8_t width, uint
     FileOffset position, size;
     uint16_t result = portPositionAndSize(f.handle, position, size);
     if (result != 0 || size > 0xFFFFFFFFu) return result;
+    // Without a block the text is read line by line.
+    blockSize = portBlockSize();
+    if (blockSize == 0) return 0;
     handle = f.handle;
     start = static_cast<Offset>(position) - static_cast<uint16_t>(f.bufferLength - f.bufferPos);
     Offset end = start;

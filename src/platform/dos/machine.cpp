@@ -5,21 +5,26 @@
 
 namespace {
 
-// One software interrupt. The vector must be known at compile time (it is
-// part of the INT instruction). The carry flag is cleared before the INT,
-// so a service that leaves it alone reports success. EBP is saved by hand
-// since some BIOSes change it; DS and ES are saved for the services that
-// return pointers in them. Afterwards SP is zero-extended into ESP (some
+// One software interrupt, with DS = `data` during the call. The vector
+// must be known at compile time (it is part of the INT instruction). The
+// carry flag is cleared before the INT, so a service that leaves it alone
+// reports success. EBP is saved by hand since some BIOSes change it; DS
+// and ES are saved for the services that return pointers in them. The data
+// segment comes in through FS, loaded before the pushes move the stack
+// under a memory operand. Afterwards SP is zero-extended into ESP (some
 // BIOSes change its upper half, and the compiled code addresses the stack
 // through all of ESP) and the direction flag is cleared.
 template <uint8_t Vector>
-inline __attribute__((always_inline)) void raise(Registers& r) {
+inline __attribute__((always_inline)) void raise(Registers& r, uint16_t data) {
     uint32_t a = r.ax, b = r.bx, c = r.cx, d = r.dx, s = r.si, i = r.di;
     bool carry;
     __asm__ __volatile__(
+        "movw %[data], %%fs\n\t"
         "pushl %%ebp\n\t"
         "pushw %%ds\n\t"
         "pushw %%es\n\t"
+        "pushw %%fs\n\t"
+        "popw %%ds\n\t"
         "clc\n\t"
         "int %[vector]\n\t"
         "movzwl %%sp, %%esp\n\t"
@@ -28,7 +33,7 @@ inline __attribute__((always_inline)) void raise(Registers& r) {
         "popl %%ebp\n\t"
         "cld"
         : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "+S"(s), "+D"(i), "=@ccc"(carry)
-        : [vector] "i"(Vector)
+        : [vector] "i"(Vector), [data] "m"(data)
         : "memory", "cc");
     r.ax = static_cast<uint16_t>(a);
     r.bx = static_cast<uint16_t>(b);
@@ -61,20 +66,26 @@ inline void restoreFlags(uint32_t flags) {
 
 }  // namespace
 
-void intcall(uint8_t vector, Registers& r) {
-    switch (vector) {
-    case 0x10: raise<0x10>(r); return;
-    case 0x16: raise<0x16>(r); return;
-    case 0x21: raise<0x21>(r); return;
-    default: r.carry = true; return;
-    }
-}
-
 uint16_t programSegment() {
     uint16_t segment;
     __asm__("movw %%ds, %0" : "=r"(segment));
     return segment;
 }
+
+namespace {
+void raiseWithData(uint8_t vector, Registers& r, uint16_t data) {
+    switch (vector) {
+    case 0x10: raise<0x10>(r, data); return;
+    case 0x16: raise<0x16>(r, data); return;
+    case 0x21: raise<0x21>(r, data); return;
+    default: r.carry = true; return;
+    }
+}
+}  // namespace
+
+void intcall(uint8_t vector, Registers& r) { raiseWithData(vector, r, programSegment()); }
+
+void dosCallWithDataSegment(Registers& r, uint16_t dataSegment) { raiseWithData(0x21, r, dataSegment); }
 
 // One reader per width: each is a single move of that size with the
 // register constraint it needs, so the three stay parallel.
@@ -112,17 +123,40 @@ void farWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
                          : "memory");
 }
 
-void farCopyWordsIn(void* to, uint16_t segment, uint16_t offset, uint16_t count) {
-    // DS:SI -> ES:DI with DS switched to the far segment for the copy.
-    uint32_t s = offset, d = reinterpret_cast<uintptr_t>(to), c = count;
+void farCopyBytesIn(void* to, uint16_t segment, uint16_t offset, uint16_t count) {
+    // DS:SI -> ES:DI with DS switched to the far segment for the copy: words,
+    // then the odd byte.
+    uint32_t s = offset, d = reinterpret_cast<uintptr_t>(to), c = count / 2, odd = count % 2;
     __asm__ __volatile__(
         "pushw %%ds\n\t"
-        "movw %w3, %%ds\n\t"
+        "movw %w4, %%ds\n\t"
         "rep movsw\n\t"
+        "movw %w3, %%cx\n\t"
+        "rep movsb\n\t"
         "popw %%ds"
         : "+S"(s), "+D"(d), "+c"(c)
-        : "r"(segment)
+        : "r"(odd), "r"(segment)
         : "memory");
+}
+
+void farCopyWordsIn(void* to, uint16_t segment, uint16_t offset, uint16_t count) {
+    farCopyBytesIn(to, segment, offset, static_cast<uint16_t>(count * 2));
+}
+
+uint16_t farFindByte(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
+    if (count == 0) return 0;
+    uint32_t d = offset, c = count;
+    bool found;
+    __asm__ __volatile__(
+        "pushw %%es\n\t"
+        "movw %w4, %%es\n\t"
+        "repne scasb\n\t"
+        "popw %%es"
+        : "+D"(d), "+c"(c), "=@ccz"(found)
+        : "a"(value), "r"(segment)
+        : "memory");
+    // Stopped just after the byte found, with c bytes left behind it.
+    return found ? static_cast<uint16_t>(count - c - 1) : count;
 }
 
 void farCopyWordsOut(uint16_t segment, uint16_t offset, const void* from, uint16_t count) {
@@ -267,12 +301,10 @@ void* memset(void* to, int value, size_t n) {
 }
 
 void* memchr(const void* data, int value, size_t n) {
-    if (n == 0) return nullptr;
-    uint32_t d = reinterpret_cast<uintptr_t>(data), c = n;
-    bool found;
-    __asm__ __volatile__("repne scasb" : "+D"(d), "+c"(c), "=@ccz"(found) : "a"(value) : "memory");
-    // Stopped just after the byte found.
-    return found ? reinterpret_cast<void*>(d - 1) : nullptr;
+    uint16_t count = static_cast<uint16_t>(n);  // our segment holds fewer bytes than that
+    uint16_t at = farFindByte(programSegment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(data)), count,
+                              static_cast<uint8_t>(value));
+    return at < count ? const_cast<uint8_t*>(static_cast<const uint8_t*>(data)) + at : nullptr;
 }
 
 int memcmp(const void* a, const void* b, size_t n) {

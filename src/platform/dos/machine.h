@@ -21,6 +21,11 @@ struct Registers {
 // does nothing and sets carry.
 void intcall(uint8_t vector, Registers& r);
 
+// INT 21h as intcall raises it, with DS = dataSegment during the call: a
+// service that takes a buffer at DS:DX then reaches memory outside our own
+// segment.
+void dosCallWithDataSegment(Registers& r, uint16_t dataSegment);
+
 // Our own segment (CS = DS = ES = SS).
 uint16_t programSegment();
 
@@ -29,9 +34,14 @@ uint8_t farRead8(uint16_t segment, uint16_t offset);
 uint16_t farRead16(uint16_t segment, uint16_t offset);
 uint32_t farRead32(uint16_t segment, uint16_t offset);
 void farWrite16(uint16_t segment, uint16_t offset, uint16_t value);
-// count 16-bit words between far memory and our own memory.
+// count 16-bit words (bytes) between far memory and our own memory.
 void farCopyWordsIn(void* to, uint16_t segment, uint16_t offset, uint16_t count);
+void farCopyBytesIn(void* to, uint16_t segment, uint16_t offset, uint16_t count);
 void farCopyWordsOut(uint16_t segment, uint16_t offset, const void* from, uint16_t count);
+// How many of the `count` bytes from segment:offset on come before the
+// first byte `value` (one REPNE SCASB), count when none is `value`. Also
+// the search of memchr in our own segment.
+uint16_t farFindByte(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value);
 
 // Word-by-word comparison of two arrays of our own memory: the index of the
 // first (last) word where they differ, or count when they are equal.

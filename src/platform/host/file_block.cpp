@@ -1,0 +1,25 @@
+// The block of file_port.h on Linux and on the simulated machine: an array
+// of the program's own memory, searched with memchr.
+#include <string.h>
+
+#include "src/platform/file_port.h"
+
+namespace {
+// The size the tests of the last lines take for the pieces a text is read
+// in (a line across two of them, a mark first in the second).
+constexpr uint16_t blockSize = 4096;
+uint8_t block[blockSize];
+}  // namespace
+
+uint16_t portBlockSize() { return blockSize; }
+
+uint16_t portReadIntoBlock(int handle, uint16_t at, uint16_t count, uint16_t& got) {
+    return portReadBytes(handle, block + at, count, got);
+}
+
+uint16_t portFindInBlock(uint16_t at, uint16_t count, uint8_t value) {
+    const void* found = memchr(block + at, value, count);
+    return found != nullptr ? static_cast<uint16_t>(static_cast<const uint8_t*>(found) - (block + at)) : count;
+}
+
+void portCopyFromBlock(uint8_t* to, uint16_t at, uint16_t count) { memcpy(to, block + at, count); }
