@@ -428,18 +428,19 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
         t.close()
 
     # Ended by a signal while waiting for a key: the terminal is given back.
-    d = Path(tempfile.mkdtemp(dir=scratch))
-    t = AtTerminal(tool, [], d)
-    try:
-        t.read_until("Paßwort: ")
-        t.type(b"ab")
-        t.run.send_signal(signal.SIGTERM)
-        rc = t.wait()
-        c.check("terminal: SIGTERM ends it", rc == -signal.SIGTERM, str(rc))
-        c.check("terminal: given back after a signal", t.restored())
-        c.check("terminal: nothing written after a signal", names_in(d) == [], str(names_in(d)))
-    finally:
-        t.close()
+    for s in (signal.SIGTERM, signal.SIGTRAP, signal.SIGPWR, signal.SIGRTMIN, signal.SIGRTMAX):
+        d = Path(tempfile.mkdtemp(dir=scratch))
+        t = AtTerminal(tool, [], d)
+        try:
+            t.read_until("Paßwort: ")
+            t.type(b"ab")
+            t.run.send_signal(s)
+            rc = t.wait()
+            c.check(f"terminal: signal {s} ends it", rc == -s, str(rc))
+            c.check(f"terminal: given back after signal {s}", t.restored())
+            c.check("terminal: nothing written after a signal", names_in(d) == [], str(names_in(d)))
+        finally:
+            t.close()
 
 
 # --- a rewrite killed at any instant ---------------------------------------------------------
