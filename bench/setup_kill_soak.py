@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A soak of killed rewrites: vestrik-setup rewrites an installation back
 and forth and is killed (SIGKILL) at a random instant of each run; the next
-run of the tool (--show) or of the lock must leave all old or all new files
+run of the tool (after --show, which must change nothing) or of the lock must
+leave all old or all new files
 and no work files. The end-to-end test does 80 rounds; this does --rounds
 (1000 by default) and prints how many runs were cut off and every fault.
 
