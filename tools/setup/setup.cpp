@@ -19,10 +19,17 @@
 //   Vestrik.n01/n02/n03 and the old ones copied to Vestrik.o01/o02/o03;
 //   then a mark is set and the new ones are put in place, and a failure on
 //   the way puts the old ones back. A run cut off at any instant is
-//   finished by the next run of the tool (any command but --help) or of
-//   the lock, to all new or all old files, which it says.
-// - Exit status 0 done, 1 a file could not be read or written, 2 a wrong
-//   command line or a password that was refused; nothing is written then.
+//   finished by the next run of the tool that changes the files or of the
+//   lock, to all new or all old files, which it says; --show only reports
+//   it. Marks that do not fit the files change nothing.
+// - One change at a time: the installation is held (Linux: a lock on the
+//   directory) from reading the files to the commit, never while the
+//   password is typed; what is kept of the installation is read then. A
+//   Vestrik.003 that cannot be read whole, a read-only file or a directory
+//   in a file's place stops the change before anything is written.
+// - Exit status 0 done, 1 a file could not be read or written (or may not
+//   be replaced, or the installation is busy), 2 a wrong command line or a
+//   password that was refused; nothing is written then.
 #include "src/base/version.h"
 #include "src/control/configuration_change.h"
 #include "src/entry/entry.h"
