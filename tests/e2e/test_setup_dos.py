@@ -188,6 +188,43 @@ def main() -> None:
                 not [n for n in r.files if n.upper().startswith("VESTRIK.N") or n.upper().startswith("VESTRIK.O")],
                 str(sorted(r.files)))
 
+    # --- marks that do not fit the files: nothing changes -------------------------------------
+    pending = dict(old, **{"VESTRIK.003": bytes([2, 0x30, 0x35, 2, 0x30, 0x31])})  # a minute pending
+    whole = change_mark([pending[n] for n in NAMES], [new[n] for n in NAMES])
+    no_third = change_mark([pending["VESTRIK.001"], pending["VESTRIK.002"], None], [new[n] for n in NAMES])
+    forged = [
+        ("an empty O00", {"VESTRIK.O00": b""}, ()),
+        ("O00 and the copy of the password file alone", {"VESTRIK.O00": b"", "VESTRIK.O01": new["VESTRIK.001"]},
+         ()),
+        ("O00 and an empty O03", {"VESTRIK.O00": b"", "VESTRIK.O03": b""}, ()),
+        ("O00 and a directory O01", {"VESTRIK.O00": b""}, ("VESTRIK.O01",)),
+        ("a whole mark, a copy missing", dict(work, **{"VESTRIK.N00": whole, "VESTRIK.O01": pending["VESTRIK.001"],
+                                                       "VESTRIK.O03": pending["VESTRIK.003"]}), ()),
+        ("a mark of a file that was not there, its copy there",
+         dict(work, **{k.replace("N0", "O0"): pending[n] for k, n in zip(work, NAMES)}, **{"VESTRIK.N00": no_third}),
+         ()),
+        ("a mark cut short", dict(work, **{"VESTRIK.N00": whole[:20]}), ()),
+    ]
+    for name, extra, folders in forged:
+        files = dict(pending, **extra)
+        r = run_dos(vsetup, files=files, keys=None, args="--show", directories=folders)
+        shown = " ".join(r.screen.text().split()) if r.screen else ""
+        c.check(f"forged, {name}: --show ends 1 and says the marks do not fit",
+                r.errorlevel == 1 and "passen nicht zu Vestrik.001" in shown, r.describe() + " " + shown)
+        c.check(f"forged, {name}: --show shows the pending lockout", "1 Minute, läuft beim nächsten Start" in shown,
+                shown)
+        c.check(f"forged, {name}: --show changes nothing", all(r.file(n) == files[n] for n in files), str(dos_names(r)))
+        if vestrik.is_file():
+            # Nothing pending here, so that the lock runs on to the prompt.
+            files = dict(old, **{"VESTRIK.003": bytes([2, 0x30, 0x35, 2, 0x30, 0x30])}, **extra)
+            r = run_dos(vestrik, files=files, keys=b"\rabc\r", directories=folders)
+            shown = " ".join(r.screen.text().split()) if r.screen else ""
+            c.check(f"forged, the lock, {name}: goes on with the installed files and grants",
+                    r.errorlevel == 0, r.describe())
+            c.check(f"forged, the lock, {name}: changes no file of the installation nor a mark",
+                    all(r.file(n) == files[n] for n in files if n != "VESTRIK.003")
+                    and r.file("VESTRIK.003") == files["VESTRIK.003"], str(dos_names(r)))
+
     # The help in pages that fit the 25-line screen: the first line of each
     # page is still on the screen when the prompt is back.
     r = run_dos(vsetup, keys=None, args="/?")
