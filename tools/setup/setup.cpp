@@ -769,8 +769,8 @@ void writeInstallation() {
     if (!undone) {
         addFileError(installedFileName(failed), error);
         complain();
-        message.add(TEXT("Achtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf (auch "
-                         "--show) oder die Sperre führt sie zu Ende oder nimmt sie zurück."));
+        message.add(TEXT("Achtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf, der die "
+                         "Dateien ändert, oder die Sperre führt sie zu Ende oder nimmt sie zurück."));
         complain();
         finish(exitFileError);
     }
