@@ -33,8 +33,7 @@ run python3 bench/setup_copy.py --host-bin "$host_bin"
 run python3 bench/freedos_review.py --dos-dir "$dos_dir"
 run python3 bench/freedos_boot.py --dos-dir "$dos_dir" --host-bin "$host_bin"
 run python3 bench/dos_size.py --dos-dir "$dos_dir"
-run python3 bench/setup_kill_soak.py --host-bin "$host_bin" --rounds 1000
-run python3 bench/setup_concurrency_soak.py --host-bin "$host_bin" --rounds 800
+run python3 bench/setup_kill_soak.py --host-bin "$host_bin" --rounds 1000 --together 800
 run python3 bench/host_power_cut_soak.py --host-bin "$host_bin" --cuts 1000
 run python3 bench/freedos_power_cuts.py --dos-dir "$dos_dir" --host-bin "$host_bin"
 run python3 bench/freedos_setup_power_cuts.py --dos-dir "$dos_dir" --host-bin "$host_bin"

@@ -546,25 +546,21 @@ def concurrent_rounds(tool: Tool, scratch: Path, rounds: int, seed: int = 1) -> 
     counts = {"both wrote": 0, "one refused": 0, "lock and tool": 0, "tool refused beside the lock": 0}
     faults: list[str] = []
 
-    def start_tool(d: Path, name: str) -> subprocess.Popen:
-        p = subprocess.Popen([str(tool.setup), "--password-stdin"] + sets[name], cwd=d, stdin=subprocess.PIPE,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    def start(command: list[str], d: Path, keys: bytes, env: dict | None = None) -> subprocess.Popen:
+        p = subprocess.Popen(command, cwd=d, env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
         try:
-            p.stdin.write(b"abc\n")
+            p.stdin.write(keys)
             p.stdin.close()
         except BrokenPipeError:  # it ended before reading (the installation was busy)
             pass
         return p
 
+    def start_tool(d: Path, name: str) -> subprocess.Popen:
+        return start([str(tool.setup), "--password-stdin"] + sets[name], d, b"abc\n")
+
     def start_lock(d: Path) -> subprocess.Popen:
-        p = subprocess.Popen([str(tool.lock)], cwd=d, env={"PATH": "", "TERM": "dumb"}, stdin=subprocess.PIPE,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            p.stdin.write(b"abc\r")
-            p.stdin.close()
-        except BrokenPipeError:  # it ended before reading (the installation was busy)
-            pass
-        return p
+        return start([str(tool.lock)], d, b"abc\r", {"PATH": "", "TERM": "dumb"})
 
     def ended(p: subprocess.Popen) -> tuple[int, str]:
         p.wait(timeout=pty_host.HANG_SECONDS)
