@@ -26,7 +26,7 @@ from pathlib import Path
 
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import password_file, settings_file  # noqa: E402
+from harness.dosbox import change_mark, password_file, settings_file  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 from harness import pty_host  # noqa: E402
 
@@ -645,6 +645,49 @@ def test_stale_lockout(c: Checks, tool: Tool, scratch: Path) -> None:
         t.close()
 
 
+def test_forged(c: Checks, tool: Tool, scratch: Path) -> None:
+    """Marks that do not fit the files, beside an installation: --show
+    reports them with the pending lockout and changes nothing; the lock
+    goes on with the installed files (its notice takes the first Enter)."""
+    base = Path(tempfile.mkdtemp(dir=scratch))
+    tool.run(["--password-stdin", "--attempts", "1", "--review", "never", "--lockout", "5"], base, b"abc\n")
+    installed = {n: (base / n).read_bytes() for n in ("Vestrik.001", "Vestrik.002", "Vestrik.003")}
+    pending = dict(installed, **{"Vestrik.003": bytes([2, 0x30, 0x35, 2, 0x30, 0x31])})
+    names = list(installed)
+    whole = change_mark([pending[n] for n in names], [installed[n] for n in names])
+    work = {n.replace(".00", ".n0"): installed[n] for n in names}
+    cases = [
+        ("an empty o00", {"Vestrik.o00": b""}, None),
+        ("an empty VESTRIK.O00", {"VESTRIK.O00": b""}, None),
+        ("o00 and an empty o03", {"Vestrik.o00": b"", "Vestrik.o03": b""}, None),
+        ("o00 and a directory o01", {"Vestrik.o00": b""}, "Vestrik.o01"),
+        ("a whole mark, a copy missing", dict(work, **{"Vestrik.n00": whole, "Vestrik.o01": installed["Vestrik.001"]}),
+         None),
+        ("a mark cut short", dict(work, **{"Vestrik.n00": whole[:20]}), None),
+    ]
+    for name, extra, folder in cases:
+        for who in ("--show", "lock"):
+            d = Path(tempfile.mkdtemp(dir=scratch))
+            files = dict(pending if who == "--show" else installed, **extra)
+            for n, data in files.items():
+                (d / n).write_bytes(data)
+            if folder:
+                (d / folder).mkdir()
+            if who == "--show":
+                rc, out, err = tool.run(["--show"], d, b"")
+                c.check(f"forged, {name}: --show ends 1 and says the marks do not fit",
+                        rc == 1 and "passen nicht zu Vestrik.001" in " ".join(err.split()), f"{rc} {err}")
+                c.check(f"forged, {name}: --show shows the pending lockout", "1 Minute, läuft beim nächsten" in out,
+                        out)
+            else:
+                rc = tool.unlock(d, b"\rabc\r")
+                c.check(f"forged, the lock, {name}: goes on with the installed files and grants", rc == 0, str(rc))
+            now = {p.name: p.read_bytes() for p in d.iterdir() if p.is_file() and p.name.startswith(("V", "v"))
+                   and p.name != "Vestrik.004"}
+            c.check(f"forged, {who}, {name}: nothing changed", now == files,
+                    str(sorted(set(now) ^ set(files)) or [k for k in now if now[k] != files.get(k)]))
+
+
 def test_kills(c: Checks, tool: Tool, scratch: Path) -> None:
     cut, faults = kill_rounds(tool, scratch, 80)
     c.check("killed rewrites: every one left all old or all new files, finished by the next run",
@@ -671,6 +714,7 @@ def main() -> None:
         test_terminal(c, tool, scratch)
         test_lock(c, tool, scratch)
         test_kills(c, tool, scratch)
+        test_forged(c, tool, scratch)
         test_concurrent(c, tool, scratch)
         test_stale_lockout(c, tool, scratch)
     finally:
