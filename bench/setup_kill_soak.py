@@ -1,11 +1,21 @@
 #!/usr/bin/env python3
-"""A soak of killed rewrites: vestrik-setup rewrites an installation back
-and forth and is killed (SIGKILL) at a random instant of each run; the next
-run of the tool (--show) or of the lock must leave all old or all new files
-and no work files. The end-to-end test does 80 rounds; this does --rounds
-(1000 by default) and prints how many runs were cut off and every fault.
+"""Soaks of the setup tool on the host.
 
-    python3 bench/setup_kill_soak.py [--host-bin build/host/bin] [--rounds 1000] [--seed 7]
+Killed rewrites: vestrik-setup rewrites an installation back and forth and
+is killed (SIGKILL) at a random instant of each run; the next run of the
+tool (after --show, which must change nothing) or of the lock must leave
+all old or all new files and no work files. The end-to-end test does 80
+rounds; this does --rounds (1000 by default).
+
+Runs at the same time: two setup runs started together in one directory,
+and a setup run beside the lock, a few milliseconds apart at random; each
+round must leave a whole installation, the files of the run that said it
+wrote them. The end-to-end test does 160 rounds; this does --together (800
+by default, 0 for none).
+
+Prints how the rounds ended and every fault.
+
+    python3 bench/setup_kill_soak.py [--host-bin build/host/bin] [--rounds 1000] [--together 800] [--seed 7]
 """
 
 import argparse
@@ -22,12 +32,16 @@ def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--host-bin", default="build/host/bin")
     parser.add_argument("--rounds", type=int, default=1000)
+    parser.add_argument("--together", type=int, default=800)
     parser.add_argument("--seed", type=int, default=7)
     args = parser.parse_args()
     tool = test_setup_host.Tool(Path(args.host_bin).resolve())
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-bench-"))
     try:
         cut, faults = test_setup_host.kill_rounds(tool, scratch, args.rounds, args.seed)
+        counts, together_faults = ({}, [])
+        if args.together > 0:
+            counts, together_faults = test_setup_host.concurrent_rounds(tool, scratch, args.together, args.seed)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     mixed = sum("a mixed installation" in f for f in faults)
@@ -35,6 +49,13 @@ def main() -> None:
           f"{len(faults)} faults in all")
     for f in faults:
         print(f)
+    if args.together > 0:
+        lost_or_mixed = sum("mixed or lost" in f for f in together_faults)
+        print(f"{args.together} rounds of runs at the same time: "
+              + ", ".join(f"{k} {v}" for k, v in counts.items())
+              + f"; {lost_or_mixed} lost or mixed, {len(together_faults)} faults in all")
+        for f in together_faults:
+            print(f)
 
 
 if __name__ == "__main__":

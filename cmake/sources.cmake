@@ -121,6 +121,7 @@ set(E2E_TESTS
     test_quiet_build
     test_readme_sizes
     test_scenarios
+    test_setup_attributes
     test_setup_dos
     test_setup_host)
 

@@ -1,5 +1,6 @@
 // The three files replaced together, and a change cut off brought to all
-// new or all old files (see configuration_change.h for the files).
+// new or all old files, on the proof of its mark (see
+// configuration_change.h for the files).
 #include "src/control/configuration_change.h"
 
 #include "src/platform/console.h"
@@ -13,6 +14,11 @@ const char* const newNames[fileCount] = {"Vestrik.n01", "Vestrik.n02", "Vestrik.
 const char* const oldNames[fileCount] = {"Vestrik.o01", "Vestrik.o02", "Vestrik.o03"};
 const char* const forwardMark = "Vestrik.n00";
 const char* const backwardMark = "Vestrik.o00";
+const char* const markInWriting = "Vestrik.m00";
+
+// The attributes a file keeps through a change; a read-only file is never
+// replaced (findObstacle).
+constexpr uint8_t keptAttributes = fileAttribute::hidden | fileAttribute::system | fileAttribute::archive;
 
 bool missing(uint16_t error) { return error == 2 || error == 3; }
 
@@ -21,12 +27,56 @@ uint16_t deleteIfThere(const char* name) {
     return missing(error) ? 0 : error;
 }
 
-// A mark is an empty file: it is there or not, it cannot be torn.
-uint16_t setMark(const char* name) {
+bool absent(const EntryInfo& e) { return e.kind == EntryKind::none; }
+bool fileOfSize(const EntryInfo& e, uint32_t size) { return e.kind == EntryKind::file && e.size == size; }
+
+void putLow32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t low32(const uint8_t* p) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// Fletcher's sum of 16 bits.
+uint16_t checkSum(const uint8_t* bytes, uint16_t count) {
+    uint16_t a = 0, b = 0;
+    for (uint16_t i = 0; i < count; ++i) {
+        a = static_cast<uint16_t>((a + bytes[i]) % 255);
+        b = static_cast<uint16_t>((b + a) % 255);
+    }
+    return static_cast<uint16_t>((b << 8) | a);
+}
+
+constexpr uint16_t summedBytes = changeMarkSize - 2;
+
+// The mark is written whole under its working name, and only then given
+// its own: there is never a mark of the change that is not whole.
+uint16_t setMark(const char* name, const ChangeMark& mark) {
+    uint8_t bytes[changeMarkSize];
+    encodeChangeMark(mark, bytes);
     RecordFile f;
-    uint16_t error = createRecordFile(f, name, 1);
+    uint16_t error = createRecordFile(f, markInWriting, changeMarkSize);
     if (error != 0) return error;
-    return closeRecordFile(f);
+    error = writeRecord(f, bytes);
+    uint16_t closed = closeRecordFile(f);
+    if (error == 0) error = closed;
+    if (error == 0) error = renameFile(markInWriting, name);
+    return error;
+}
+
+// True when the name is a file of a mark's size that holds one.
+bool readMark(const char* name, ChangeMark& mark) {
+    EntryInfo e;
+    lookUpEntry(name, e);
+    if (!fileOfSize(e, changeMarkSize)) return false;
+    RecordFile f;
+    if (openRecordFileForReading(f, name, changeMarkSize) != 0) return false;
+    uint8_t bytes[changeMarkSize];
+    uint16_t error = readRecord(f, bytes);
+    closeRecordFile(f);
+    return error == 0 && decodeChangeMark(bytes, mark);
 }
 
 uint16_t copyWholeFile(const char* from, const char* to) {
@@ -47,130 +97,301 @@ uint16_t copyWholeFile(const char* from, const char* to) {
     return error;
 }
 
-// The work files, once no mark refers to them any more.
+// The work files, once no mark refers to them any more; only files (a
+// directory of such a name is not ours).
 uint16_t deleteWorkFiles() {
-    for (int i = 0; i < fileCount; ++i) {
-        uint16_t error = deleteIfThere(newNames[i]);
-        if (error == 0) error = deleteIfThere(oldNames[i]);
+    const char* const names[] = {newNames[0], newNames[1], newNames[2], oldNames[0],
+                                 oldNames[1], oldNames[2], markInWriting};
+    for (const char* name : names) {
+        EntryInfo e;
+        lookUpEntry(name, e);
+        if (e.kind != EntryKind::file) continue;
+        uint16_t error = deleteIfThere(name);
         if (error != 0) return error;
     }
     return 0;
 }
 
-// Each new file still under its work name goes into place; one that is
-// gone is in place already.
-uint16_t putNewFilesInPlace(int& failedFile) {
+// What lies on disk under the names of a change.
+struct Seen {
+    EntryInfo installed[fileCount];
+    EntryInfo fresh[fileCount];  // the new files under their work names
+    EntryInfo copy[fileCount];   // the copies of the old ones
+};
+
+void look(Seen& s) {
+    for (int i = 0; i < fileCount; ++i) {
+        lookUpEntry(installedNames[i], s.installed[i]);
+        lookUpEntry(newNames[i], s.fresh[i]);
+        lookUpEntry(oldNames[i], s.copy[i]);
+    }
+}
+
+// Whether the files are what a change going forwards under this mark can
+// leave: each new file still under its work name (the installed file then
+// the old one, or gone where DOS deleted it for the rename) or in place;
+// the copy of each old file whole until every new file is in place, and
+// no copy of a file that was not there.
+bool fitsForward(const ChangeMark& m, const Seen& s) {
+    bool newFileWaiting = false;
+    for (int i = 0; i < fileCount; ++i)
+        if (!absent(s.fresh[i])) newFileWaiting = true;
+    for (int i = 0; i < fileCount; ++i) {
+        if (m.hadOld[i]) {
+            if (absent(s.copy[i]) ? newFileWaiting : !fileOfSize(s.copy[i], m.oldSize[i])) return false;
+        } else if (!absent(s.copy[i])) {
+            return false;
+        }
+        if (!absent(s.fresh[i])) {
+            if (!fileOfSize(s.fresh[i], m.newSize[i])) return false;
+            if (!absent(s.installed[i]) && !(m.hadOld[i] && fileOfSize(s.installed[i], m.oldSize[i])))
+                return false;
+        } else if (!fileOfSize(s.installed[i], m.newSize[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the files are what a change going backwards under this mark can
+// leave: for a file that was there, its copy whole (the installed file the
+// new one, the old one or gone) or already put back; for one that was not,
+// no copy, and the new version in place or gone.
+bool fitsBackward(const ChangeMark& m, const Seen& s) {
+    for (int i = 0; i < fileCount; ++i) {
+        if (!absent(s.fresh[i]) && !fileOfSize(s.fresh[i], m.newSize[i])) return false;
+        if (m.hadOld[i]) {
+            if (absent(s.copy[i])) {
+                if (!fileOfSize(s.installed[i], m.oldSize[i])) return false;
+            } else if (!fileOfSize(s.copy[i], m.oldSize[i]) ||
+                       !(absent(s.installed[i]) || fileOfSize(s.installed[i], m.newSize[i]) ||
+                         fileOfSize(s.installed[i], m.oldSize[i]))) {
+                return false;
+            }
+        } else {
+            if (!absent(s.copy[i])) return false;
+            if (!absent(s.installed[i]) && (!absent(s.fresh[i]) || !fileOfSize(s.installed[i], m.newSize[i])))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A file that was there before the change gets its attributes back.
+uint16_t restoreAttributes(const ChangeMark& m, int i) {
+    uint8_t kept = static_cast<uint8_t>(m.oldAttributes[i] & keptAttributes);
+    if (!m.hadOld[i] || (kept & (fileAttribute::hidden | fileAttribute::system)) == 0) return 0;
+    return setFileAttributes(installedNames[i], kept);
+}
+
+// Each new file still under its work name goes into place, and each file
+// that was there keeps its attributes.
+uint16_t putNewFilesInPlace(const ChangeMark& m, const Seen& s, int& failedFile) {
     for (int i = 0; i < fileCount; ++i) {
         failedFile = i;
-        if (!fileExists(newNames[i])) continue;
+        if (absent(s.fresh[i])) continue;
         uint16_t error = renameFile(newNames[i], installedNames[i]);
         if (error != 0) return error;
     }
-    return 0;
-}
-
-// Each file whose new version went into place (its work file is gone, or
-// DOS deleted the old file and was cut off before the rename) gets its old
-// version back from the copy, or is deleted when it had none. A file whose
-// new version is still under its work name was never touched.
-uint16_t putOldFilesBack() {
     for (int i = 0; i < fileCount; ++i) {
-        bool hadOld = fileExists(oldNames[i]);
-        uint16_t error = 0;
-        if (!fileExists(newNames[i]))
-            error = hadOld ? copyWholeFile(oldNames[i], installedNames[i]) : deleteIfThere(installedNames[i]);
-        else if (hadOld && !fileExists(installedNames[i]))
-            error = copyWholeFile(oldNames[i], installedNames[i]);
+        failedFile = i;
+        uint16_t error = restoreAttributes(m, i);
         if (error != 0) return error;
     }
     return 0;
 }
 
-// Backwards: the mark set before anything is put back, then the old files,
-// then the marks and the work files.
-uint16_t undoChange() {
-    uint16_t error = setMark(backwardMark);
+// The change is complete: the copies go, then the mark.
+uint16_t tidyUpForward() {
+    for (int i = 0; i < fileCount; ++i) {
+        uint16_t error = deleteIfThere(oldNames[i]);
+        if (error != 0) return error;
+    }
+    // A mark half written on the way back goes before the mark: work
+    // files without a mark mean that the old files are in place.
+    uint16_t error = deleteIfThere(markInWriting);
     if (error == 0) error = deleteIfThere(forwardMark);
-    if (error == 0) error = putOldFilesBack();
-    if (error == 0) error = deleteIfThere(backwardMark);
-    if (error == 0) error = deleteWorkFiles();
     return error;
+}
+
+// Backwards, with the backward mark in place: each file that was there
+// gets its copy back (a rename, which on DOS may be cut between deleting
+// the new file and renaming the copy: the copy is then still there for the
+// next run), each one that was not loses its new version; then the work
+// files and the marks.
+uint16_t putOldFilesBack(const ChangeMark& m, const Seen& s) {
+    uint16_t error = deleteIfThere(forwardMark);
+    for (int i = 0; i < fileCount && error == 0; ++i) {
+        if (m.hadOld[i]) {
+            // A file whose new version still waits was never replaced.
+            bool untouched = !absent(s.fresh[i]) && !absent(s.installed[i]);
+            if (!absent(s.copy[i]))
+                error = untouched ? deleteIfThere(oldNames[i]) : renameFile(oldNames[i], installedNames[i]);
+            if (error == 0 && !untouched) error = restoreAttributes(m, i);
+        } else if (absent(s.fresh[i])) {
+            error = deleteIfThere(installedNames[i]);
+        }
+        if (error == 0) error = deleteIfThere(newNames[i]);
+    }
+    if (error == 0) error = deleteIfThere(markInWriting);
+    if (error == 0) error = deleteIfThere(backwardMark);
+    return error;
+}
+
+// A change going forwards that cannot go on turns back.
+uint16_t turnBack(const ChangeMark& m) {
+    uint16_t error = setMark(backwardMark, m);
+    if (error != 0) return error;
+    Seen s;
+    look(s);
+    return putOldFilesBack(m, s);
 }
 
 }  // namespace
 
+void encodeChangeMark(const ChangeMark& mark, uint8_t* bytes) {
+    bytes[0] = 'V';
+    bytes[1] = 'M';
+    bytes[2] = 1;
+    for (int i = 0; i < fileCount; ++i) {
+        uint8_t* f = bytes + 3 + 10 * i;
+        f[0] = mark.hadOld[i] ? 1 : 0;
+        f[1] = mark.oldAttributes[i];
+        putLow32(f + 2, mark.oldSize[i]);
+        putLow32(f + 6, mark.newSize[i]);
+    }
+    uint16_t sum = checkSum(bytes, summedBytes);
+    bytes[summedBytes] = static_cast<uint8_t>(sum);
+    bytes[summedBytes + 1] = static_cast<uint8_t>(sum >> 8);
+}
+
+bool decodeChangeMark(const uint8_t* bytes, ChangeMark& mark) {
+    if (bytes[0] != 'V' || bytes[1] != 'M' || bytes[2] != 1) return false;
+    uint16_t sum = checkSum(bytes, summedBytes);
+    if (bytes[summedBytes] != static_cast<uint8_t>(sum) || bytes[summedBytes + 1] != static_cast<uint8_t>(sum >> 8))
+        return false;
+    for (int i = 0; i < fileCount; ++i) {
+        const uint8_t* f = bytes + 3 + 10 * i;
+        if (f[0] > 1) return false;
+        mark.hadOld[i] = f[0] == 1;
+        mark.oldAttributes[i] = f[1];
+        mark.oldSize[i] = low32(f + 2);
+        mark.newSize[i] = low32(f + 6);
+    }
+    return true;
+}
+
 const char* newFileName(int i) { return newNames[i]; }
 const char* installedFileName(int i) { return installedNames[i]; }
 
-uint16_t finishInterruptedChange(ChangeOutcome& outcome) {
+uint16_t finishInterruptedChange(ChangeOutcome& outcome, bool examineOnly) {
     outcome = ChangeOutcome::none;
     // Nearly always nothing is left of a change: asked at once.
-    const char* const everyName[] = {forwardMark, backwardMark, newNames[0], newNames[1], newNames[2],
-                                     oldNames[0], oldNames[1], oldNames[2]};
+    const char* const everyName[] = {forwardMark, backwardMark, markInWriting, newNames[0], newNames[1],
+                                     newNames[2], oldNames[0],  oldNames[1],   oldNames[2]};
     static_assert(fileCount == 3, "every work file is asked for");
-    if (!anyFileExists(everyName, sizeof everyName / sizeof everyName[0])) return 0;
-    if (fileExists(backwardMark)) {
+    EntryInfo forward, backward;
+    lookUpEntry(forwardMark, forward);
+    lookUpEntry(backwardMark, backward);
+    if (absent(forward) && absent(backward)) {
+        if (!anyFileExists(everyName, sizeof everyName / sizeof everyName[0])) return 0;
+        // Work files without a mark: the change never began to replace
+        // anything, or it was undone.
+        outcome = ChangeOutcome::discarded;
+        return examineOnly ? 0 : deleteWorkFiles();
+    }
+    // The backward mark wins: it is set only while the forward one is there.
+    bool goingBack = !absent(backward);
+    ChangeMark mark;
+    Seen seen;
+    look(seen);
+    if (!readMark(goingBack ? backwardMark : forwardMark, mark) ||
+        !(goingBack ? fitsBackward(mark, seen) : fitsForward(mark, seen))) {
+        outcome = ChangeOutcome::mismatch;
+        return 0;
+    }
+    outcome = goingBack ? ChangeOutcome::undone : ChangeOutcome::completed;
+    if (examineOnly) return 0;
+    if (goingBack) return putOldFilesBack(mark, seen);
+    // A new file that cannot be put in place now (made read-only since,
+    // say) would keep the installation mixed: the change goes back then.
+    int failedFile;
+    if (putNewFilesInPlace(mark, seen, failedFile) != 0) {
         outcome = ChangeOutcome::undone;
-        return undoChange();
+        return turnBack(mark);
     }
-    if (fileExists(forwardMark)) {
-        // A new file that cannot be put in place now (made read-only since,
-        // say) would keep the installation mixed: the change goes back then.
-        int failedFile;
-        uint16_t error = putNewFilesInPlace(failedFile);
-        if (error != 0) {
-            outcome = ChangeOutcome::undone;
-            return undoChange();
-        }
-        outcome = ChangeOutcome::completed;
-        error = deleteWorkFiles();
-        if (error == 0) error = deleteIfThere(forwardMark);
-        return error;
-    }
-    for (int i = 0; i < fileCount; ++i)
-        if (fileExists(newNames[i]) || fileExists(oldNames[i])) outcome = ChangeOutcome::discarded;
-    return outcome == ChangeOutcome::none ? 0 : deleteWorkFiles();
+    return tidyUpForward();
 }
 
 void FinishInterruptedChange() {
     ChangeOutcome outcome;
-    mustSucceed(finishInterruptedChange(outcome));
+    // Not while the configuration tool changes the files (Linux).
+    lockInstallation(true);
+    uint16_t error = finishInterruptedChange(outcome);
+    unlockInstallation();
+    mustSucceed(error);
     if (outcome == ChangeOutcome::none) return;
     if (outcome == ChangeOutcome::completed)
         writeLine(TEXT("Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten."));
+    else if (outcome == ChangeOutcome::mismatch)
+        writeLine(TEXT("Reste einer Einrichtung passen nicht zu den Dateien: nichts geändert."));
     else
         writeLine(TEXT("Unterbrochene Einrichtung zurückgenommen: die bisherigen Dateien gelten."));
     waitForEnter();
 }
 
+Obstacle findObstacle(int& file) {
+    for (file = 0; file < fileCount; ++file) {
+        EntryInfo e;
+        lookUpEntry(installedNames[file], e);
+        if (e.kind == EntryKind::other) return Obstacle::notAFile;
+        if (e.kind == EntryKind::file && (e.attributes & fileAttribute::readOnly) != 0) return Obstacle::readOnly;
+    }
+    file = 0;
+    return Obstacle::none;
+}
+
 uint16_t replaceInstallation(int& failedFile, bool& undone) {
     undone = true;
-    // The old files are copied while nothing refers to the copies yet.
+    // The old files are copied, and the mark written, while nothing refers
+    // to either yet.
+    ChangeMark mark;
     for (int i = 0; i < fileCount; ++i) {
         failedFile = i;
-        uint16_t error = fileExists(installedNames[i]) ? copyWholeFile(installedNames[i], oldNames[i])
-                                                       : deleteIfThere(oldNames[i]);
+        EntryInfo installed, fresh;
+        lookUpEntry(installedNames[i], installed);
+        lookUpEntry(newNames[i], fresh);
+        mark.hadOld[i] = installed.kind == EntryKind::file;
+        mark.oldAttributes[i] = mark.hadOld[i] ? installed.attributes : 0;
+        mark.oldSize[i] = mark.hadOld[i] ? installed.size : 0;
+        mark.newSize[i] = fresh.size;
+        uint16_t error = mark.hadOld[i] ? copyWholeFile(installedNames[i], oldNames[i]) : deleteIfThere(oldNames[i]);
         if (error != 0) {
             deleteWorkFiles();
             return error;
         }
     }
     failedFile = 0;
-    uint16_t error = setMark(forwardMark);
+    uint16_t error = setMark(forwardMark, mark);
     if (error != 0) {
-        // A mark that could be made but not closed would still send the
-        // next run forwards: the new files stay for it unless it is gone.
-        if (deleteIfThere(forwardMark) == 0) deleteWorkFiles();
-        undone = !fileExists(forwardMark);
-        return error;
+        deleteIfThere(markInWriting);
+        EntryInfo set;
+        lookUpEntry(forwardMark, set);
+        if (absent(set)) {
+            deleteWorkFiles();
+            return error;
+        }
+        // The mark got its name all the same: the change goes on.
     }
-    error = putNewFilesInPlace(failedFile);
+    Seen seen;
+    look(seen);
+    error = putNewFilesInPlace(mark, seen, failedFile);
     if (error == 0) {
         // From here on the change is complete; what follows only tidies up.
-        if (deleteWorkFiles() == 0) deleteIfThere(forwardMark);
+        tidyUpForward();
         return 0;
     }
-    undone = undoChange() == 0;
+    undone = turnBack(mark) == 0;
     return error;
 }
 

@@ -10,12 +10,17 @@
 //                        not there)
 //   Vestrik.n00          mark: the new files are whole, put them in place
 //   Vestrik.o00          mark: put the old files back (it wins over n00)
-// Without a mark, work files are left over from a change that never got
-// that far, or from one that was undone; either way the old files are in
-// place, and the work files are deleted. The forward mark goes last, after
-// the copies of the old files, so that nothing is left once it is gone; the
-// backward mark goes before the work files, since the copies are needed
-// while it is there.
+//   Vestrik.m00          a mark being written, renamed to n00 or o00 once
+//                        it is whole
+// A mark says what it is about: for each of the three files whether it was
+// there before the change, with its size and attributes, and the size of
+// its new version. A repair deletes or replaces an installed file only when
+// everything on disk is what that mark and the steps of a change can leave;
+// otherwise (a mark that is empty, torn or forged, a work file missing, too
+// many or of the wrong size, a directory in a file's place) it changes
+// nothing and says so. Without a mark, work files are left over from a
+// change that never got that far (or that was undone): the installed files
+// are the old ones, and the work files are deleted.
 #pragma once
 #include "src/base/types.h"
 
@@ -24,14 +29,18 @@ enum class ChangeOutcome : uint8_t {
     completed,  // the new files are in place
     undone,     // the old files are back
     discarded,  // a change that had not begun to replace anything: deleted
+    mismatch,   // the marks do not fit the files: nothing was changed
 };
 
 // Brings a change that was cut off to its end. 0 or the error of the file
-// operation that failed; the marks then stay for the next run.
-uint16_t finishInterruptedChange(ChangeOutcome& outcome);
+// operation that failed; the marks then stay for the next run. With
+// `examineOnly` nothing is changed, and `outcome` says what a repair would
+// do (mismatch, or none when nothing is left of a change).
+uint16_t finishInterruptedChange(ChangeOutcome& outcome, bool examineOnly = false);
 
 // The lock's step at start, before the installation check: finishes a
-// change cut off, and then says so in one line and waits for Enter. A file
+// change cut off, and then says so in one line and waits for Enter (also
+// when the marks do not fit the files, which stay as they are). A file
 // operation that fails ends the run with the run-time error stop.
 void FinishInterruptedChange();
 
@@ -39,6 +48,13 @@ void FinishInterruptedChange();
 // The work name of the new file i (0 .. 2) and the names of the three files.
 const char* newFileName(int i);
 const char* installedFileName(int i);
+
+// Why an installed file cannot be replaced: it is read-only, or something
+// other than a file (a directory) has its name.
+enum class Obstacle : uint8_t { none, readOnly, notAFile };
+// The first of the three files that a change could not replace, before
+// anything is written; Obstacle::none when there is none.
+Obstacle findObstacle(int& file);
 
 // After the three new files are written under their work names: copies the
 // old files, sets the mark and puts the new ones in place. 0, or the error
@@ -48,3 +64,19 @@ uint16_t replaceInstallation(int& failedFile, bool& undone);
 
 // Deletes the work files of a change that stopped before its mark was set.
 void discardNewFiles();
+
+// --- the mark ---------------------------------------------------------------
+// Its bytes: "VM", format 1, then for each file a flag byte (1: there was
+// a file before the change), its attributes, its size and the size of its
+// new version (each 4 bytes, lowest first), then a check sum of the bytes
+// before it (2 bytes, lowest first).
+struct ChangeMark {
+    bool hadOld[3];
+    uint8_t oldAttributes[3];
+    uint32_t oldSize[3];
+    uint32_t newSize[3];
+};
+constexpr uint16_t changeMarkSize = 3 + 3 * 10 + 2;
+void encodeChangeMark(const ChangeMark& mark, uint8_t* bytes);
+// False when the bytes are no mark of this format.
+bool decodeChangeMark(const uint8_t* bytes, ChangeMark& mark);

@@ -64,10 +64,15 @@ uint16_t clockSecond() {
 }
 
 // After a countdown, or where none was due: the mark removed and the
-// screen's colours back to light grey on black.
+// screen's colours back to light grey on black. The file is read again and
+// written under the installation's lock, so that a lockout time the
+// configuration tool wrote meanwhile (Linux) is the one written back.
 void endLockout(LockoutState& state) {
+    lockInstallation(true);
+    ReadLockoutState(state);
     state.pendingLockout.assign(noLockoutPending());
     WriteLockoutState(state);
+    unlockInstallation();
     setForeground(colour::lightGrey);
     setBackground(colour::black);
 }
@@ -131,6 +136,8 @@ void RunCountdown(const ShortString<2>& pending, TextView line22, TextView line2
 void RunLockout() {
     LockoutState state;
     assumeLockoutState(state);
+    // Read, marked and read back in one hold of the installation's lock.
+    lockInstallation(true);
     ReadLockoutState(state);
 
     // Marked before the countdown starts; no write while it runs, so a
@@ -138,6 +145,7 @@ void RunLockout() {
     state.pendingLockout = state.lockoutDuration;
     WriteLockoutState(state);
     ReadLockoutState(state);
+    unlockInstallation();
 
     clearScreen();
     RunCountdown(state.pendingLockout,

@@ -43,6 +43,22 @@ void reportCreationFailure() {
     setBackground(static_cast<uint8_t>((previous >> 4) & 0x07));
 }
 
+// The pair over the old one in place (a missing file created), the rest cut
+// off, committed by the close. 0 or the error; a file that cannot be opened
+// for writing gives 5.
+uint16_t writePair(const uint8_t* pair) {
+    RecordFile file;
+    uint16_t result = openRecordFile(file, lockoutFileName, pairSize);
+    if (result == fileNotFound) result = createRecordFile(file, lockoutFileName, pairSize);
+    if (result != 0) return 5;
+    result = seekRecord(file, 0);
+    if (result == 0) result = writeRecord(file, pair);
+    if (result == 0) result = truncateRecordFile(file);
+    // The close commits the pair: a refusal may only come now.
+    uint16_t closed = closeRecordFile(file);
+    return result != 0 ? result : closed;
+}
+
 }  // namespace
 
 void decodeLockoutRecord(const uint8_t* record, ShortString<2>& value) {
@@ -100,6 +116,8 @@ void ReadLockoutState(LockoutState& state) { readLockoutFile(state); }
 // then is a longer file cut to 6 bytes: at every moment the file holds
 // either the old state or the new one, never a torn or empty pair. Only a
 // missing file is created.
+// It is written under the installation's lock, so that it never meets a
+// change of the configuration tool (Linux).
 void WriteLockoutState(const LockoutState& state) {
     uint8_t pair[pairSize];
     encodeLockoutRecord(state.lockoutDuration, pair);
@@ -107,19 +125,9 @@ void WriteLockoutState(const LockoutState& state) {
         for (uint16_t i = 0; i < lockoutRecordSize; ++i) pair[i] = durationRecordAsRead[i];
     encodeLockoutRecord(state.pendingLockout, pair + lockoutRecordSize);
 
-    RecordFile file;
-    uint16_t result = openRecordFile(file, lockoutFileName, pairSize);
-    if (result == fileNotFound) result = createRecordFile(file, lockoutFileName, pairSize);
-    if (result != 0) {
-        reportCreationFailure();
-        return;
-    }
-    mustSucceed(seekRecord(file, 0));
-    result = writeRecord(file, pair);
-    if (result == 0) result = truncateRecordFile(file);
-    // The close commits the pair: a refusal may only come now.
-    uint16_t closed = closeRecordFile(file);
-    if (result == 0) result = closed;
+    lockInstallation(true);
+    uint16_t result = writePair(pair);
+    unlockInstallation();
     if (isWriteRefusal(result)) {
         reportCreationFailure();
         return;

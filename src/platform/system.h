@@ -46,6 +46,39 @@ bool fileExists(const char* name);
 // each name that is missing).
 bool anyFileExists(const char* const* names, int count);
 
+// What lies under a name, found whatever its attributes (hidden and system
+// files too): nothing, a file (its size, and its attributes), or something
+// that is no file (a directory, a device, a volume label). Cannot fail: an
+// entry that cannot be asked about counts as something else.
+enum class EntryKind : uint8_t { none, file, other };
+// The attributes as DOS numbers them; on Linux a file without any write
+// permission is read-only, and the others are never set.
+namespace fileAttribute {
+constexpr uint8_t readOnly = 0x01;
+constexpr uint8_t hidden = 0x02;
+constexpr uint8_t system = 0x04;
+constexpr uint8_t archive = 0x20;
+}  // namespace fileAttribute
+struct EntryInfo {
+    EntryKind kind;
+    uint32_t size;  // the low 32 bits of a file's size
+    uint8_t attributes;
+};
+void lookUpEntry(const char* name, EntryInfo& info);
+// Gives a file the attributes (hidden, system, archive; DOS). 0 or the
+// error; Linux has none of them to set and returns 0.
+uint16_t setFileAttributes(const char* name, uint8_t attributes);
+
+// --- one change of the installation at a time ---------------------------------
+// Takes the installation's lock for the files of the current directory
+// (Linux: an exclusive lock on the directory, which the other programs of
+// the installation take as well; DOS runs one program at a time, and it is
+// always free there). With `wait` false, false at once when another program
+// holds it; with `wait` true the call waits for it. Calls nest: the lock is
+// given back at the unlock that matches the first call.
+bool lockInstallation(bool wait);
+void unlockInstallation();
+
 // --- files of fixed-size records ------------------------------------------------
 struct RecordFile {
     int handle;

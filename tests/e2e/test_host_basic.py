@@ -163,7 +163,12 @@ def test_a_run_time_error_stop_hands_the_terminal_back_and_reports_on_stderr():
 def test_a_fatal_signal_hands_the_terminal_back_and_still_ends_the_program():
     d = scratch()
     pty_host.write_installation(d)
-    for s in (signal.SIGTERM, signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE):
+    # The usual ones, and those whose default also ends a program but that
+    # are easily forgotten: the trap, the stack fault, I/O, power, and the
+    # real-time signals left to programs.
+    for s in (signal.SIGTERM, signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGTRAP,
+              signal.SIGSTKFLT, signal.SIGIO, signal.SIGPWR, signal.SIGRTMIN, signal.SIGRTMIN + 7,
+              signal.SIGRTMAX):
         run = at_prompt(d)
         run.send_signal(s)
         result = run.finish()

@@ -19,7 +19,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import parse_arguments, password_file, run_dos, settings_file, skip_unless_dosbox  # noqa: E402
+from harness.dosbox import change_mark, parse_arguments, password_file, run_dos, settings_file, skip_unless_dosbox  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 
 
@@ -147,24 +147,34 @@ def main() -> None:
     }
     work = {f"VESTRIK.N0{i + 1}": new[n] for i, n in enumerate(NAMES)}
     copies = {f"VESTRIK.O0{i + 1}": old[n] for i, n in enumerate(NAMES)}
+    rewrite = change_mark([old[n] for n in NAMES], [new[n] for n in NAMES])
     cut_offs = [
         # DOS deletes an old file before it renames the new one to its name.
         ("old file deleted, new one not yet renamed",
          dict(copies, **{"VESTRIK.001": new["VESTRIK.001"], "VESTRIK.002": new["VESTRIK.002"],
-                         "VESTRIK.N03": new["VESTRIK.003"], "VESTRIK.N00": b""}),
-         new, "abgeschlossen: die neuen Dateien gelten"),
+                         "VESTRIK.N03": new["VESTRIK.003"], "VESTRIK.N00": rewrite}),
+         new, "setzt die neuen Dateien ein"),
         ("undo begun", dict(copies, **work, **{"VESTRIK.001": new["VESTRIK.001"], "VESTRIK.002": old["VESTRIK.002"],
-                                              "VESTRIK.003": old["VESTRIK.003"], "VESTRIK.N00": b"",
-                                              "VESTRIK.O00": b""}),
-         old, "zurückgenommen: die bisherigen Dateien gelten"),
+                                              "VESTRIK.003": old["VESTRIK.003"], "VESTRIK.N00": rewrite,
+                                              "VESTRIK.O00": rewrite}),
+         old, "setzt die bisherigen Dateien wieder ein"),
         ("new files half written", dict(old, **{"VESTRIK.N01": b"\x0b0445"}), old,
-         "zurückgenommen: die bisherigen Dateien gelten"),
+         "Reste einer nicht begonnenen Einrichtung"),
     ]
+    # --show reports what a repair would do and changes nothing; a change
+    # (here one stopped by a refused password, after the repair) finishes it.
     for name, files, expected, said in cut_offs:
         r = run_dos(vsetup, files=files, keys=None, args="--show")
         shown = " ".join(r.screen.text().split()) if r.screen else ""
-        c.check(f"cut off, {name}: VSETUP --show ends 0", r.errorlevel == 0, r.describe())
-        c.check(f"cut off, {name}: says so", said in shown, shown)
+        whole = all(n in files for n in NAMES)  # else it shows a file missing
+        c.check(f"cut off, {name}: VSETUP --show ends {0 if whole else 1}", r.errorlevel == (0 if whole else 1),
+                r.describe())
+        c.check(f"cut off, {name}: says what a repair would do", said in shown, shown)
+        c.check(f"cut off, {name}: --show changes nothing",
+                sorted(n.upper() for n in r.files) == sorted(files) and all(r.file(n) == files[n] for n in files),
+                str(dos_names(r)))
+        r = run_dos(vsetup, files=files, keys=b"\x08\r\n", args="--password-stdin")
+        c.check(f"cut off, {name}: the refused change ends 2", r.errorlevel == 2, r.describe())
         c.check(f"cut off, {name}: all of one installation",
                 all(r.file(n) == expected[n] for n in NAMES), str({n: r.file(n) for n in NAMES}))
         c.check(f"cut off, {name}: no work files", dos_names(r) == list(NAMES), str(dos_names(r)))
@@ -177,6 +187,43 @@ def main() -> None:
         c.check("cut off, the lock: no work files",
                 not [n for n in r.files if n.upper().startswith("VESTRIK.N") or n.upper().startswith("VESTRIK.O")],
                 str(sorted(r.files)))
+
+    # --- marks that do not fit the files: nothing changes -------------------------------------
+    pending = dict(old, **{"VESTRIK.003": bytes([2, 0x30, 0x35, 2, 0x30, 0x31])})  # a minute pending
+    whole = change_mark([pending[n] for n in NAMES], [new[n] for n in NAMES])
+    no_third = change_mark([pending["VESTRIK.001"], pending["VESTRIK.002"], None], [new[n] for n in NAMES])
+    forged = [
+        ("an empty O00", {"VESTRIK.O00": b""}, ()),
+        ("O00 and the copy of the password file alone", {"VESTRIK.O00": b"", "VESTRIK.O01": new["VESTRIK.001"]},
+         ()),
+        ("O00 and an empty O03", {"VESTRIK.O00": b"", "VESTRIK.O03": b""}, ()),
+        ("O00 and a directory O01", {"VESTRIK.O00": b""}, ("VESTRIK.O01",)),
+        ("a whole mark, a copy missing", dict(work, **{"VESTRIK.N00": whole, "VESTRIK.O01": pending["VESTRIK.001"],
+                                                       "VESTRIK.O03": pending["VESTRIK.003"]}), ()),
+        ("a mark of a file that was not there, its copy there",
+         dict(work, **{k.replace("N0", "O0"): pending[n] for k, n in zip(work, NAMES)}, **{"VESTRIK.N00": no_third}),
+         ()),
+        ("a mark cut short", dict(work, **{"VESTRIK.N00": whole[:20]}), ()),
+    ]
+    for name, extra, folders in forged:
+        files = dict(pending, **extra)
+        r = run_dos(vsetup, files=files, keys=None, args="--show", directories=folders)
+        shown = " ".join(r.screen.text().split()) if r.screen else ""
+        c.check(f"forged, {name}: --show ends 1 and says the marks do not fit",
+                r.errorlevel == 1 and "passen nicht zu Vestrik.001" in shown, r.describe() + " " + shown)
+        c.check(f"forged, {name}: --show shows the pending lockout", "1 Minute, läuft beim nächsten Start" in shown,
+                shown)
+        c.check(f"forged, {name}: --show changes nothing", all(r.file(n) == files[n] for n in files), str(dos_names(r)))
+        if vestrik.is_file():
+            # Nothing pending here, so that the lock runs on to the prompt.
+            files = dict(old, **{"VESTRIK.003": bytes([2, 0x30, 0x35, 2, 0x30, 0x30])}, **extra)
+            r = run_dos(vestrik, files=files, keys=b"\rabc\r", directories=folders)
+            shown = " ".join(r.screen.text().split()) if r.screen else ""
+            c.check(f"forged, the lock, {name}: goes on with the installed files and grants",
+                    r.errorlevel == 0, r.describe())
+            c.check(f"forged, the lock, {name}: changes no file of the installation nor a mark",
+                    all(r.file(n) == files[n] for n in files if n != "VESTRIK.003")
+                    and r.file("VESTRIK.003") == files["VESTRIK.003"], str(dos_names(r)))
 
     # The help in pages that fit the 25-line screen: the first line of each
     # page is still on the screen when the prompt is back.

@@ -26,7 +26,7 @@ from pathlib import Path
 
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import password_file, settings_file  # noqa: E402
+from harness.dosbox import change_mark, password_file, settings_file  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 from harness import pty_host  # noqa: E402
 
@@ -35,7 +35,7 @@ from harness import pty_host  # noqa: E402
 ABC = b"04459406480"
 DEFAULT_SETTINGS = bytes([1, 0x33, 0, 1, 0x31, 0, 1, 0x31, 0, 1, 0x39, 0, 2, 0x31, 0x34, 0, 0, 0])
 DEFAULT_LOCKOUT = bytes([2, 0x30, 0x35, 2, 0x30, 0x30])
-WORK_FILES = ("Vestrik.n01", "Vestrik.n02", "Vestrik.n03", "Vestrik.o01", "Vestrik.o02", "Vestrik.o03")
+WORK_FILES = ("Vestrik.n01", "Vestrik.n02", "Vestrik.n03", "Vestrik.o01", "Vestrik.o02", "Vestrik.o03", "Vestrik.m00")
 
 
 class Tool:
@@ -429,18 +429,19 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
         t.close()
 
     # Ended by a signal while waiting for a key: the terminal is given back.
-    d = Path(tempfile.mkdtemp(dir=scratch))
-    t = AtTerminal(tool, [], d)
-    try:
-        t.read_until("Paßwort: ")
-        t.type(b"ab")
-        t.run.send_signal(signal.SIGTERM)
-        rc = t.wait()
-        c.check("terminal: SIGTERM ends it", rc == -signal.SIGTERM, str(rc))
-        c.check("terminal: given back after a signal", t.restored())
-        c.check("terminal: nothing written after a signal", names_in(d) == [], str(names_in(d)))
-    finally:
-        t.close()
+    for s in (signal.SIGTERM, signal.SIGTRAP, signal.SIGPWR, signal.SIGRTMIN, signal.SIGRTMAX):
+        d = Path(tempfile.mkdtemp(dir=scratch))
+        t = AtTerminal(tool, [], d)
+        try:
+            t.read_until("Paßwort: ")
+            t.type(b"ab")
+            t.run.send_signal(s)
+            rc = t.wait()
+            c.check(f"terminal: signal {s} ends it", rc == -s, str(rc))
+            c.check(f"terminal: given back after signal {s}", t.restored())
+            c.check("terminal: nothing written after a signal", names_in(d) == [], str(names_in(d)))
+        finally:
+            t.close()
 
 
 # --- a rewrite killed at any instant ---------------------------------------------------------
@@ -492,9 +493,16 @@ def kill_rounds(tool: Tool, scratch: Path, rounds: int, seed: int = 1) -> tuple[
             if got != 0:
                 faults.append(f"round {n}: the lock ended with {got}")
         else:
+            # --show reports what was left and changes nothing; a run that
+            # stops at an empty password (after the repair, before writing)
+            # finishes it.
+            before = {w.name: w.read_bytes() for w in d.iterdir()}
             rc2, out, err = tool.run(["--show"], d, b"")
-            if rc2 != 0:
-                faults.append(f"round {n}: --show ended with {rc2}: {err}")
+            if {w.name: w.read_bytes() for w in d.iterdir()} != before:
+                faults.append(f"round {n}: --show changed the files")
+            rc2, out, err = tool.run(["--password-stdin"], d, b"")
+            if rc2 != 2 or "Kein Paßwort" not in err:
+                faults.append(f"round {n}: the repair by the tool ended with {rc2}: {err}")
         now = {k: v for k, v in files_of(d).items() if k.startswith("Vestrik.00") and k != "Vestrik.004"}
         left = [w for w in WORK_AND_MARKS if (d / w).exists()]
         if left:
@@ -508,6 +516,177 @@ def kill_rounds(tool: Tool, scratch: Path, rounds: int, seed: int = 1) -> tuple[
             continue
         current = matches[0]
     return cut, faults
+
+
+# --- runs at the same time ------------------------------------------------------------------
+
+BUSY = "werden gerade geändert"
+
+
+def concurrent_rounds(tool: Tool, scratch: Path, rounds: int, seed: int = 1) -> tuple[dict[str, int], list[str]]:
+    """Two setup runs started together in one directory (even rounds), or a
+    setup run and the lock (odd rounds), each pair a few milliseconds apart
+    at random. Afterwards the installation must be whole: the files of the
+    run that said it wrote them (of the later one, when both did), or the
+    old ones when none did; a run that did not write must say that another
+    one was changing the files. Returns counts of the outcomes and the
+    faults found."""
+    import random
+    rng = random.Random(seed)
+    sets = {"old": ["--attempts", "3", "--lockout", "33", "--echo", "none", "--review", "never"],
+            "a": ["--attempts", "1", "--lockout", "11", "--echo", "asterisk", "--review", "never"],
+            "b": ["--attempts", "2", "--lockout", "22", "--echo", "character", "--review", "never"]}
+    installed = ("Vestrik.001", "Vestrik.002", "Vestrik.003")
+    refs = {}
+    for name, options in sets.items():
+        d = Path(tempfile.mkdtemp(dir=scratch))
+        rc, _, err = tool.run(["--password-stdin"] + options, d, b"abc\n")
+        if rc != 0:
+            return {}, [f"setting up {name}: {rc} {err}"]
+        refs[name] = {k: (d / k).read_bytes() for k in installed}
+    counts = {"both wrote": 0, "one refused": 0, "lock and tool": 0, "tool refused beside the lock": 0}
+    faults: list[str] = []
+
+    def start(command: list[str], d: Path, keys: bytes, env: dict | None = None) -> subprocess.Popen:
+        p = subprocess.Popen(command, cwd=d, env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
+        try:
+            p.stdin.write(keys)
+            p.stdin.close()
+        except BrokenPipeError:  # it ended before reading (the installation was busy)
+            pass
+        return p
+
+    def start_tool(d: Path, name: str) -> subprocess.Popen:
+        return start([str(tool.setup), "--password-stdin"] + sets[name], d, b"abc\n")
+
+    def start_lock(d: Path) -> subprocess.Popen:
+        return start([str(tool.lock)], d, b"abc\r", {"PATH": "", "TERM": "dumb"})
+
+    def ended(p: subprocess.Popen) -> tuple[int, str]:
+        p.wait(timeout=pty_host.HANG_SECONDS)
+        err = p.stderr.read().decode("utf-8", "replace") if p.stderr else ""
+        if p.stderr:
+            p.stderr.close()
+        return p.returncode, err
+
+    for n in range(rounds):
+        d = Path(tempfile.mkdtemp(dir=scratch))
+        tool.run(["--password-stdin"] + sets["old"], d, b"abc\n")
+        with_lock = n % 2 == 1
+        lock_first = with_lock and rng.random() < 0.5
+        pause = rng.uniform(0, 0.004)
+        if with_lock:
+            if lock_first:
+                lock = start_lock(d)
+                time.sleep(pause)
+                run_a = start_tool(d, "a")
+            else:
+                run_a = start_tool(d, "a")
+                time.sleep(pause)
+                lock = start_lock(d)
+            results = {"a": ended(run_a)}
+            lock_rc, _ = ended(lock)
+            if lock_rc != 0:
+                faults.append(f"round {n}: the lock ended with {lock_rc}")
+        else:
+            run_a = start_tool(d, "a")
+            time.sleep(pause)
+            run_b = start_tool(d, "b")
+            results = {"a": ended(run_a), "b": ended(run_b)}
+        wrote = [name for name, (rc, _) in results.items() if rc == 0]
+        for name, (rc, err) in results.items():
+            if rc != 0 and (rc != 1 or BUSY not in err):
+                faults.append(f"round {n}: run {name} ended with {rc}: {err.strip()}")
+        now = {k: (d / k).read_bytes() if (d / k).exists() else None for k in installed}
+        allowed = [refs[w] for w in wrote] if wrote else [refs["old"]]
+        if now not in allowed:
+            whose = [name for name, ref in refs.items() if ref == now]
+            faults.append(f"round {n} ({'lock' if with_lock else 'two runs'}): wrote {wrote}, installed "
+                          + (whose[0] if whose else "mixed or lost: " + ", ".join(
+                              f"{k} {v[:8].hex() if v else None}" for k, v in sorted(now.items()))))
+        left = [w for w in WORK_AND_MARKS if (d / w).exists()]
+        if left:
+            faults.append(f"round {n}: work files left: {left}")
+        if with_lock:
+            counts["lock and tool" if wrote else "tool refused beside the lock"] += 1
+        else:
+            counts["both wrote" if len(wrote) == 2 else "one refused"] += 1
+        shutil.rmtree(d, ignore_errors=True)
+    return counts, faults
+
+
+def test_concurrent(c: Checks, tool: Tool, scratch: Path) -> None:
+    counts, faults = concurrent_rounds(tool, scratch, 160)
+    c.check("runs at once: never a lost or mixed installation, a run that wrote has its files in place",
+            not faults, "\n".join(faults[:10]))
+    c.check("runs at once: some rounds really met", counts.get("one refused", 0) + counts.get(
+        "tool refused beside the lock", 0) > 0 or counts.get("both wrote", 0) > 0, str(counts))
+
+
+def test_stale_lockout(c: Checks, tool: Tool, scratch: Path) -> None:
+    # The tool waits for the password; meanwhile the lock marks a lockout
+    # pending and the power goes. The lockout on disk when the files are
+    # written is the one kept.
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    tool.run(["--password-stdin", "--lockout", "5"], d, b"abc\n")
+    t = AtTerminal(tool, ["--review", "never"], d)
+    try:
+        t.read_until("Paßwort: ")
+        (d / "Vestrik.003").write_bytes(bytes([2, 0x30, 0x35, 2, 0x30, 0x35]))
+        t.type(b"abc\r")
+        t.read_until("wiederholen: ")
+        t.type(b"abc\r")
+        rc = t.wait()
+        c.check("stale lockout: the change is done", rc == 0, repr(t.seen))
+        c.check("stale lockout: the lockout marked meanwhile stays pending",
+                (d / "Vestrik.003").read_bytes() == bytes([2, 0x30, 0x35, 2, 0x30, 0x35]),
+                (d / "Vestrik.003").read_bytes().hex())
+    finally:
+        t.close()
+
+
+def test_forged(c: Checks, tool: Tool, scratch: Path) -> None:
+    """Marks that do not fit the files, beside an installation: --show
+    reports them with the pending lockout and changes nothing; the lock
+    goes on with the installed files (its notice takes the first Enter)."""
+    base = Path(tempfile.mkdtemp(dir=scratch))
+    tool.run(["--password-stdin", "--attempts", "1", "--review", "never", "--lockout", "5"], base, b"abc\n")
+    installed = {n: (base / n).read_bytes() for n in ("Vestrik.001", "Vestrik.002", "Vestrik.003")}
+    pending = dict(installed, **{"Vestrik.003": bytes([2, 0x30, 0x35, 2, 0x30, 0x31])})
+    names = list(installed)
+    whole = change_mark([pending[n] for n in names], [installed[n] for n in names])
+    work = {n.replace(".00", ".n0"): installed[n] for n in names}
+    cases = [
+        ("an empty o00", {"Vestrik.o00": b""}, None),
+        ("an empty VESTRIK.O00", {"VESTRIK.O00": b""}, None),
+        ("o00 and an empty o03", {"Vestrik.o00": b"", "Vestrik.o03": b""}, None),
+        ("o00 and a directory o01", {"Vestrik.o00": b""}, "Vestrik.o01"),
+        ("a whole mark, a copy missing", dict(work, **{"Vestrik.n00": whole, "Vestrik.o01": installed["Vestrik.001"]}),
+         None),
+        ("a mark cut short", dict(work, **{"Vestrik.n00": whole[:20]}), None),
+    ]
+    for name, extra, folder in cases:
+        for who in ("--show", "lock"):
+            d = Path(tempfile.mkdtemp(dir=scratch))
+            files = dict(pending if who == "--show" else installed, **extra)
+            for n, data in files.items():
+                (d / n).write_bytes(data)
+            if folder:
+                (d / folder).mkdir()
+            if who == "--show":
+                rc, out, err = tool.run(["--show"], d, b"")
+                c.check(f"forged, {name}: --show ends 1 and says the marks do not fit",
+                        rc == 1 and "passen nicht zu Vestrik.001" in " ".join(err.split()), f"{rc} {err}")
+                c.check(f"forged, {name}: --show shows the pending lockout", "1 Minute, läuft beim nächsten" in out,
+                        out)
+            else:
+                rc = tool.unlock(d, b"\rabc\r")
+                c.check(f"forged, the lock, {name}: goes on with the installed files and grants", rc == 0, str(rc))
+            now = {p.name: p.read_bytes() for p in d.iterdir() if p.is_file() and p.name.startswith(("V", "v"))
+                   and p.name != "Vestrik.004"}
+            c.check(f"forged, {who}, {name}: nothing changed", now == files,
+                    str(sorted(set(now) ^ set(files)) or [k for k in now if now[k] != files.get(k)]))
 
 
 def test_kills(c: Checks, tool: Tool, scratch: Path) -> None:
@@ -536,6 +715,9 @@ def main() -> None:
         test_terminal(c, tool, scratch)
         test_lock(c, tool, scratch)
         test_kills(c, tool, scratch)
+        test_forged(c, tool, scratch)
+        test_concurrent(c, tool, scratch)
+        test_stale_lockout(c, tool, scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     c.finish()

@@ -99,8 +99,8 @@ namespace {
 using Files = std::map<std::string, std::string>;
 
 const char* const installed[] = {"Vestrik.001", "Vestrik.002", "Vestrik.003"};
-const char* const work[] = {"Vestrik.n00", "Vestrik.n01", "Vestrik.n02", "Vestrik.n03",
-                            "Vestrik.o00", "Vestrik.o01", "Vestrik.o02", "Vestrik.o03"};
+const char* const work[] = {"Vestrik.n00", "Vestrik.n01", "Vestrik.n02", "Vestrik.n03", "Vestrik.o00",
+                            "Vestrik.o01", "Vestrik.o02", "Vestrik.o03", "Vestrik.m00"};
 
 // Records of the sizes the tool writes, each file with contents of its own.
 const uint16_t recordSizes[] = {256, 3, 3};
@@ -117,6 +117,12 @@ Files installation(char version) {
     Files f;
     for (int i = 0; i < 3; ++i) f[installed[i]] = contents(i, version);
     return f;
+}
+
+std::string markBytes(const ChangeMark& mark) {
+    uint8_t b[changeMarkSize];
+    encodeChangeMark(mark, b);
+    return std::string(reinterpret_cast<const char*>(b), changeMarkSize);
 }
 
 Files onDisk() {
@@ -299,7 +305,13 @@ TEST_F(ChangeCutOff, AChangeThatCannotBeCompletedGoesBack) {
     cutOff["Vestrik.n02"] = contents(1, 'n');
     cutOff["Vestrik.n03"] = contents(2, 'n');
     for (int i = 0; i < 3; ++i) cutOff["Vestrik.o0" + std::to_string(i + 1)] = old[installed[i]];
-    cutOff["Vestrik.n00"] = "";
+    ChangeMark mark;
+    for (int i = 0; i < 3; ++i) {
+        mark.hadOld[i] = true;
+        mark.oldAttributes[i] = 0;
+        mark.oldSize[i] = mark.newSize[i] = static_cast<uint32_t>(old[installed[i]].size());
+    }
+    cutOff["Vestrik.n00"] = markBytes(mark);
     layOut(cutOff);
     ASSERT_EQ(::chmod("Vestrik.002", 0444), 0);
     ChangeOutcome said;

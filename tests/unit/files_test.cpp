@@ -5,7 +5,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1017,3 +1019,59 @@ TEST_F(FilesTest, SearchReadsTheListOnlyUpToItsLength) {
 }
 
 }  // namespace
+
+// What lies under a name: nothing, a file with its size (and read-only
+// without write permission), or something else, matched in any case.
+TEST_F(FilesTest, LookingUpAnEntryTellsFileSizeReadOnlyAndOtherKinds) {
+    put("Plain.dat", std::string(300, 'x'));
+    put("Locked.dat", "abc");
+    ASSERT_EQ(chmod("Locked.dat", 0444), 0);
+    ASSERT_EQ(mkdir("Folder.dat", 0755), 0);
+    ASSERT_EQ(symlink("Nowhere.dat", "Dangling.dat"), 0);
+    struct Case {
+        const char* name;
+        EntryKind kind;
+        uint32_t size;
+        uint8_t attributes;
+    };
+    const Case cases[] = {
+        {"Missing.dat", EntryKind::none, 0, 0},
+        {"Plain.dat", EntryKind::file, 300, 0},
+        {"PLAIN.DAT", EntryKind::file, 300, 0},
+        {"Locked.dat", EntryKind::file, 3, fileAttribute::readOnly},
+        {"Folder.dat", EntryKind::other, 0, 0},
+        {"Dangling.dat", EntryKind::other, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EntryInfo info;
+        lookUpEntry(c.name, info);
+        EXPECT_EQ(info.kind, c.kind) << c.name;
+        EXPECT_EQ(info.size, c.size) << c.name;
+        EXPECT_EQ(info.attributes, c.attributes) << c.name;
+    }
+    chmod("Locked.dat", 0644);
+}
+
+// One change of the installation at a time: another program that takes
+// the directory's lock (its own open of the directory) is refused while
+// this one holds it, also between nested calls, and gets it once it is
+// given back.
+TEST_F(FilesTest, TheInstallationIsHeldByOneProgramAtATime) {
+    auto anotherProgramGetsIt = [] {
+        pid_t child = fork();
+        if (child == 0) {
+            int fd = open(".", O_RDONLY | O_DIRECTORY);
+            _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    ASSERT_TRUE(lockInstallation(false));
+    EXPECT_FALSE(anotherProgramGetsIt()) << "held";
+    ASSERT_TRUE(lockInstallation(false));  // nested
+    unlockInstallation();
+    EXPECT_FALSE(anotherProgramGetsIt()) << "still held after the inner unlock";
+    unlockInstallation();
+    EXPECT_TRUE(anotherProgramGetsIt()) << "given back";
+}

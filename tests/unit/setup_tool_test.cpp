@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,10 @@ bool terminal = false;
 std::string keys;  // for readSecretKey
 size_t keyPosition = 0;
 bool hasInputLine = false;
-std::string inputLine;  // for readInputLine (without its line end)
+std::string inputLine;  // standard input: this line and LF
+bool rawInputGiven = false;
+std::string rawInput;   // standard input byte for byte, instead of the line
+size_t inputPosition = 0;
 bool terminalLock = false;  // the lock in a terminal, else the lock on DOS
 bool dos = false;           // the tool's names and help as on DOS
 int replaceCalls = 0;
@@ -51,6 +56,9 @@ void reset() {
     keyPosition = 0;
     hasInputLine = false;
     inputLine.clear();
+    rawInputGiven = false;
+    rawInput.clear();
+    inputPosition = 0;
     replaceCalls = 0;
     terminalLock = false;
     dos = false;
@@ -77,16 +85,18 @@ bool readSecretKey(uint8_t& key) {
     return true;
 }
 
-bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& tooLong) {
-    if (!fake::hasInputLine) return false;
-    length = 0;
-    tooLong = false;
-    for (char c : fake::inputLine) {
-        if (length < capacity) line[length++] = static_cast<uint8_t>(c);
-        else tooLong = true;
-    }
+bool readInputByte(uint8_t& byte) {
+    std::string input = fake::rawInputGiven ? fake::rawInput
+                        : fake::hasInputLine ? fake::inputLine + "\n"
+                                             : std::string();
+    if (fake::inputPosition >= input.size()) return false;
+    byte = static_cast<uint8_t>(input[fake::inputPosition++]);
     return true;
 }
+
+int inputCharacter(uint8_t lead) { return lead; }
+
+TextView clearReadOnlyCommand() { return TEXT("chmod u+w "); }
 
 uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count) {
     return fake::terminalLock ? static_cast<uint16_t>(firstKeyNotGiven(keys, count)) : count;
@@ -154,6 +164,10 @@ std::string settingsBytes(const std::vector<std::string>& texts) {
     return s;
 }
 
+void emptyDirectoryForTest() {
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+}
+
 class SetupRun : public fixture::SimTest {
 protected:
     void SetUp() override {
@@ -184,7 +198,7 @@ protected:
     // None of the tool's temporary or backup files is left.
     static void expectNoWorkFiles() {
         for (const char* n : {"Vestrik.n00", "Vestrik.n01", "Vestrik.n02", "Vestrik.n03", "Vestrik.o00", "Vestrik.o01",
-                              "Vestrik.o02", "Vestrik.o03"})
+                              "Vestrik.o02", "Vestrik.o03", "Vestrik.m00"})
             EXPECT_FALSE(present(n)) << n;
     }
 };
@@ -435,18 +449,43 @@ TEST_F(SetupRun, ANewLockoutTimeLeavesThePendingValueAsItWas) {
     EXPECT_NE(fake::err.find(toCp437("das Paßwort ist leer")), std::string::npos) << fake::err;
 }
 
-TEST_F(SetupRun, UnreadableFilesGiveTheDefaultsAndNothingPending) {
+TEST_F(SetupRun, AnUnreadableSettingsFileGivesTheDefaults) {
     writeFile("Vestrik.002", std::string(7, '\x01'));  // cut short
-    writeFile("Vestrik.003", bytes({2, '3', '3', 2}));  // cut short before a whole pair
+    writeFile("Vestrik.003", defaultLockout);
     EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 0) << fake::err;
     EXPECT_EQ(readFile("Vestrik.002"), defaultSettings);
     EXPECT_EQ(readFile("Vestrik.003"), defaultLockout);
 }
 
-TEST_F(SetupRun, ALockoutFileCutShortKeepsItsLastWholePair) {
-    writeFile("Vestrik.003", bytes({2, '0', '1', 2, '0', '0', 2, '3', '3', 2, '3', '3', 2, '4'}));
-    EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 0) << fake::err;
-    EXPECT_EQ(readFile("Vestrik.003"), bytes({2, '3', '3', 2, '3', '3'}));
+// A Vestrik.003 that is not whole pairs of records may hold a pending
+// lockout: it is never replaced by one with nothing pending, not even with
+// a new lockout time; the tool writes nothing and shows what the file holds.
+TEST_F(SetupRun, ATornLockoutFileIsShownAndNothingIsWritten) {
+    struct Case {
+        std::string lockout;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {bytes({2, '0', '5', 2, '0'}), "5 Bytes: 02 30 35 02 30)"},
+        {bytes({2, '0', '5', 2}), "4 Bytes: 02 30 35 02)"},
+        {bytes({2, '0', '1', 2, '0', '0', 2, '3', '3', 2, '3', '3', 2, '4'}),
+         "14 Bytes: 02 30 31 02 30 30 02 33 33 02 33 33 ...)"},
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--password-stdin"}, {"--password-stdin", "--lockout", "7"}}) {
+            emptyDirectoryForTest();
+            fake::reset();
+            install("760", {"1", "3", "1", "9", "14", ""}, "05", "00");
+            writeFile("Vestrik.003", c.lockout);
+            EXPECT_EQ(runWithLine(args, "abc"), 1) << fake::err;
+            EXPECT_EQ(readFile("Vestrik.003"), c.lockout);
+            EXPECT_EQ(readFile("Vestrik.001"), record("760", 255));
+            EXPECT_NE(fake::err.find(c.shown), std::string::npos) << fake::err;
+            EXPECT_NE(fake::err.find("Reparatur"), std::string::npos) << fake::err;
+            expectNoWorkFiles();
+        }
+    }
 }
 
 TEST_F(SetupRun, AnEmptyLockoutFileGetsTheTimeTheLockAssumesForIt) {
@@ -883,40 +922,63 @@ const std::vector<std::pair<std::string, std::string>> workNew = {
 const std::vector<std::pair<std::string, std::string>> copies = {
     {"Vestrik.o01", "o1"}, {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"}};
 
+// The bytes of a mark of a change of files of two bytes each (as in the
+// table below), the old ones there or not.
+std::string markOf(bool hadOld) {
+    ChangeMark m;
+    for (int i = 0; i < 3; ++i) {
+        m.hadOld[i] = hadOld;
+        m.oldAttributes[i] = 0;
+        m.oldSize[i] = hadOld ? 2 : 0;
+        m.newSize[i] = 2;
+    }
+    uint8_t b[changeMarkSize];
+    encodeChangeMark(m, b);
+    return std::string(reinterpret_cast<const char*>(b), changeMarkSize);
+}
+
 std::vector<CutOff> cutOffs() {
     using V = std::vector<std::pair<std::string, std::string>>;
     V both = with(workNew, copies);
+    const std::string rewrite = markOf(true), first = markOf(false);
     return {
         {"a new file half written", with(oldFiles, {{"Vestrik.n01", "n"}}), false, ChangeOutcome::discarded},
         {"the copies half made", with(with(oldFiles, workNew), {{"Vestrik.o01", "o1"}, {"Vestrik.o02", "o"}}),
          false, ChangeOutcome::discarded},
-        {"the mark set", with(with(oldFiles, both), {{"Vestrik.n00", ""}}), true, ChangeOutcome::completed},
+        {"the mark half written", with(with(oldFiles, both), {{"Vestrik.m00", rewrite.substr(0, 20)}}), false,
+         ChangeOutcome::discarded},
+        {"the mark set", with(with(oldFiles, both), {{"Vestrik.n00", rewrite}}), true, ChangeOutcome::completed},
         {"one file in place",
          with(oldFiles, {{"Vestrik.001", "n1"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"}, {"Vestrik.o01", "o1"},
-                         {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"}, {"Vestrik.n00", ""}}),
+                         {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"}, {"Vestrik.n00", rewrite}}),
          true, ChangeOutcome::completed},
         {"DOS: an old file deleted, its new one not yet renamed",
          {{"Vestrik.001", "n1"}, {"Vestrik.003", "o3"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"},
-          {"Vestrik.o01", "o1"}, {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"}, {"Vestrik.n00", ""}},
+          {"Vestrik.o01", "o1"}, {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"}, {"Vestrik.n00", rewrite}},
          true, ChangeOutcome::completed},
-        {"all in place, copies being deleted", with(newFiles, {{"Vestrik.o03", "o3"}, {"Vestrik.n00", ""}}), true,
-         ChangeOutcome::completed},
+        {"all in place, copies being deleted", with(newFiles, {{"Vestrik.o03", "o3"}, {"Vestrik.n00", rewrite}}),
+         true, ChangeOutcome::completed},
         {"undo begun: both marks",
          with(oldFiles, {{"Vestrik.001", "n1"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"}, {"Vestrik.o01", "o1"},
-                         {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"}, {"Vestrik.n00", ""}, {"Vestrik.o00", ""}}),
+                         {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"}, {"Vestrik.n00", rewrite},
+                         {"Vestrik.o00", rewrite}}),
          false, ChangeOutcome::undone},
-        {"undo: a file half copied back",
-         with(oldFiles, {{"Vestrik.001", "o"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"}, {"Vestrik.o01", "o1"},
-                         {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"}, {"Vestrik.o00", ""}}),
+        {"undo: the first copy renamed back",
+         with(oldFiles, {{"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"}, {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"},
+                         {"Vestrik.o00", rewrite}}),
+         false, ChangeOutcome::undone},
+        {"DOS, undo: a new file deleted, its copy not yet renamed",
+         {{"Vestrik.002", "o2"}, {"Vestrik.003", "o3"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"},
+          {"Vestrik.o01", "o1"}, {"Vestrik.o02", "o2"}, {"Vestrik.o03", "o3"}, {"Vestrik.o00", rewrite}},
          false, ChangeOutcome::undone},
         {"undo done, work files being deleted", with(oldFiles, {{"Vestrik.n03", "n3"}, {"Vestrik.o03", "o3"}}),
          false, ChangeOutcome::discarded},
         {"a new installation, one file in place",
-         {{"Vestrik.001", "n1"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"}, {"Vestrik.n00", ""}}, true,
+         {{"Vestrik.001", "n1"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"}, {"Vestrik.n00", first}}, true,
          ChangeOutcome::completed},
-        {"a new installation undone", {{"Vestrik.001", "n1"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"},
-                                       {"Vestrik.o00", ""}},
-         false, ChangeOutcome::undone},
+        {"a new installation undone",
+         {{"Vestrik.001", "n1"}, {"Vestrik.n02", "n2"}, {"Vestrik.n03", "n3"}, {"Vestrik.o00", first}}, false,
+         ChangeOutcome::undone},
     };
 }
 
@@ -945,20 +1007,48 @@ void expectWhole(const CutOff& c) {
 
 }  // namespace
 
-TEST_F(SetupRun, AnyCommandOfTheToolFinishesAChangeCutOffAndSaysSo) {
+TEST_F(SetupRun, EachStateACutCanLeaveIsRepairedToAllOldOrAllNew) {
     for (const CutOff& c : cutOffs()) {
-        for (const char* command : {"--show", "--keep-password"}) {
-            emptyDirectory();
-            fake::reset();
-            lay(c);
-            run({command});
-            if (std::string(command) == "--show") expectWhole(c);
-            expectNoWorkFiles();
-            const char* said = c.expectNew ? "Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten."
-                                           : "Unterbrochene Einrichtung zurückgenommen: die bisherigen "
-                                             "Dateien gelten.";
-            EXPECT_NE(fake::out.find(toCp437(said)), std::string::npos) << c.what << " " << command << fake::out;
+        emptyDirectory();
+        lay(c);
+        ChangeOutcome outcome;
+        EXPECT_EQ(finishInterruptedChange(outcome), 0) << c.what;
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+        expectWhole(c);
+        expectNoWorkFiles();
+    }
+}
+
+TEST_F(SetupRun, AChangeOfTheToolFinishesAChangeCutOffAndSaysSo) {
+    for (const CutOff& c : cutOffs()) {
+        emptyDirectory();
+        fake::reset();
+        lay(c);
+        run({"--keep-password"});
+        expectNoWorkFiles();
+        const char* said = c.expectNew ? "Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten."
+                                       : "Unterbrochene Einrichtung zurückgenommen: die bisherigen "
+                                         "Dateien gelten.";
+        EXPECT_NE(fake::out.find(toCp437(said)), std::string::npos) << c.what << fake::out;
+    }
+}
+
+TEST_F(SetupRun, ShowingReportsAChangeCutOffAndChangesNothing) {
+    for (const CutOff& c : cutOffs()) {
+        emptyDirectory();
+        fake::reset();
+        lay(c);
+        run({"--show"});
+        for (const auto& f : c.files) EXPECT_EQ(readFile(f.first), f.second) << c.what << ": " << f.first;
+        for (const char* n : {"Vestrik.001", "Vestrik.002", "Vestrik.003", "Vestrik.n00", "Vestrik.o00"}) {
+            bool laid = false;
+            for (const auto& f : c.files) laid = laid || f.first == n;
+            EXPECT_EQ(present(n), laid) << c.what << ": " << n;
         }
+        const char* said = c.outcome == ChangeOutcome::discarded ? "Reste einer nicht begonnenen Einrichtung"
+                           : c.expectNew ? "setzt die neuen Dateien ein"
+                                         : "setzt die bisherigen Dateien wieder ein";
+        EXPECT_NE(fake::out.find(toCp437(said)), std::string::npos) << c.what << fake::out;
     }
 }
 
@@ -967,7 +1057,16 @@ TEST_F(SetupRun, TheLockFinishesAChangeCutOffBeforeItsCheckAndWaitsForEnter) {
     install("760", {"1", "3", "1", "9", "14", ""}, "00", "00");  // no review after the login
     writeFile("Vestrik.n01", record(abcCode, 255));
     writeFile("Vestrik.o01", record("760", 255));
-    writeFile("Vestrik.n00", "");
+    // The other two in place already, their copies not yet deleted.
+    writeFile("Vestrik.o02", readFile("Vestrik.002"));
+    writeFile("Vestrik.o03", readFile("Vestrik.003"));
+    ChangeMark m{{true, false, false}, {0, 0, 0}, {256, 0, 0}, {256, 0, 0}};
+    m.hadOld[1] = m.hadOld[2] = true;
+    m.oldSize[1] = m.newSize[1] = 18;
+    m.oldSize[2] = m.newSize[2] = 6;
+    uint8_t b[changeMarkSize];
+    encodeChangeMark(m, b);
+    writeFile("Vestrik.n00", std::string(reinterpret_cast<const char*>(b), changeMarkSize));
     sim::pushKeys("\r");  // the Enter after the notice
     sim::pushKeys("abc\r");
     std::string atFirstKey;
@@ -984,6 +1083,150 @@ TEST_F(SetupRun, TheLockFinishesAChangeCutOffBeforeItsCheckAndWaitsForEnter) {
     EXPECT_EQ(readFile("Vestrik.001"), record(abcCode, 255));
     expectNoWorkFiles();
     EXPECT_EQ(readFile("Logbuch.log").find(toCp437("Falsches")), std::string::npos);
+}
+
+// --- marks that do not fit the files -----------------------------------------------------------
+
+namespace {
+
+// A mark of a rewrite of the installation that install() lays out: every
+// file there before, with the sizes of the tool's files.
+ChangeMark rewriteMark() {
+    ChangeMark m;
+    const uint32_t sizes[3] = {256, 18, 6};
+    for (int i = 0; i < 3; ++i) {
+        m.hadOld[i] = true;
+        m.oldAttributes[i] = 0;
+        m.oldSize[i] = m.newSize[i] = sizes[i];
+    }
+    return m;
+}
+
+std::string bytesOf(const ChangeMark& m) {
+    uint8_t b[changeMarkSize];
+    encodeChangeMark(m, b);
+    return std::string(reinterpret_cast<const char*>(b), changeMarkSize);
+}
+
+struct Forged {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* directory;  // a directory of this name too, or nullptr
+    bool passwordReadOnly;
+};
+
+std::vector<Forged> forgedStates() {
+    const std::string whole = bytesOf(rewriteMark());
+    const std::string password = record(abcCode, 255), settings = settingsBytes({"1", "3", "1", "9", "14", ""});
+    const std::string lockout = bytes({2, '0', '1', 2, '0', '1'});
+    const std::vector<std::pair<std::string, std::string>> allNew = {
+        {"Vestrik.n01", password}, {"Vestrik.n02", settings}, {"Vestrik.n03", lockout}};
+    const std::vector<std::pair<std::string, std::string>> allCopies = {
+        {"Vestrik.o01", record("760", 255)}, {"Vestrik.o02", settings}, {"Vestrik.o03", lockout}};
+    ChangeMark noThird = rewriteMark();
+    noThird.hadOld[2] = false;
+    ChangeMark otherSize = rewriteMark();
+    otherSize.oldSize[0] = 300;
+    std::string flipped = whole;
+    flipped[5] = static_cast<char>(flipped[5] ^ 1);
+    return {
+        {"an empty Vestrik.o00", {{"Vestrik.o00", ""}}, nullptr, false},
+        {"an empty VESTRIK.O00", {{"VESTRIK.O00", ""}}, nullptr, false},
+        {"o00 and the copy of the password file alone", {{"Vestrik.o00", ""}, {"Vestrik.o01", password}}, nullptr,
+         false},
+        {"o00 and an empty o03", {{"Vestrik.o00", ""}, {"Vestrik.o03", ""}}, nullptr, false},
+        {"o00 and a directory Vestrik.o01", {{"Vestrik.o00", ""}}, "Vestrik.o01", false},
+        {"an empty n00 and n01, Vestrik.001 read-only", {{"Vestrik.n00", ""}, {"Vestrik.n01", password}}, nullptr,
+         true},
+        {"a whole forward mark, a copy missing",
+         with(allNew, {{"Vestrik.n00", whole}, {"Vestrik.o01", record("760", 255)}, {"Vestrik.o03", lockout}}),
+         nullptr, false},
+        {"a whole forward mark, a new file of another size",
+         with(with(allNew, allCopies), {{"Vestrik.n00", whole}, {"Vestrik.n02", settings.substr(1)}}), nullptr,
+         false},
+        {"a whole forward mark, a directory for a new file", with(allCopies, {{"Vestrik.n00", whole}}),
+         "Vestrik.n02", false},
+        {"a forward mark of a file that was not there, its copy there",
+         with(with(allNew, allCopies), {{"Vestrik.n00", bytesOf(noThird)}}), nullptr, false},
+        {"a backward mark whose sizes are not the files'", with(allNew, {{"Vestrik.o00", bytesOf(otherSize)}}),
+         nullptr, false},
+        {"a mark cut short", with(with(allNew, allCopies), {{"Vestrik.n00", whole.substr(0, 20)}}), nullptr, false},
+        {"a mark with a wrong check sum", with(with(allNew, allCopies), {{"Vestrik.n00", flipped}}), nullptr, false},
+    };
+}
+
+// The installation with a pending lockout of a minute, and the forged
+// files beside it.
+void layForged(const Forged& f) {
+    emptyDirectoryForTest();
+    install("760", {"1", "3", "1", "9", "14", ""}, "05", "01");
+    for (const auto& file : f.files) writeFile(file.first, file.second);
+    if (f.directory != nullptr) std::filesystem::create_directory(f.directory);
+    if (f.passwordReadOnly) ASSERT_EQ(::chmod("Vestrik.001", 0444), 0);
+}
+
+std::map<std::string, std::string> filesHere() {
+    std::map<std::string, std::string> m;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        m[e.path().filename().string()] = e.is_directory() ? "<directory>" : readFile(e.path().filename().string());
+    return m;
+}
+
+}  // namespace
+
+TEST_F(SetupRun, MarksThatDoNotFitTheFilesChangeNothingInTheToolOrTheLock) {
+    const std::string notice = "Reste einer Einrichtung passen nicht zu den Dateien: nichts geändert.";  // the screen's UTF-8
+    for (const Forged& f : forgedStates()) {
+        // The repair itself.
+        layForged(f);
+        auto before = filesHere();
+        ChangeOutcome outcome;
+        EXPECT_EQ(finishInterruptedChange(outcome), 0) << f.what;
+        EXPECT_EQ(outcome, ChangeOutcome::mismatch) << f.what;
+        EXPECT_EQ(filesHere(), before) << f.what;
+
+        // The tool: --show and a change report it, tell how to clear it,
+        // and change nothing.
+        for (const char* command : {"--show", "--keep-password"}) {
+            layForged(f);
+            fake::reset();
+            EXPECT_EQ(run({command}), 1) << f.what << " " << command;
+            EXPECT_EQ(filesHere(), before) << f.what << " " << command;
+            EXPECT_NE(fake::err.find("passen nicht zu Vestrik.001"), std::string::npos) << f.what << fake::err;
+            EXPECT_NE(fake::err.find(toCp437("die Reste löschen")), std::string::npos) << f.what << fake::err;
+        }
+
+        // The lock says so in one line, waits for Enter, and goes on with
+        // the installed files: the pending lockout runs, the password is
+        // the installed one.
+        layForged(f);
+        sim::reset();
+        sim::pushKeys("\r");
+        sim::pushKeys("x\r");
+        std::string atFirstKey;
+        bool lockoutShown = false;
+        sim::setObserver([&](sim::Event e, uint32_t) {
+            if (e == sim::Event::KeyRead && atFirstKey.empty()) atFirstKey = sim::screenText();
+            if (!lockoutShown && e == sim::Event::ClockRead)
+                lockoutShown = sim::screenText().find("ausgeschaltet") != std::string::npos;
+        });
+        sim::ProgramEnded ended = sim::runProgram();
+        sim::setObserver(nullptr);
+        EXPECT_NE(atFirstKey.find(notice), std::string::npos) << f.what << atFirstKey;
+        EXPECT_TRUE(lockoutShown) << f.what;
+        EXPECT_EQ(ended.ending, sim::Ending::Exit) << f.what;
+        // A read-only password file stops the lock with 5 when it is read,
+        // after the lockout, as it does without any mark.
+        EXPECT_EQ(ended.code, f.passwordReadOnly ? 5 : 0) << f.what;
+        auto after = filesHere();
+        before.erase("Vestrik.003");  // the lockout ran: nothing pending now
+        after.erase("Vestrik.003");
+        after.erase("Logbuch.log");
+        after.erase("Vestrik.004");
+        EXPECT_EQ(after, before) << f.what;
+        EXPECT_EQ(readFile("Vestrik.003"), bytes({2, '0', '5', 2, '0', '0'})) << f.what;
+        if (f.passwordReadOnly) ::chmod("Vestrik.001", 0644);
+    }
 }
 
 // --- help, version, permissions, error texts, spelling ---------------------------------------

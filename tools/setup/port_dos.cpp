@@ -32,9 +32,6 @@ void learnInput() {
     input.console = input.device && (info & 0x01) != 0;
 }
 
-// A CR ends a line; an LF right after it belongs to the same line end.
-bool lineFeedMayFollow;
-
 }  // namespace
 
 int setupArgumentCount() {
@@ -85,34 +82,17 @@ bool readSecretKey(uint8_t& key) {
     return true;
 }
 
-bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& tooLong) {
-    length = 0;
-    tooLong = false;
-    bool anything = false;
-    uint8_t byte;
-    while (readStandardInputByte(byte)) {
-        if (lineFeedMayFollow) {
-            lineFeedMayFollow = false;
-            if (byte == '\n') continue;
-        }
-        if (byte == 26) break;  // Ctrl-Z: the end of the input
-        anything = true;
-        if (byte == '\r') {
-            lineFeedMayFollow = true;
-            return true;
-        }
-        if (byte == '\n') return true;
-        if (length < capacity) line[length++] = byte;
-        else tooLong = true;
-    }
-    return anything;
-}
+bool readInputByte(uint8_t& byte) { return readStandardInputByte(byte); }
+
+int inputCharacter(uint8_t lead) { return lead; }
 
 TextView setupCommandName() { return TEXT("VSETUP"); }
 bool setupHelpInPages() { return true; }
 
 // DOS reads every key it can type as it was typed.
 uint16_t firstKeyTheLockCannotReceive(const uint8_t*, uint16_t count) { return count; }
+
+TextView clearReadOnlyCommand() { return TEXT("ATTRIB -R "); }
 
 void setupExit(uint8_t code) { endProgram(code); }
 

@@ -36,21 +36,12 @@ void restoreTerminal() {
     terminalIsRaw = 0;
 }
 
+// Reset to the default on entry: raised again, the signal ends the tool
+// as it would have without the handler.
 void onSignal(int signalNumber) {
     restoreTerminal();
-    signal(signalNumber, SIG_DFL);
     raise(signalNumber);
-}
-
-void watchSignals() {
-    const int endings[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS};
-    for (int s : endings) {
-        struct sigaction action;
-        memset(&action, 0, sizeof action);
-        action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(s, &action, nullptr);
-    }
+    _exit(128 + signalNumber);
 }
 
 // Raw input as the lock reads its keyboard: no echo, no line editing, no
@@ -184,50 +175,31 @@ bool readSecretKey(uint8_t& key) {
     return true;
 }
 
-bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& tooLong) {
+bool readInputByte(uint8_t& byte) {
+    // A terminal given as standard input is read in its line mode.
     restoreTerminal();
-    length = 0;
-    tooLong = false;
-    bool anything = false;
-    uint8_t byte;
-    while (readByte(byte)) {
-        anything = true;
-        if (byte == '\n' || byte == '\r') return true;
-        uint32_t cp = byte;
-        if (byte >= 0x80) {
-            // A UTF-8 sequence of 2 or 3 bytes (code page 437 has nothing beyond).
-            int more = (byte & 0xE0) == 0xC0 ? 1 : (byte & 0xF0) == 0xE0 ? 2 : -1;
-            cp = more == 1 ? (byte & 0x1Fu) : (byte & 0x0Fu);
-            for (int i = 0; i < more; ++i) {
-                uint8_t next;
-                if (!readByte(next) || (next & 0xC0) != 0x80) {
-                    more = -1;
-                    break;
-                }
-                cp = (cp << 6) | (next & 0x3Fu);
-            }
-            int c = more < 0 ? -1 : cp437::fromCodePoint(cp);
-            if (c < 0) {
-                // Not a key of the PC keyboard: the line cannot be a password.
-                memset(line, 0, capacity);
-                length = 0;
-                static const char text[] =
-                    "Die Eingabe enth\xc3\xa4lt ein Zeichen, das es in Code Page 437 nicht gibt "
-                    "(oder kein g\xc3\xbcltiges UTF-8). Nichts geschrieben.\n";
-                writeAll(STDERR_FILENO, reinterpret_cast<const uint8_t*>(text), sizeof text - 1);
-                setupExit(2);
-            }
-            cp = static_cast<uint32_t>(c);
-        }
-        if (length < capacity) line[length++] = static_cast<uint8_t>(cp);
-        else tooLong = true;
+    return readByte(byte);
+}
+
+int inputCharacter(uint8_t lead) {
+    if (lead < 0x80) return lead;
+    // A UTF-8 sequence of 2 or 3 bytes (code page 437 has nothing beyond).
+    int more = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : -1;
+    if (more < 0) return -1;
+    uint32_t cp = more == 1 ? (lead & 0x1Fu) : (lead & 0x0Fu);
+    for (int i = 0; i < more; ++i) {
+        uint8_t next;
+        if (!readByte(next) || (next & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (next & 0x3Fu);
     }
-    return anything;
+    return cp437::fromCodePoint(cp);
 }
 
 uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count) {
     return static_cast<uint16_t>(firstKeyNotGiven(keys, count));
 }
+
+TextView clearReadOnlyCommand() { return TEXT("chmod u+w "); }
 
 void setupExit(uint8_t code) {
     restoreTerminal();
@@ -240,7 +212,7 @@ void setupExit(uint8_t code) {
 int main(int argc, char** argv) {
     argumentTotal = argc;
     arguments = argv;
-    watchSignals();
+    catchEndingSignals(onSignal);
     atexit(restoreTerminal);
     setupMain();
 }

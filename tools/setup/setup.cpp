@@ -19,10 +19,17 @@
 //   Vestrik.n01/n02/n03 and the old ones copied to Vestrik.o01/o02/o03;
 //   then a mark is set and the new ones are put in place, and a failure on
 //   the way puts the old ones back. A run cut off at any instant is
-//   finished by the next run of the tool (any command but --help) or of
-//   the lock, to all new or all old files, which it says.
-// - Exit status 0 done, 1 a file could not be read or written, 2 a wrong
-//   command line or a password that was refused; nothing is written then.
+//   finished by the next run of the tool that changes the files or of the
+//   lock, to all new or all old files, which it says; --show only reports
+//   it. Marks that do not fit the files change nothing.
+// - One change at a time: the installation is held (Linux: a lock on the
+//   directory) from reading the files to the commit, never while the
+//   password is typed; what is kept of the installation is read then. A
+//   Vestrik.003 that cannot be read whole, a read-only file or a directory
+//   in a file's place stops the change before anything is written.
+// - Exit status 0 done, 1 a file could not be read or written (or may not
+//   be replaced, or the installation is busy), 2 a wrong command line or a
+//   password that was refused; nothing is written then.
 #include "src/base/version.h"
 #include "src/control/configuration_change.h"
 #include "src/entry/entry.h"
@@ -150,10 +157,61 @@ void addFileError(const char* name, uint16_t error) {
     addError(error);
 }
 
-// A change that an earlier run left unfinished is brought to its end first.
-void finishChangeCutOff() {
+// The installation is this run's alone from here to its end or to
+// releaseInstallation (Linux: no other run of the tool changes it, and the
+// lock writes Vestrik.003 only before or after); a run that finds it taken
+// changes nothing.
+void holdInstallation() {
+    if (lockInstallation(false)) return;
+    message.add(TEXT("Die Dateien in diesem Verzeichnis werden gerade geändert (eine andere Einrichtung "
+                     "oder die Sperre läuft): nichts geändert. Bitte danach noch einmal aufrufen."));
+    complain();
+    finish(exitFileError);
+}
+
+void releaseInstallation() { unlockInstallation(); }
+
+// Marks were found that do not fit the files.
+bool changeMismatch;
+
+// Marks that do not fit the files: what the user can do about them.
+void explainMismatch() {
+    message.add(TEXT("Reste einer unterbrochenen Einrichtung (Vestrik.n00 bis n03, Vestrik.o00 bis o03, "
+                     "Vestrik.m00) passen nicht zu Vestrik.001, Vestrik.002 und Vestrik.003: keine "
+                     "Datei wurde geändert, die Sperre arbeitet mit den drei Dateien, wie sie sind."));
+    complain();
+    message.add(TEXT("Stimmen die drei Dateien, so die Reste löschen (sie gehören zu keiner gültigen "
+                     "Einrichtung mehr); dann läuft die Einrichtung wieder."));
+    complain();
+}
+
+// A change that an earlier run left unfinished is brought to its end first;
+// with `examineOnly` (--show) it is only reported.
+void finishChangeCutOff(bool examineOnly) {
     ChangeOutcome outcome;
-    uint16_t error = finishInterruptedChange(outcome);
+    uint16_t error = finishInterruptedChange(outcome, examineOnly);
+    if (outcome == ChangeOutcome::mismatch) {
+        explainMismatch();
+        changeMismatch = true;
+        if (!examineOnly) {
+            printError(TEXT("Nichts geschrieben.\r\n"));
+            finish(exitFileError);
+        }
+        return;
+    }
+    if (examineOnly) {
+        if (outcome == ChangeOutcome::completed)
+            message.add(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
+                     "Sperre setzt die neuen Dateien ein."));
+        else if (outcome == ChangeOutcome::undone)
+            message.add(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
+                     "Sperre setzt die bisherigen Dateien wieder ein."));
+        else if (outcome == ChangeOutcome::discarded)
+            message.add(TEXT("Reste einer nicht begonnenen Einrichtung liegen vor: der nächste Aufruf ohne --show "
+                     "oder die Sperre löscht sie."));
+        if (outcome != ChangeOutcome::none) sayMessage();
+        return;
+    }
     if (outcome == ChangeOutcome::completed) {
         say(TEXT("Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten."));
     } else if (outcome != ChangeOutcome::none) {
@@ -321,6 +379,64 @@ void readInstallation() {
     passwordError = readExistingPassword();
     settingsError = readExistingSettings();
     lockoutError = readExistingLockout();
+}
+
+// "5 Bytes: 02 30 35 02 30": the size of a file and its first bytes in
+// hexadecimal.
+void addFileBytes(const char* name) {
+    EntryInfo entry;
+    lookUpEntry(name, entry);
+    message.addNumber(entry.size);
+    message.add(entry.size == 1 ? TEXT(" Byte") : TEXT(" Bytes"));
+    RecordFile file;
+    if (entry.size == 0 || openRecordFileForReading(file, name, 1) != 0) return;
+    message.add(":");
+    const char* const digits = "0123456789ABCDEF";
+    uint8_t byte;
+    for (uint16_t i = 0; i < 12 && readRecord(file, &byte) == 0; ++i) {
+        message.addChar(' ');
+        message.addChar(static_cast<uint8_t>(digits[byte >> 4]));
+        message.addChar(static_cast<uint8_t>(digits[byte & 15]));
+    }
+    if (entry.size > 12) message.add(" ...");
+    closeRecordFile(file);
+}
+
+// A Vestrik.003 that cannot be read whole holds a pending lockout that
+// nobody knows: the tool writes nothing rather than a cleared one.
+void refuseUnreadableLockout() {
+    if (lockoutError == 0 || missing(lockoutError)) return;
+    message.add(TEXT("Vestrik.003 läßt sich nicht ganz lesen ("));
+    addError(lockoutError);
+    message.add(TEXT("; die Datei hält "));
+    addFileBytes(fileNames[2]);
+    message.add(TEXT("). Eine anhängige Sperre darin ginge verloren: nichts geschrieben."));
+    complain();
+    message.add(TEXT("Reparatur: Vestrik.003 auf zwei Einträge zu 3 Bytes bringen, etwa 02 30 35 02 30 35 "
+                     "(5 Minuten Sperrzeit, Sperre anhängig) oder 02 30 35 02 30 30 (nichts anhängig), "
+                     "oder die Datei löschen, wenn keine Sperre anhängig ist; dann den Aufruf wiederholen."));
+    complain();
+    finish(exitFileError);
+}
+
+// A file a change could not replace stops it before anything is written.
+void refuseObstacle() {
+    int file;
+    Obstacle obstacle = findObstacle(file);
+    if (obstacle == Obstacle::none) return;
+    message.add(fileNames[file]);
+    if (obstacle == Obstacle::readOnly) {
+        message.add(TEXT(" ist schreibgeschützt (Attribut R) und kann nicht ersetzt werden; den Schutz "
+                         "aufheben, etwa mit: "));
+        message.add(clearReadOnlyCommand());
+        message.add(fileNames[file]);
+    } else {
+        message.add(TEXT(" ist keine Datei (ein Verzeichnis?) und kann nicht ersetzt werden; es umbenennen "
+                         "oder entfernen"));
+    }
+    message.add(TEXT(". Nichts geschrieben."));
+    complain();
+    finish(exitFileError);
 }
 
 // --- showing an installation -------------------------------------------------------
@@ -544,16 +660,63 @@ uint16_t promptForPassword() {
     return count;
 }
 
+// The password as one line of standard input, by one rule on every
+// platform, so that every password the lock takes from its keyboard can be
+// given in a file:
+// - CR or LF ends the line;
+// - a byte 0 is the first key of an extended key, and the byte after it,
+//   whatever it is, its scan code;
+// - Ctrl-Z (26) as the last byte of the input is the end-of-file mark that
+//   DOS editors write, not a key; anywhere else it is the key Ctrl-Z;
+// - any other byte is the key of its character (Linux: UTF-8 read as code
+//   page 437).
 uint16_t passwordFromInput() {
-    uint16_t length = 0;
-    bool tooLong = false;
-    if (!readInputLine(inputLine, sizeof inputLine, length, tooLong)) {
+    uint16_t count = 0;
+    bool lineGiven = false;  // a key or a line end came
+    auto addKey = [&count](uint8_t key) {
+        if (count < sizeof inputLine) inputLine[count] = key;
+        if (count < 0xFFFF) ++count;
+    };
+    uint8_t byte;
+    bool more = readInputByte(byte);
+    while (more) {
+        lineGiven = true;
+        if (byte == '\r' || byte == '\n') break;
+        if (byte == 26) {
+            more = readInputByte(byte);
+            if (!more) {
+                lineGiven = count > 0;
+                break;
+            }
+            addKey(26);
+            continue;
+        }
+        if (byte == 0) {
+            addKey(0);
+            if (!readInputByte(byte)) {
+                message.add(TEXT("Die Eingabe endet mit einem Nullbyte ohne den Scancode danach (eine "
+                                 "Sondertaste ist das Byte 0 und ihr Scancode)."));
+                refuse();
+            }
+            addKey(byte);
+        } else {
+            int c = inputCharacter(byte);
+            if (c < 0) {
+                message.add(TEXT("Die Eingabe enthält ein Zeichen, das es in Code Page 437 nicht gibt "
+                                 "(oder kein gültiges UTF-8)."));
+                refuse();
+            }
+            addKey(static_cast<uint8_t>(c));
+        }
+        more = readInputByte(byte);
+    }
+    if (!lineGiven) {
         message.add(TEXT("Kein Paßwort auf der Standardeingabe (eine Zeile erwartet)."));
         refuse();
     }
-    acceptKeys(inputLine, length, newPassword);
+    acceptKeys(inputLine, count, newPassword);
     wipe(inputLine, sizeof inputLine);
-    return length;
+    return count;
 }
 
 // --- writing ---------------------------------------------------------------------------
@@ -613,8 +776,8 @@ void writeInstallation() {
     if (!undone) {
         addFileError(installedFileName(failed), error);
         complain();
-        message.add(TEXT("Achtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf (auch "
-                         "--show) oder die Sperre führt sie zu Ende oder nimmt sie zurück."));
+        message.add(TEXT("Achtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf, der die "
+                         "Dateien ändert, oder die Sperre führt sie zu Ende oder nimmt sie zurück."));
         complain();
         finish(exitFileError);
     }
@@ -716,8 +879,13 @@ void setupMain() {
             finish(exitFileError);
         }
     }
-    finishChangeCutOff();
-    if (options.show) finish(showInstallation() ? exitDone : exitFileError);
+    if (options.show) {
+        // A cut-off change is reported, not finished: showing changes nothing.
+        holdInstallation();
+        finishChangeCutOff(true);
+        bool whole = showInstallation();
+        finish(whole && !changeMismatch ? exitDone : exitFileError);
+    }
 
     if (!options.passwordStdin && !options.keepPassword && !inputIsTerminal()) {
         message.add(TEXT("Die Standardeingabe ist kein Terminal: --password-stdin oder "
@@ -725,6 +893,22 @@ void setupMain() {
         refuse();
     }
 
+    // A change cut off is finished before the password is asked for; the
+    // installation is not held while the password is typed.
+    holdInstallation();
+    finishChangeCutOff(false);
+    releaseInstallation();
+
+    uint16_t keys = 0;
+    if (options.passwordStdin) keys = passwordFromInput();
+    else if (!options.keepPassword) keys = promptForPassword();
+
+    // From reading the installation to the commit, the files are this
+    // run's: what is kept of them (the settings not given, the pending
+    // lockout, a kept password) is what lies on disk when the new files
+    // are written.
+    holdInstallation();
+    finishChangeCutOff(false);
     readInstallation();
     if (options.keepPassword && passwordError != 0) {
         addFileError(fileNames[0], passwordError);
@@ -733,12 +917,10 @@ void setupMain() {
         printError(TEXT("Nichts geschrieben.\r\n"));
         finish(exitFileError);
     }
+    refuseUnreadableLockout();
+    refuseObstacle();
     composeTexts();
-
-    uint16_t keys = 0;
     if (options.keepPassword) newPassword = existingPassword;
-    else if (options.passwordStdin) keys = passwordFromInput();
-    else keys = promptForPassword();
     wipe(&existingPassword, sizeof existingPassword);
 
     warnings(keys);

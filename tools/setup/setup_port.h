@@ -24,11 +24,13 @@ bool inputIsTerminal();
 // at the end of input.
 bool readSecretKey(uint8_t& key);
 
-// One line of standard input (up to CR or LF, which are not stored), as
-// code page 437 bytes (the host converts UTF-8). At most `capacity` bytes
-// are kept; `tooLong` tells whether more were there. Returns false when the
-// input ended before any byte of the line.
-bool readInputLine(uint8_t* line, uint16_t capacity, uint16_t& length, bool& tooLong);
+// One byte of standard input as it comes; false at its end.
+bool readInputByte(uint8_t& byte);
+
+// The code page 437 character whose text on standard input begins with
+// the byte `lead`, the rest of it read (Linux: a UTF-8 sequence; DOS: the
+// byte itself); -1 when the bytes are no character of code page 437.
+int inputCharacter(uint8_t lead);
 
 // The first of the password keys that the lock of this platform cannot
 // receive as typed, or `count` when it receives them all. DOS: every key
@@ -40,6 +42,10 @@ uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count);
 // the command line above and the prompt below (DOS).
 TextView setupCommandName();
 bool setupHelpInPages();
+
+// The command that clears a file's read-only attribute, to be followed by
+// the file's name: "ATTRIB -R " (DOS), "chmod u+w " (Linux).
+TextView clearReadOnlyCommand();
 
 [[noreturn]] void setupExit(uint8_t code);
 

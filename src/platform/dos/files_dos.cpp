@@ -248,6 +248,25 @@ bool anyFileExists(const char* const* names, int count) {
     return false;
 }
 
+void lookUpEntry(const char* name, EntryInfo& info) {
+    info = EntryInfo{EntryKind::none, 0, 0};
+    if (name == nullptr || name[0] == 0) return;
+    if (!findEntry(name, attributeHidden | attributeSystem | attributeDirectory, 0)) return;
+    uint8_t attributes = findData[0x15];
+    if (attributes & (attributeDirectory | attributeVolume)) {
+        info.kind = EntryKind::other;
+        return;
+    }
+    info.kind = EntryKind::file;
+    info.attributes = attributes;
+    info.size = static_cast<uint32_t>(findData[0x1A]) | (static_cast<uint32_t>(findData[0x1B]) << 8) |
+                (static_cast<uint32_t>(findData[0x1C]) << 16) | (static_cast<uint32_t>(findData[0x1D]) << 24);
+}
+
+// DOS runs one program at a time: no other can change the files meanwhile.
+bool lockInstallation(bool) { return true; }
+void unlockInstallation() {}
+
 
 // --- whole files ---------------------------------------------------------------------
 
@@ -264,6 +283,16 @@ uint16_t callWithName(uint16_t function, const char* name) {
 }  // namespace
 
 uint16_t deleteFile(const char* name) { return callWithName(0x4100, name); }
+
+// Set attributes (4301h): CX the new ones.
+uint16_t setFileAttributes(const char* name, uint8_t attributes) {
+    Registers r{};
+    r.ax = 0x4301;
+    r.cx = attributes;
+    r.dx = nearAddress(name);
+    intcall(0x21, r);
+    return r.carry ? r.ax : 0;
+}
 
 // DOS renames (56h) only to a name that is free: the old `to` goes first.
 uint16_t renameFile(const char* from, const char* to) {

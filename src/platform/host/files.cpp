@@ -28,6 +28,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -563,6 +564,68 @@ bool anyFileExists(const char* const* names, int count) {
     for (int i = 0; i < most; ++i)
         if (matched[i][0] != 0 && isPlainFile(matched[i])) return true;
     return false;
+}
+
+void lookUpEntry(const char* name, EntryInfo& info) {
+    info = EntryInfo{EntryKind::none, 0, 0};
+    if (name == nullptr || *name == 0) return;
+    Path path;
+    if (!resolveName(name, path)) {
+        info.kind = EntryKind::other;
+        return;
+    }
+    struct stat st;
+    if (stat(path.text, &st) != 0) {
+        // A link to nothing is still something under the name.
+        if (errno != ENOENT || entryExists(path.text)) info.kind = EntryKind::other;
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        info.kind = EntryKind::other;
+        return;
+    }
+    info.kind = EntryKind::file;
+    info.size = static_cast<uint32_t>(st.st_size);
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) info.attributes = fileAttribute::readOnly;
+}
+
+uint16_t setFileAttributes(const char*, uint8_t) { return 0; }
+
+// --- one change at a time ------------------------------------------------------------
+
+namespace {
+int installationLock = -1;  // the directory's descriptor while the lock is held
+int lockDepth = 0;
+}  // namespace
+
+bool lockInstallation(bool wait) {
+    if (lockDepth > 0) {
+        ++lockDepth;
+        return true;
+    }
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        // A directory that cannot be opened cannot be changed by anyone else
+        // through it either: the files' own operations report what fails.
+        ++lockDepth;
+        return true;
+    }
+    int result;
+    do result = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+    while (result != 0 && errno == EINTR);
+    if (result != 0 && errno == EWOULDBLOCK) {
+        close(fd);
+        return false;
+    }
+    installationLock = result == 0 ? fd : (close(fd), -1);
+    ++lockDepth;
+    return true;
+}
+
+void unlockInstallation() {
+    if (lockDepth == 0 || --lockDepth > 0) return;
+    if (installationLock >= 0) close(installationLock);  // the close gives the lock back
+    installationLock = -1;
 }
 
 // --- whole files ---------------------------------------------------------------------

@@ -492,11 +492,22 @@ bool handle(int signalNumber, void (*handler)(int), int flags, struct sigaction*
     return sigaction(signalNumber, &action, old) == 0;
 }
 
-void watchSignals() {
-    const int fatal[] = {SIGTERM, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGXCPU, SIGXFSZ,
-                         SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2,
-                         // until the break key is off:
-                         SIGINT, SIGQUIT, SIGHUP};
+}  // namespace
+
+bool signalEndsProgram(int signalNumber) {
+    switch (signalNumber) {
+    case SIGKILL: case SIGSTOP:                              // cannot be caught
+    case SIGCHLD: case SIGURG: case SIGWINCH: case SIGCONT:  // ignored by default
+    case SIGTSTP: case SIGTTIN: case SIGTTOU:                // stop, the terminal set again at SIGCONT
+        return false;
+    default: break;
+    }
+    // 32 and 33 belong to the C library's threads; SIGRTMIN is the first
+    // real-time signal left to programs.
+    return (signalNumber >= 1 && signalNumber < 32) || (signalNumber >= SIGRTMIN && signalNumber <= SIGRTMAX);
+}
+
+void catchEndingSignals(void (*handler)(int)) {
     // A signal the program was started with ignored stays ignored. Each
     // handler is set in the same call that tells the old one, and an
     // ignored signal gets its old one back; signals wait meanwhile, so
@@ -504,12 +515,19 @@ void watchSignals() {
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
-    for (int s : fatal) {
+    for (int s = 1; s <= SIGRTMAX; ++s) {
+        if (!signalEndsProgram(s)) continue;
         struct sigaction old;
-        if (handle(s, onFatalSignal, SA_RESETHAND | SA_NODEFER, &old) && old.sa_handler == SIG_IGN)
+        if (handle(s, handler, SA_RESETHAND | SA_NODEFER, &old) && old.sa_handler == SIG_IGN)
             sigaction(s, &old, nullptr);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+namespace {
+
+void watchSignals() {
+    catchEndingSignals(onFatalSignal);
     handle(SIGTSTP, SIG_IGN, 0);
     handle(SIGPIPE, SIG_IGN, 0);  // a vanished reader is a failed write, no death
     handle(SIGWINCH, onSizeChange, SA_RESTART);

@@ -27,3 +27,14 @@ bool writeAll(int fd, const char* data, size_t length);
 // away. Idempotent, safe in a signal handler; does nothing when the
 // console never took the terminal.
 void terminalRestore();
+
+// Whether a signal left to its default ends the program and may be caught:
+// every one but SIGKILL and SIGSTOP, the real-time ones included (from
+// SIGRTMIN, past the two the C library keeps for itself); not those that
+// are ignored or stop the program by default.
+bool signalEndsProgram(int signalNumber);
+
+// Sets `handler`, reset to the default on entry (so that raising the signal
+// again ends the program), for every signal that signalEndsProgram names,
+// except those the program was started with ignored. Cannot fail.
+void catchEndingSignals(void (*handler)(int));

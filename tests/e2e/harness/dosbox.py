@@ -400,6 +400,23 @@ def settings_file(*texts: bytes) -> bytes:
     return b"".join(short_string_record(t, 2) for t in texts)
 
 
+def change_mark(old: list[bytes | None], new: list[bytes], attributes: tuple[int, int, int] = (0, 0, 0)) -> bytes:
+    """The mark of a change of the three files (Vestrik.n00 or .o00): the
+    old files (None: not there) with their attributes, and the new ones.
+    Its bytes: "VM", 1, for each file 1 or 0 (there before), the
+    attributes, the old size and the new size (4 bytes each, lowest first),
+    then Fletcher's 16-bit sum of those bytes, lowest first."""
+    body = bytearray(b"VM\x01")
+    for was, now, attrs in zip(old, new, attributes):
+        body += bytes([0 if was is None else 1, attrs if was is not None else 0])
+        body += len(was or b"").to_bytes(4, "little") + len(now).to_bytes(4, "little")
+    a = b = 0
+    for byte in body:
+        a = (a + byte) % 255
+        b = (b + a) % 255
+    return bytes(body) + bytes([a, b])
+
+
 def parse_arguments(argv: list[str] | None = None):
     import argparse
 
