@@ -38,6 +38,7 @@ add_com_program(VSETUP ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_DOS_SOURCES})
 
 # Test-only programs (never shipped), run by the end-to-end tests in DOSBox.
 add_com_program(CLOCKREP tests/dos/clockrep.cpp ${NUMBER_REPORT_SOURCES})
+add_com_program(CRYPTVEC tests/dos/cryptvec.cpp ${CRYPTO_REPORT_SOURCES})
 add_com_program(CONSEQ tests/dos/conseq.cpp ${CONSOLE_SEQUENCE_SOURCES})
 add_com_program(DLYBENCH tests/dos/dlybench.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(KEYSTUFF tests/dos/keystuff.cpp)

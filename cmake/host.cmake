@@ -52,6 +52,10 @@ add_executable(conseq-sim tests/dos/host/conseq_sim.cpp ${CONSOLE_SEQUENCE_SOURC
 target_link_libraries(conseq-sim PRIVATE vestrik_system vestrik_sim vestrik_host_files)
 add_executable(svcseq-host tests/dos/host/svcseq_host.cpp ${SERVICE_SEQUENCE_SOURCES})
 target_link_libraries(svcseq-host PRIVATE vestrik_system vestrik_sim vestrik_host_files)
+# cryptvec-host runs the password hash over a file of vectors, as
+# CRYPTVEC.COM does in DOSBox.
+add_executable(cryptvec-host tests/dos/host/cryptvec_host.cpp ${CRYPTO_REPORT_SOURCES})
+target_link_libraries(cryptvec-host PRIVATE vestrik_system vestrik_sim vestrik_host_files)
 # terminal-replay draws given screens with the host's terminal renderer.
 add_executable(terminal-replay tests/host/terminal_replay.cpp)
 target_link_libraries(terminal-replay PRIVATE vestrik_system vestrik_host_platform vestrik_keydecode vestrik_host_files)

@@ -8,10 +8,12 @@
 set(VESTRIK_SYSTEM_SOURCES
     src/base/decimal.cpp
     src/config/config.cpp
+    src/config/password_form.cpp
     src/control/configuration_change.cpp
     src/control/help.cpp
     src/control/installation.cpp
     src/control/main_flow.cpp
+    src/crypto/sha256.cpp
     src/entry/key_table.cpp
     src/entry/prompt.cpp
     src/lockout/countdown.cpp
@@ -70,6 +72,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/configuration_change_test.cpp
     tests/unit/console_sequence_test.cpp
     tests/unit/console_test.cpp
+    tests/unit/crypto_test.cpp
     tests/unit/files_test.cpp
     tests/unit/help_test.cpp
     tests/unit/host_keydecode_test.cpp
@@ -94,6 +97,7 @@ set(UNIT_TEST_SOURCES
 set(CONSOLE_SEQUENCE_SOURCES tests/shared/console_sequence.cpp)
 set(SERVICE_SEQUENCE_SOURCES tests/shared/service_sequence.cpp)
 set(NUMBER_REPORT_SOURCES tests/shared/number_report.cpp)
+set(CRYPTO_REPORT_SOURCES tests/shared/crypto_report.cpp)
 
 # End-to-end tests: each is one CTest test.
 set(E2E_TESTS
@@ -116,6 +120,7 @@ set(E2E_TESTS
     test_host_screen
     test_install
     test_lock_help
+    test_password_hash
     test_power_cut
     test_readme_sizes
     test_scenarios
