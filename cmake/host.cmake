@@ -7,7 +7,7 @@ add_library(vestrik_system OBJECT ${VESTRIK_SYSTEM_SOURCES})
 add_library(vestrik_host_files OBJECT ${HOST_FILE_SOURCES})
 add_library(vestrik_keydecode OBJECT ${HOST_KEYDECODE_SOURCES})
 # The configuration tool's core, over the port of setup_port.h.
-add_library(vestrik_setup OBJECT ${VESTRIK_SETUP_SOURCES})
+add_library(vestrik_setup OBJECT ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_PASSWORD_HOST_SOURCES})
 add_library(vestrik_host_platform OBJECT ${HOST_PLATFORM_SOURCES})
 
 # What a program uses of the C++ runtime is linked in, and the system's libc

@@ -35,10 +35,14 @@ set(VESTRIK_SYSTEM_SOURCES
 # shares with the lock come from the system code above), and its port to
 # each platform.
 set(VESTRIK_SETUP_SOURCES
+    tools/setup/password_store.cpp
     tools/setup/setup.cpp
     tools/setup/setup_core.cpp)
 set(VESTRIK_SETUP_HOST_SOURCES tools/setup/port_host.cpp)
-set(VESTRIK_SETUP_DOS_SOURCES tools/setup/port_dos.cpp)
+set(VESTRIK_SETUP_DOS_SOURCES tools/setup/port_dos.cpp tools/setup/password_dos.cpp)
+# The hashed password's salt and default count on Linux, in the tool's
+# core there (the unit tests run the tool with them).
+set(VESTRIK_SETUP_PASSWORD_HOST_SOURCES tools/setup/password_host.cpp)
 
 # The Linux platform: POSIX files, environment and search (shared with the
 # simulated machine), the terminal's key decoder (shared with the setup

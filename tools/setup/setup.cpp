@@ -349,10 +349,12 @@ void showPassword() {
         message.add(missing(passwordError) ? TEXT("fehlt") : TEXT("unlesbar"));
     } else if (existingPassword.length == 0) {
         message.add(TEXT("leer (Enter allein öffnet die Sperre)"));
-    } else if (!passwordCodeReachable(existingPassword)) {
+    } else if (formOf(existingPassword) == PasswordForm::damagedHash) {
+        message.add(TEXT("beschädigt (ein Hash-Eintrag, der sich nicht lesen läßt: keine Eingabe paßt dazu)"));
+    } else if (storedPasswordDamaged(existingPassword)) {
         message.add(TEXT("beschädigt (keine Eingabe paßt dazu)"));
     } else {
-        message.add(TEXT("gesetzt"));
+        describeStoredPassword(existingPassword.view(), message);
     }
     wipe(&existingPassword, sizeof existingPassword);
     sayMessage();
@@ -483,7 +485,9 @@ uint16_t readEntry(TextView prompt, uint8_t* keys) {
     uint16_t count = 0;
     for (;;) {
         uint8_t key;
-        if (!readSecretKey(key)) {
+        bool read = readSecretKey(key);
+        noteSecretKeyTiming();
+        if (!read) {
             printOut(TEXT("\r\n"));
             message.add(TEXT("Die Eingabe endete vor Enter."));
             refuse();
@@ -656,7 +660,7 @@ void warn(TextView text) {
 
 void warnings(uint16_t keys) {
     if (options.keepPassword) {
-        if (newPassword.length != 0 && !passwordCodeReachable(newPassword))
+        if (storedPasswordDamaged(newPassword))
             warn(TEXT("das behaltene Paßwort ist beschädigt; keine Eingabe paßt dazu."));
     } else if (keys == maxPasswordKeys) {
         warn(TEXT("mit 21 Tasten endet die Eingabe an der Sperre bei der 21. Taste von selbst, ohne Enter."));
@@ -726,6 +730,8 @@ void setupMain() {
         printError(TEXT("Nichts geschrieben.\r\n"));
         finish(exitFileError);
     }
+    PasswordForm installedForm = passwordError == 0 ? formOf(existingPassword) : PasswordForm::codes;
+    if (!passwordStoreAllowed(options.store, installedForm, options.keepPassword, message)) refuse();
     composeTexts();
 
     uint16_t keys = 0;
@@ -735,6 +741,7 @@ void setupMain() {
     wipe(&existingPassword, sizeof existingPassword);
 
     warnings(keys);
+    composeStoredPassword(options.store, installedForm, newPassword);
     writeInstallation();
     wipeSecrets();
 
