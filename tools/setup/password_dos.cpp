@@ -58,6 +58,8 @@ uint32_t clocksSince(const Instant& start) {
 
 void noteSecretKeyTiming() { addInstant(); }
 
+TextView defaultIterationsHelp() { return TEXT("1 s dieses PCs"); }
+
 void newPasswordSalt(uint8_t* salt) {
     addInstant();
     // The real-time clock: seconds, minutes, hours, day, month, year and

@@ -21,4 +21,8 @@ void newPasswordSalt(uint8_t* salt) {
 
 uint32_t defaultPasswordIterations() { return iterationsForA386; }
 
+static_assert(iterationsForA386 == 185, "the help names the default count");
+
+TextView defaultIterationsHelp() { return TEXT("185 = 1 s am 386"); }
+
 void noteSecretKeyTiming() {}

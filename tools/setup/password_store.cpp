@@ -118,7 +118,7 @@ void describeStoredPassword(TextView stored, Message& m) {
     HashedPassword fields;
     m.add(TEXT("gesetzt"));
     if (decodePasswordForm(stored, fields) != PasswordForm::hashed) return;
-    m.add(TEXT(", als Hash (--store hashed: PBKDF2-HMAC-SHA-256, "));
+    m.add(TEXT(", als Hash (--store hashed, "));
     m.addNumber(fields.iterations);
     m.add(fields.iterations == 1 ? TEXT(" Durchlauf)") : TEXT(" Durchläufe)"));
 }

@@ -63,6 +63,8 @@ void newPasswordSalt(uint8_t* salt);
 // The default count: the host's is iterationsForA386; DOS measures this PC
 // and gives the count of about one second on it.
 uint32_t defaultPasswordIterations();
+// The default count as the help gives it: "185" (Linux), "1 s" (DOS).
+TextView defaultIterationsHelp();
 // Called at every key typed at the password prompt: DOS mixes its timing
 // into the salt; the host has no use for it.
 void noteSecretKeyTiming();

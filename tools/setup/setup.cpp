@@ -208,6 +208,10 @@ void printHelpPage1(bool inPages) {
 
 void printHelpPage2(bool inPages) {
     say(TEXT("Sonstiges:"));
+    say(TEXT("  --store codes|hashed   Paßwort als Tastencodes oder als Hash speichern"));
+    printOut(TEXT("  --iterations N         Durchläufe des Hashs, 1..1000000 ["));
+    printOut(defaultIterationsHelp());
+    say(TEXT("]"));
     say(TEXT("  --dir VERZEICHNIS      dort statt im aktuellen Verzeichnis arbeiten"));
     say(TEXT("  --show                 die Einstellungen der Installation zeigen"));
     say(inPages ? TEXT("  --help, /?             diese Hilfe (/? 2: ihre zweite Seite)")
@@ -350,7 +354,7 @@ void showPassword() {
     } else if (existingPassword.length == 0) {
         message.add(TEXT("leer (Enter allein öffnet die Sperre)"));
     } else if (formOf(existingPassword) == PasswordForm::damagedHash) {
-        message.add(TEXT("beschädigt (ein Hash-Eintrag, der sich nicht lesen läßt: keine Eingabe paßt dazu)"));
+        message.add(TEXT("beschädigt (Hash unlesbar, keine Eingabe paßt)"));
     } else if (storedPasswordDamaged(existingPassword)) {
         message.add(TEXT("beschädigt (keine Eingabe paßt dazu)"));
     } else {
