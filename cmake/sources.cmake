@@ -125,6 +125,7 @@ set(E2E_TESTS
     test_install
     test_lock_help
     test_password_hash
+    test_password_hashed
     test_power_cut
     test_readme_sizes
     test_scenarios

@@ -1279,7 +1279,7 @@ TEST_F(SetupRun, ShowNamesTheHashedFormAndADamagedOne) {
             {"2", "3", "2", "12", "14", ""}, "07", "00");
     EXPECT_EQ(run({"--show"}), 0) << fake::err;
     EXPECT_EQ(fake::out.substr(0, fake::out.find('\r')),
-              toCp437("Paßwort:                      gesetzt, als Hash (--store hashed, 3 Durchläufe)"));
+              toCp437("Paßwort:                      Hash, 3 Durchläufe (--store hashed)"));
     for (const char* damaged : {"#1:0:000102030405060708090a0b0c0d0e0f:00", "#", "#9:3:00:00"}) {
         writeFile("Vestrik.001", record(damaged, 255));
         fake::reset();

@@ -104,13 +104,19 @@ uint32_t defaultPasswordIterations() {
         ++chunks;
         elapsed = clocksSince(start);
     }
-    // Each chunk less the one-round derivation: its other rounds.
+    // Each chunk less the one-round derivation: its other rounds. Where the
+    // clock is not steady (an emulator that changes its speed) and the
+    // chunks took less than their fixed parts, the whole chunks are rounds.
     uint32_t rounds = chunks * (chunk - 1);
-    uint32_t roundsTime = elapsed > chunks * fixed ? elapsed - chunks * fixed : 0;
+    uint32_t roundsTime = elapsed - chunks * fixed;
+    if (elapsed <= chunks * fixed) {
+        rounds = chunks * chunk;
+        roundsTime = elapsed;
+        fixed = 0;
+    }
     uint32_t perRound = (roundsTime / rounds) * 256 + (roundsTime % rounds) * 256 / rounds;
     if (perRound == 0) return maxPasswordIterations;
-    uint32_t count = (timerClocksPerSecond - fixed) / perRound * 256 +
-                     (timerClocksPerSecond - fixed) % perRound * 256 / perRound;
+    uint32_t count = (timerClocksPerSecond - fixed) * 256 / perRound;  // at most 2^29 / perRound
     if (count == 0) return 1;
     return count < maxPasswordIterations ? count : maxPasswordIterations;
 }

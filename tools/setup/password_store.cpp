@@ -116,9 +116,11 @@ bool storedPasswordDamaged(const PasswordCode& stored) {
 
 void describeStoredPassword(TextView stored, Message& m) {
     HashedPassword fields;
-    m.add(TEXT("gesetzt"));
-    if (decodePasswordForm(stored, fields) != PasswordForm::hashed) return;
-    m.add(TEXT(", als Hash (--store hashed, "));
+    if (decodePasswordForm(stored, fields) != PasswordForm::hashed) {
+        m.add(TEXT("gesetzt"));
+        return;
+    }
+    m.add(TEXT("Hash, "));
     m.addNumber(fields.iterations);
-    m.add(fields.iterations == 1 ? TEXT(" Durchlauf)") : TEXT(" Durchläufe)"));
+    m.add(fields.iterations == 1 ? TEXT(" Durchlauf (--store hashed)") : TEXT(" Durchläufe (--store hashed)"));
 }

@@ -52,7 +52,8 @@ void composeStoredPassword(const PasswordStoreOptions& options, PasswordForm ins
 // codes that no entry of the lock can produce (the empty text is none).
 bool storedPasswordDamaged(const PasswordCode& stored);
 
-// "gesetzt" and, for the hashed form, what it is.
+// "gesetzt" for the codes form; for the hashed form "Hash, N Durchläufe
+// (--store hashed)".
 void describeStoredPassword(TextView stored, Message& m);
 
 // --- per platform: password_host.cpp, password_dos.cpp -------------------------
