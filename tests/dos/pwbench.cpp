@@ -11,25 +11,13 @@
 
 namespace {
 
-uint32_t firstArgument() {
-    uint16_t segment = programSegment();
-    uint8_t length = farRead8(segment, 0x80);
-    uint32_t value = 0;
-    for (uint8_t i = 0; i < length; ++i) {
-        uint8_t c = farRead8(segment, static_cast<uint16_t>(0x81 + i));
-        if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
-        else if (value != 0) break;
-    }
-    return value;
-}
-
 PasswordCode entered;
 PasswordCode stored;
 
 }  // namespace
 
 extern "C" [[noreturn]] void comMain() {
-    uint32_t count = firstArgument();
+    uint32_t count = commandNumber(0);
     uint8_t salt[passwordSaltBytes] = {};
     for (int k = 0; k < 21; ++k) appendKeyCode(entered, 'b');  // 84 digits, the longest entry
     hashPasswordCode(TEXT("1"), count, salt, stored);

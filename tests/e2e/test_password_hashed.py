@@ -139,21 +139,26 @@ def test_dosbox(c: Checks, dos_dir: Path, host_files: dict[str, bytes]) -> None:
     c.check("DOS: --show names the hashed form", "Paßwort: Hash, 3 Durchläufe (--store hashed)" in shown, shown)
 
 
+def wrong_then_right(c: Checks, disk: freedos.Floppy, what: str) -> None:
+    """Boots the floppy: "abd" is refused (the prompt comes again on the
+    next row), "abc" lets the boot go on."""
+    with freedos.PC(disk) as pc:
+        pc.wait_for_text("Paßwort:", row=12, timeout=60)
+        pc.type("abd<Enter>")
+        pc.wait_for_text("Paßwort:", row=13)
+        pc.type("abc<Enter>")
+        screen = pc.wait_for_text("Der Start geht weiter.")
+        c.check(f"{what}: wrong refused, right granted", freedos.shows(screen, "Der Start geht weiter."))
+        pc.power_off()
+
+
 def test_freedos(c: Checks, dos_dir: Path, host_files: dict[str, bytes]) -> None:
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-fdhash-"))
     after = ["ECHO weiter> A:\\WEITER.TXT", "ECHO Der Start geht weiter."]
     files = {"Vestrik.001": host_files["VESTRIK.001"], "Vestrik.002": host_files["VESTRIK.002"],
              "Vestrik.003": host_files["VESTRIK.003"]}
     disk = freedos.lock_floppy(scratch / "host.img", dos_dir, files, after=after)
-    with freedos.PC(disk) as pc:
-        pc.wait_for_text("Paßwort:", row=12)
-        pc.type("abd<Enter>")
-        pc.wait_for_text("Paßwort:", row=13)
-        pc.type("abc<Enter>")
-        screen = pc.wait_for_text("Der Start geht weiter.")
-        c.check("FreeDOS: the host's hashed installation: wrong refused, right granted",
-                freedos.shows(screen, "Der Start geht weiter."))
-        pc.power_off()
+    wrong_then_right(c, disk, "FreeDOS: the host's hashed installation")
 
     # VSETUP on the FreeDOS PC itself, then the lock from the same start-up.
     autoexec = (b"@ECHO OFF\r\nA:\r\nCD \\VESTRIK\r\n"
@@ -162,15 +167,7 @@ def test_freedos(c: Checks, dos_dir: Path, host_files: dict[str, bytes]) -> None
     disk = freedos.lock_floppy(scratch / "vsetup.img", dos_dir, {"VSETUP.COM": (dos_dir / "VSETUP.COM").read_bytes()},
                                autoexec=autoexec)
     disk.put({"PW.TXT": b"abc\r\n"})
-    with freedos.PC(disk) as pc:
-        pc.wait_for_text("Paßwort:", row=12, timeout=60)
-        pc.type("abd<Enter>")
-        pc.wait_for_text("Paßwort:", row=13)
-        pc.type("abc<Enter>")
-        screen = pc.wait_for_text("Der Start geht weiter.")
-        c.check("FreeDOS: VSETUP's hashed installation: wrong refused, right granted",
-                freedos.shows(screen, "Der Start geht weiter."))
-        pc.power_off()
+    wrong_then_right(c, disk, "FreeDOS: VSETUP's hashed installation")
     check_hashed(c, "FreeDOS, VSETUP", disk.read("VESTRIK/VESTRIK.001"), b"abc", None)
 
 
