@@ -112,9 +112,14 @@ def test_dosbox(c: Checks, dos_dir: Path, host_files: dict[str, bytes]) -> None:
             all(host.get(n) == installed[n] for n in NAMES[1:]), str(host.keys()))
     check_hashed(c, "host beside DOS", host.get("VESTRIK.001"), b"x\xb0y", 40)
 
-    # VSETUP's own count (measured on the emulated PC) opens too.
+    # VSETUP's own count (measured on the emulated PC) opens too, and a
+    # second installation of the same password gets another salt.
     r = run_dos(vsetup, keys=b"abc\r\n", args="--password-stdin --store hashed --review never")
     own = check_hashed(c, "DOS, the count VSETUP measured", r.file("VESTRIK.001"), b"abc", None)
+    again = run_dos(vsetup, keys=b"abc\r\n", args="--password-stdin --store hashed --iterations 40 --review never")
+    other = fields(again.file("VESTRIK.001"))
+    c.check("DOS: two installations of one password differ in salt",
+            other is not None and other[1] not in (f[1], own[1] if own else b""), str(other))
     if own is not None:
         granted = run_dos(vestrik, files={n: r.file(n) for n in NAMES}, keys=b"abc\r", timeout=120)
         c.check(f"DOS lock: granted with VSETUP's count ({own[0]})", granted.errorlevel == 0, granted.describe())
