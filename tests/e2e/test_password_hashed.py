@@ -47,7 +47,12 @@ def check_hashed(c: Checks, what: str, data: bytes | None, keys: bytes, count: i
     code = pty_host.password_code(keys)
     c.check(f"{what}: the hash is PBKDF2-HMAC-SHA-256 of the codes from the record's salt",
             hashlib.pbkdf2_hmac("sha256", code, salt, rounds, 32) == digest)
-    c.check(f"{what}: the file holds neither the password nor its codes", code not in data and keys not in data)
+    # The text is nothing but the fields (the pattern matched it whole), the
+    # rest of the record zeros; the codes (9 digits or more here) are not in
+    # it. The password itself may turn up in the hexadecimal by chance
+    # ("abc" does in about one salt and hash of 40), so it is not looked for.
+    c.check(f"{what}: the file holds nothing but the fields, not the codes",
+            data[1 + data[0]:] == bytes(255 - data[0]) and len(code) >= 9 and code not in data)
     return f
 
 
