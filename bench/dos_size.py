@@ -1,6 +1,5 @@
 #!/usr/bin/env python3
-"""Sizes of the DOS programs: the .COM image (which must stay within 32 KiB
-for VESTRIK.COM), the parts of the 64 KiB segment (code, constants, data,
+"""Sizes of the DOS programs: the .COM image, the parts of the 64 KiB segment (code, constants, data,
 zeroed data, the stack room the linker script keeps), and the largest
 pieces of VESTRIK.COM, from the linked ELF files beside the images: the
 functions, constants and data that make up the file, and apart from them
@@ -14,7 +13,7 @@ import argparse
 import subprocess
 from pathlib import Path
 
-LIMIT = 32 * 1024
+SEGMENT_END = 0xFFF0  # the linker script's bound for the stack's top
 STACK = 0x2000  # STACK_SIZE in src/platform/dos/com.ld
 
 
@@ -50,14 +49,13 @@ def main() -> None:
         elf = dos / "elf" / (com.stem + ".elf")
         size = com.stat().st_size
         line = f"{com.name:<13} {size:>6} bytes"
-        if com.name == "VESTRIK.COM":
-            line += f"  ({size / LIMIT:.0%} of the 32 KiB limit, {LIMIT - size} bytes left)"
         print(line)
         if elf.is_file():
             s = sections(elf)
             used = 0x100 + size + s.get(".bss", 0) + STACK
             print(f"{'':13} code {s.get('.text', 0)}, constants {s.get('.rodata', 0)}, data {s.get('.data', 0)},"
-                  f" zeroed {s.get('.bss', 0)}; segment with PSP and stack room {used} of 65536")
+                  f" zeroed {s.get('.bss', 0)}; segment with PSP and stack room {used} of {SEGMENT_END},"
+                  f" about {SEGMENT_END - used} bytes to spare")
     vestrik = dos / "elf" / "VESTRIK.elf"
     if vestrik.is_file():
         print("\nlargest pieces of the file VESTRIK.COM:")

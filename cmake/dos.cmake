@@ -38,9 +38,11 @@ add_com_program(VSETUP ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_DOS_SOURCES})
 
 # Test-only programs (never shipped), run by the end-to-end tests in DOSBox.
 add_com_program(CLOCKREP tests/dos/clockrep.cpp ${NUMBER_REPORT_SOURCES})
+add_com_program(CRYPTVEC tests/dos/cryptvec.cpp ${CRYPTO_REPORT_SOURCES})
 add_com_program(CONSEQ tests/dos/conseq.cpp ${CONSOLE_SEQUENCE_SOURCES})
 add_com_program(DLYBENCH tests/dos/dlybench.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(KEYSTUFF tests/dos/keystuff.cpp)
+add_com_program(PWBENCH tests/dos/pwbench.cpp tools/setup/password_dos.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(PRSBENCH tests/dos/prsbench.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(READALL tests/dos/readall.cpp)
 add_com_program(READSCAN tests/dos/readscan.cpp)

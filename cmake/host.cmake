@@ -7,7 +7,7 @@ add_library(vestrik_system OBJECT ${VESTRIK_SYSTEM_SOURCES})
 add_library(vestrik_host_files OBJECT ${HOST_FILE_SOURCES})
 add_library(vestrik_keydecode OBJECT ${HOST_KEYDECODE_SOURCES})
 # The configuration tool's core, over the port of setup_port.h.
-add_library(vestrik_setup OBJECT ${VESTRIK_SETUP_SOURCES})
+add_library(vestrik_setup OBJECT ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_PASSWORD_HOST_SOURCES})
 add_library(vestrik_host_platform OBJECT ${HOST_PLATFORM_SOURCES})
 
 # What a program uses of the C++ runtime is linked in, and the system's libc
@@ -52,6 +52,10 @@ add_executable(conseq-sim tests/dos/host/conseq_sim.cpp ${CONSOLE_SEQUENCE_SOURC
 target_link_libraries(conseq-sim PRIVATE vestrik_system vestrik_sim vestrik_host_files)
 add_executable(svcseq-host tests/dos/host/svcseq_host.cpp ${SERVICE_SEQUENCE_SOURCES})
 target_link_libraries(svcseq-host PRIVATE vestrik_system vestrik_sim vestrik_host_files)
+# cryptvec-host runs the password hash over a file of vectors, as
+# CRYPTVEC.COM does in DOSBox.
+add_executable(cryptvec-host tests/dos/host/cryptvec_host.cpp ${CRYPTO_REPORT_SOURCES})
+target_link_libraries(cryptvec-host PRIVATE vestrik_system vestrik_sim vestrik_host_files)
 # terminal-replay draws given screens with the host's terminal renderer.
 add_executable(terminal-replay tests/host/terminal_replay.cpp)
 target_link_libraries(terminal-replay PRIVATE vestrik_system vestrik_host_platform vestrik_keydecode vestrik_host_files)

@@ -8,10 +8,12 @@
 set(VESTRIK_SYSTEM_SOURCES
     src/base/decimal.cpp
     src/config/config.cpp
+    src/config/password_form.cpp
     src/control/configuration_change.cpp
     src/control/help.cpp
     src/control/installation.cpp
     src/control/main_flow.cpp
+    src/crypto/sha256.cpp
     src/entry/key_table.cpp
     src/entry/prompt.cpp
     src/lockout/countdown.cpp
@@ -33,10 +35,14 @@ set(VESTRIK_SYSTEM_SOURCES
 # shares with the lock come from the system code above), and its port to
 # each platform.
 set(VESTRIK_SETUP_SOURCES
+    tools/setup/password_store.cpp
     tools/setup/setup.cpp
     tools/setup/setup_core.cpp)
 set(VESTRIK_SETUP_HOST_SOURCES tools/setup/port_host.cpp)
-set(VESTRIK_SETUP_DOS_SOURCES tools/setup/port_dos.cpp)
+set(VESTRIK_SETUP_DOS_SOURCES tools/setup/port_dos.cpp tools/setup/password_dos.cpp)
+# The hashed password's salt and default count on Linux, in the tool's
+# core there (the unit tests run the tool with them).
+set(VESTRIK_SETUP_PASSWORD_HOST_SOURCES tools/setup/password_host.cpp)
 
 # The Linux platform: POSIX files, environment and search (shared with the
 # simulated machine), the terminal's key decoder (shared with the setup
@@ -71,6 +77,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/configuration_change_test.cpp
     tests/unit/console_sequence_test.cpp
     tests/unit/console_test.cpp
+    tests/unit/crypto_test.cpp
     tests/unit/files_test.cpp
     tests/unit/help_test.cpp
     tests/unit/host_keydecode_test.cpp
@@ -95,6 +102,7 @@ set(UNIT_TEST_SOURCES
 set(CONSOLE_SEQUENCE_SOURCES tests/shared/console_sequence.cpp)
 set(SERVICE_SEQUENCE_SOURCES tests/shared/service_sequence.cpp)
 set(NUMBER_REPORT_SOURCES tests/shared/number_report.cpp)
+set(CRYPTO_REPORT_SOURCES tests/shared/crypto_report.cpp)
 
 # End-to-end tests: each is one CTest test.
 set(E2E_TESTS
@@ -117,6 +125,8 @@ set(E2E_TESTS
     test_host_screen
     test_install
     test_lock_help
+    test_password_hash
+    test_password_hashed
     test_power_cut
     test_quiet_build
     test_readme_sizes

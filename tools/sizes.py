@@ -4,29 +4,44 @@
     python3 tools/sizes.py [--dos-dir build/dos]
 
 prints the README's line, for instance
-`VESTRIK.COM` is 22.4 KiB (22,976 bytes; limit 32 KiB), `VSETUP.COM` 25.4 KiB (25,984 bytes)
-(tests/e2e/test_readme_sizes.py checks the README against the build;
-bench/dos_size.py breaks the programs down).
+`VESTRIK.COM` is 33.3 KiB (34,086 bytes), `VSETUP.COM` 37.5 KiB (38,390 bytes); ... 1,626 and 8,006 bytes to spare
+The limit is the platform's: a .COM program's code, data and stack share
+one 64 KiB segment, and the linker script keeps 8 KiB of stack above the
+data (it refuses to link a program that does not fit); the bytes to spare
+are what is left of the segment then, from the linker's map beside the
+image. tests/e2e/test_readme_sizes.py checks the README against the build;
+bench/dos_size.py breaks the programs down.
 """
 
 from __future__ import annotations
 
 import argparse
+import re
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-LOCK_LIMIT_KIB = 32  # the size VESTRIK.COM is kept within (bench/dos_size.py)
+SEGMENT_END = 0xFFF0  # the linker script's bound for the stack's top (src/platform/dos/com.ld)
 
 
 def kib(size: int) -> str:
     return f"{size / 1024:.1f}"
 
 
+def spare(dos_dir: Path, program: str) -> int:
+    """Bytes of the segment left above the program's stack room."""
+    text = (dos_dir / "elf" / f"{program}.map").read_text()
+    found = re.search(r"0x([0-9a-f]+)\s+__stack_limit = ", text)
+    if not found:
+        raise RuntimeError(f"{program}.map names no __stack_limit")
+    return SEGMENT_END - int(found.group(1), 16)
+
+
 def readme_line(dos_dir: Path) -> str:
     lock = (dos_dir / "VESTRIK.COM").stat().st_size
     setup = (dos_dir / "VSETUP.COM").stat().st_size
-    return (f"`VESTRIK.COM` is {kib(lock)} KiB ({lock:,} bytes; limit {LOCK_LIMIT_KIB} KiB), "
-            f"`VSETUP.COM` {kib(setup)} KiB ({setup:,} bytes)")
+    return (f"`VESTRIK.COM` is {kib(lock)} KiB ({lock:,} bytes), `VSETUP.COM` {kib(setup)} KiB ({setup:,} bytes); "
+            f"each fits its 64 KiB segment with its data and 8 KiB of stack, with "
+            f"{spare(dos_dir, 'VESTRIK'):,} and {spare(dos_dir, 'VSETUP'):,} bytes to spare")
 
 
 def main() -> None:

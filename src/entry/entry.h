@@ -10,6 +10,12 @@ TextView keyCode(uint8_t ch);
 void appendKeyCode(PasswordCode& entered, uint8_t ch);
 // Whole-string comparison of two password codes.
 bool samePasswordCode(const PasswordCode& a, const PasswordCode& b);
+// Whether the entered code opens the stored password in either of its forms
+// (password_form.h): the codes compared as whole texts, or the entry hashed
+// with the record's salt and count and the two hashes compared in a time
+// that does not depend on where they differ. A damaged hashed record opens
+// for no entry.
+bool passwordAccepted(const PasswordCode& entered, const PasswordCode& stored);
 
 extern PasswordCode enteredPassword;
 extern uint16_t keyCount;

@@ -12,6 +12,9 @@
 // code of its own like every other key.
 #include "src/entry/entry.h"
 
+#include "src/config/password_form.h"
+#include "src/crypto/sha256.h"
+
 namespace {
 const char* const keyCodeTable[256] = {
     "904", "077", "589", "543", "3900", "4027", "913", "774",  // 0-7
@@ -59,3 +62,18 @@ TextView keyCode(uint8_t ch) {
 void appendKeyCode(PasswordCode& entered, uint8_t ch) { entered.append(keyCode(ch)); }
 
 bool samePasswordCode(const PasswordCode& a, const PasswordCode& b) { return sameText(a.view(), b.view()); }
+
+bool passwordAccepted(const PasswordCode& entered, const PasswordCode& stored) {
+    HashedPassword fields;
+    switch (decodePasswordForm(stored.view(), fields)) {
+    case PasswordForm::codes: return samePasswordCode(entered, stored);
+    case PasswordForm::damagedHash: return false;
+    case PasswordForm::hashed: break;
+    }
+    uint8_t hash[passwordHashBytes];
+    pbkdf2Sha256(entered.text, entered.length, fields.salt, passwordSaltBytes, fields.iterations, hash,
+                 passwordHashBytes);
+    bool same = sameBytesInConstantTime(hash, fields.hash, passwordHashBytes);
+    forgetSecret(hash, sizeof hash);
+    return same;
+}

@@ -57,7 +57,7 @@ void enterPassword(int row) {
 bool runAttempts() {
     for (int attempt = 1; attempt <= 3; ++attempt) {
         enterPassword(11 + attempt);
-        if (samePasswordCode(enteredPassword, storedPassword)) return true;
+        if (passwordAccepted(enteredPassword, storedPassword)) return true;
         AppendJournalEntry();
         LogFailedAttempt();
         if (attempt >= settings.attemptLimit) return false;

@@ -15,17 +15,6 @@ namespace {
 
 uint32_t ticks() { return farRead32(0x40, 0x6C); }
 
-uint32_t firstNumber() {
-    uint16_t segment = programSegment();
-    uint8_t length = farRead8(segment, 0x80);
-    uint32_t value = 0;
-    for (uint8_t i = 0; i < length; ++i) {
-        uint8_t c = farRead8(segment, static_cast<uint16_t>(0x81 + i));
-        if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 // A present that copies every cell, and sets the cursor like the console.
 void presentWhole() {
     farCopyWordsOut(0xB800, 0, screenCells(), 80 * 25);
@@ -72,7 +61,7 @@ void timeBothWays(uint32_t count, void (*change)(uint32_t), uint32_t& changedOnl
 }  // namespace
 
 extern "C" [[noreturn]] void comMain() {
-    uint32_t count = firstNumber();
+    uint32_t count = commandNumber(0);
     consoleStart();
     clearScreen();
     presentScreen();

@@ -1,6 +1,7 @@
 // The password prompt: rows, colours, echo modes, Backspace, the end of an
 // entry, and the attempts with their limit.
 #include "src/config/config.h"
+#include "src/config/password_form.h"
 #include "src/entry/entry.h"
 #include "src/platform/console.h"
 #include "src/screen/screen.h"
@@ -192,6 +193,33 @@ TEST_F(PromptTest, AStoredCodeLongerThan84DigitsCanNeverMatch) {
     ASSERT_EQ(digits.size(), 85u);
     storedPassword.assign(TextView{reinterpret_cast<const uint8_t*>(digits.data()), 85});
     sim::pushKeys(std::string(21, 'b'));  // the longest possible entry
+    bool granted = true;
+    sim::ProgramEnded ended{};
+    ASSERT_TRUE(sim::runUntilEnd([&] { granted = runAttempts(); }, ended));
+    EXPECT_FALSE(granted);
+}
+
+TEST_F(PromptTest, AHashedStoredPasswordOpensForItsCodesOnly) {
+    configure("1", 3, "");
+    const uint8_t salt[passwordSaltBytes] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    std::string code = codeOf("right");
+    hashPasswordCode(TextView{reinterpret_cast<const uint8_t*>(code.data()), static_cast<uint16_t>(code.size())}, 2,
+                     salt, storedPassword);
+    sim::pushKeys("Right\r" + code + "\rright\r");  // the other case, the codes typed as keys, the password
+    bool granted = false;
+    sim::ProgramEnded ended{};
+    ASSERT_TRUE(sim::runUntilEnd([&] { granted = runAttempts(); }, ended));
+    EXPECT_TRUE(granted);
+    std::string journal = fixture::readFile("Vestrik.004");
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 2);
+}
+
+TEST_F(PromptTest, ADamagedHashedRecordOpensForNoEntry) {
+    configure("1", 3, "");
+    // A count of 0 rounds: every attempt fails, Enter alone included.
+    std::string damaged = "#1:0:000102030405060708090a0b0c0d0e0f:" + std::string(64, '0');
+    storedPassword.assign(TextView{reinterpret_cast<const uint8_t*>(damaged.data()), static_cast<uint16_t>(damaged.size())});
+    sim::pushKeys("\r" + damaged.substr(0, 20) + "\rright\r");
     bool granted = true;
     sim::ProgramEnded ended{};
     ASSERT_TRUE(sim::runUntilEnd([&] { granted = runAttempts(); }, ended));

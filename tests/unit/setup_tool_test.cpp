@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "src/control/configuration_change.h"
+#include "src/config/password_form.h"
+#include "src/crypto/sha256.h"
 #include "src/entry/entry.h"
 #include "src/lockout/lockout.h"
 #include "src/lockout/lockout_file.h"
@@ -1360,5 +1362,179 @@ TEST(SetupTexts, OneSpellingThroughout) {
             else if (in) quoted += text[i];
         }
         for (const char* w : newer) EXPECT_EQ(quoted.find(w), std::string::npos) << file << ": " << w;
+    }
+}
+
+// --- the hashed form ---------------------------------------------------------------------------
+
+namespace {
+
+// The fields of a hashed Vestrik.001, checked: one 256-byte record whose
+// text decodes, and whose hash is the derivation of `code` from its own
+// salt and count.
+HashedPassword expectHashedFile(const std::string& code, uint32_t iterations) {
+    std::string file = readFile("Vestrik.001");
+    HashedPassword fields{};
+    EXPECT_EQ(file.size(), 256u);
+    if (file.size() != 256u) return fields;
+    std::string text = file.substr(1, static_cast<uint8_t>(file[0]));
+    EXPECT_EQ(decodePasswordForm(viewOf(text), fields), PasswordForm::hashed) << text;
+    EXPECT_EQ(fields.iterations, iterations);
+    uint8_t hash[32];
+    pbkdf2Sha256(reinterpret_cast<const uint8_t*>(code.data()), static_cast<uint16_t>(code.size()), fields.salt, 16,
+                 fields.iterations, hash, 32);
+    EXPECT_TRUE(std::equal(hash, hash + 32, fields.hash)) << text;
+    // Neither the password nor its codes are in the file.
+    EXPECT_EQ(file.find(code), std::string::npos);
+    return fields;
+}
+
+std::string storedText() {
+    std::string file = readFile("Vestrik.001");
+    return file.substr(1, static_cast<uint8_t>(file[0]));
+}
+
+bool opens(const std::string& keys) {
+    PasswordCode entered = passwordCode(codeOf(keys)), stored = passwordCode(storedText());
+    return passwordAccepted(entered, stored);
+}
+
+}  // namespace
+
+TEST(SetupOptions, StoreAndIterations) {
+    SetupOptions o;
+    EXPECT_EQ(parse({"--store", "hashed", "--iterations", "1000000"}, o), "");
+    EXPECT_TRUE(o.store.formGiven && o.store.hashed && o.store.iterationsGiven);
+    EXPECT_EQ(o.store.iterations, 1000000u);
+    EXPECT_EQ(parse({"--store=CODES"}, o), "");
+    EXPECT_TRUE(o.store.formGiven && !o.store.hashed);
+    EXPECT_EQ(parse({}, o), "");
+    EXPECT_FALSE(o.store.formGiven || o.store.iterationsGiven);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;  // UTF-8
+    } cases[] = {
+        {{"--store", "hash"}, "--store: \"hash\" ist kein erlaubter Wert; erlaubt sind codes oder hashed."},
+        {{"--iterations", "0"}, "--iterations: \"0\" ist kein erlaubter Wert; erlaubt sind 1 bis 1000000 Durchläufe."},
+        {{"--iterations", "1000001"},
+         "--iterations: \"1000001\" ist kein erlaubter Wert; erlaubt sind 1 bis 1000000 Durchläufe."},
+        {{"--iterations", "1e3"}, "--iterations: \"1e3\" ist kein erlaubter Wert; erlaubt sind 1 bis 1000000 Durchläufe."},
+        {{"--store"}, "--store verlangt einen Wert."},
+        {{"--store", "codes", "--iterations", "5"}, "--iterations gilt nur für --store hashed."},
+        {{"--store", "codes", "--store", "hashed"}, "Doppelte Angabe \"--store\"."},
+        {{"--show", "--store", "hashed"}, "--show zeigt nur an; es geht nur mit --dir zusammen."},
+        {{"--show", "--iterations", "5"}, "--show zeigt nur an; es geht nur mit --dir zusammen."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse(c.args, o), toCp437(c.message)) << c.args[0];
+}
+
+TEST_F(SetupRun, AHashedInstallationHoldsNeitherThePasswordNorItsCodes) {
+    ASSERT_EQ(runWithLine({"--password-stdin", "--store", "hashed", "--iterations", "3"}, "abc"), 0) << fake::err;
+    HashedPassword first = expectHashedFile(abcCode, 3);
+    EXPECT_EQ(readFile("Vestrik.002"), defaultSettings);
+    EXPECT_EQ(readFile("Vestrik.003"), defaultLockout);
+    EXPECT_TRUE(opens("abc"));
+    EXPECT_FALSE(opens("abd"));
+    EXPECT_FALSE(opens("ABC"));
+    EXPECT_FALSE(opens(""));
+    // A second installation of the same password gets another salt.
+    fake::reset();
+    ASSERT_EQ(runWithLine({"--password-stdin", "--store", "hashed", "--iterations", "3"}, "abc"), 0) << fake::err;
+    HashedPassword second = expectHashedFile(abcCode, 3);
+    EXPECT_FALSE(std::equal(first.salt, first.salt + 16, second.salt));
+    EXPECT_FALSE(std::equal(first.hash, first.hash + 32, second.hash));
+}
+
+TEST_F(SetupRun, HashedCharactersThatShareACodeStayInterchangeable) {
+    // 176 and 177 (the two light shades) share a code.
+    ASSERT_EQ(runWithLine({"--password-stdin", "--store", "hashed", "--iterations", "2"}, "x\xB0y"), 0) << fake::err;
+    EXPECT_TRUE(opens("x\xB0y"));
+    EXPECT_TRUE(opens("x\xB1y"));
+    EXPECT_FALSE(opens("x\xB2y"));
+}
+
+TEST_F(SetupRun, TheHostsDefaultCountIsTheOneOfA386) {
+    ASSERT_EQ(runWithLine({"--password-stdin", "--store", "hashed"}, "abc"), 0) << fake::err;
+    expectHashedFile(abcCode, iterationsForA386);
+    // The form stays hashed when a new password comes without --store.
+    fake::reset();
+    ASSERT_EQ(runWithLine({"--password-stdin", "--iterations", "4"}, "xyz"), 0) << fake::err;
+    expectHashedFile(codeOf("xyz"), 4);
+    fake::reset();
+    ASSERT_EQ(runWithLine({"--password-stdin"}, "xyz"), 0) << fake::err;
+    expectHashedFile(codeOf("xyz"), iterationsForA386);
+    // --store codes goes back to the codes form with a new password.
+    fake::reset();
+    ASSERT_EQ(runWithLine({"--password-stdin", "--store", "codes"}, "abc"), 0) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.001"), record(abcCode, 255));
+}
+
+TEST_F(SetupRun, KeepPasswordKeepsAHashAndConvertsCodes) {
+    install(abcCode, {"1", "1", "1", "9", "14", ""}, "05", "00");
+    // Codes kept as codes: the file as it was.
+    ASSERT_EQ(run({"--keep-password", "--attempts", "2"}), 0) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.001"), record(abcCode, 255));
+    // Codes turned into a hash: the stored codes are what is hashed.
+    fake::reset();
+    ASSERT_EQ(run({"--keep-password", "--store", "hashed", "--iterations", "2"}), 0) << fake::err;
+    expectHashedFile(abcCode, 2);
+    EXPECT_TRUE(opens("abc"));
+    // A hash kept: byte for byte, also with the form named.
+    std::string hashed = readFile("Vestrik.001");
+    for (std::vector<std::string> args : {std::vector<std::string>{"--keep-password", "--attempts", "3"},
+                                          std::vector<std::string>{"--keep-password", "--store", "hashed"}}) {
+        fake::reset();
+        ASSERT_EQ(run(args), 0) << fake::err;
+        EXPECT_EQ(readFile("Vestrik.001"), hashed) << args.back();
+        EXPECT_EQ(fake::err.find("Hinweis"), std::string::npos) << fake::err;
+    }
+}
+
+TEST_F(SetupRun, AHashCannotBeTurnedBackIntoCodesNorGivenANewCount) {
+    ASSERT_EQ(runWithLine({"--password-stdin", "--store", "hashed", "--iterations", "2"}, "abc"), 0) << fake::err;
+    std::string old1 = readFile("Vestrik.001"), old2 = readFile("Vestrik.002");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--keep-password", "--store", "codes"}, "--store codes mit --keep-password geht nicht"},
+        {{"--keep-password", "--iterations", "9", "--attempts", "1"}, "--iterations mit --keep-password geht nicht"},
+    };
+    for (const Case& c : cases) {
+        fake::reset();
+        EXPECT_EQ(run(c.args), 2) << c.args[1];
+        EXPECT_NE(fake::err.find(toCp437(c.says)), std::string::npos) << fake::err;
+        EXPECT_EQ(readFile("Vestrik.001"), old1);
+        EXPECT_EQ(readFile("Vestrik.002"), old2);
+    }
+    // --iterations with a codes installation and no --store: refused before
+    // the password is asked for.
+    install(abcCode, {"1", "1", "1", "9", "14", ""}, "05", "00");
+    fake::reset();
+    EXPECT_EQ(runWithLine({"--password-stdin", "--iterations", "5"}, "abc"), 2);
+    EXPECT_NE(fake::err.find("--store hashed"), std::string::npos) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.001"), record(abcCode, 255));
+}
+
+TEST_F(SetupRun, ShowNamesTheHashedFormAndADamagedOne) {
+    install("#1:3:000102030405060708090a0b0c0d0e0f:"
+            "29f409fa95a7e797fc62731f8b63b5a46ca568f06dfeb802559bd375d580654e",
+            {"2", "3", "2", "12", "14", ""}, "07", "00");
+    EXPECT_EQ(run({"--show"}), 0) << fake::err;
+    EXPECT_EQ(fake::out.substr(0, fake::out.find('\r')),
+              toCp437("Paßwort:                      Hash, 3 Durchläufe (--store hashed)"));
+    for (const char* damaged : {"#1:0:000102030405060708090a0b0c0d0e0f:00", "#", "#9:3:00:00"}) {
+        writeFile("Vestrik.001", record(damaged, 255));
+        fake::reset();
+        EXPECT_EQ(run({"--show"}), 0) << fake::err;
+        EXPECT_EQ(fake::out.substr(0, fake::out.find('\r')),
+                  toCp437("Paßwort:                      beschädigt (Hash unlesbar, keine Eingabe paßt)"))
+            << damaged;
+        // Kept, it stays as it was, with a warning.
+        fake::reset();
+        EXPECT_EQ(run({"--keep-password"}), 0) << fake::err;
+        EXPECT_EQ(readFile("Vestrik.001"), record(damaged, 255));
+        EXPECT_NE(fake::err.find(toCp437("das behaltene Paßwort ist beschädigt")), std::string::npos) << fake::err;
     }
 }

@@ -270,6 +270,10 @@ void printHelpPage1(bool inPages) {
 
 void printHelpPage2(bool inPages) {
     say(TEXT("Sonstiges:"));
+    say(TEXT("  --store codes|hashed   Paßwort als Tastencodes oder als Hash speichern"));
+    printOut(TEXT("  --iterations N         Durchläufe des Hashs, 1..1000000 ["));
+    printOut(defaultIterationsHelp());
+    say(TEXT("]"));
     say(TEXT("  --dir VERZEICHNIS      dort statt im aktuellen Verzeichnis arbeiten"));
     say(TEXT("  --show                 die Einstellungen der Installation zeigen"));
     say(inPages ? TEXT("  --help, /?             diese Hilfe (/? 2: ihre zweite Seite)")
@@ -472,10 +476,12 @@ void showPassword() {
         message.add(missing(passwordError) ? TEXT("fehlt") : TEXT("unlesbar"));
     } else if (existingPassword.length == 0) {
         message.add(TEXT("leer (Enter allein öffnet die Sperre)"));
-    } else if (!passwordCodeReachable(existingPassword)) {
+    } else if (formOf(existingPassword) == PasswordForm::damagedHash) {
+        message.add(TEXT("beschädigt (Hash unlesbar, keine Eingabe paßt)"));
+    } else if (storedPasswordDamaged(existingPassword)) {
         message.add(TEXT("beschädigt (keine Eingabe paßt dazu)"));
     } else {
-        message.add(TEXT("gesetzt"));
+        describeStoredPassword(existingPassword.view(), message);
     }
     wipe(&existingPassword, sizeof existingPassword);
     sayMessage();
@@ -606,7 +612,9 @@ uint16_t readEntry(TextView prompt, uint8_t* keys) {
     uint16_t count = 0;
     for (;;) {
         uint8_t key;
-        if (!readSecretKey(key)) {
+        bool read = readSecretKey(key);
+        noteSecretKeyTiming();
+        if (!read) {
             printOut(TEXT("\r\n"));
             message.add(TEXT("Die Eingabe endete vor Enter."));
             refuse();
@@ -826,7 +834,7 @@ void warn(TextView text) {
 
 void warnings(uint16_t keys) {
     if (options.keepPassword) {
-        if (newPassword.length != 0 && !passwordCodeReachable(newPassword))
+        if (storedPasswordDamaged(newPassword))
             warn(TEXT("das behaltene Paßwort ist beschädigt; keine Eingabe paßt dazu."));
     } else if (keys == maxPasswordKeys) {
         warn(TEXT("mit 21 Tasten endet die Eingabe an der Sperre bei der 21. Taste von selbst, ohne Enter."));
@@ -919,11 +927,14 @@ void setupMain() {
     }
     refuseUnreadableLockout();
     refuseObstacle();
+    PasswordForm installedForm = passwordError == 0 ? formOf(existingPassword) : PasswordForm::codes;
+    if (!passwordStoreAllowed(options.store, installedForm, options.keepPassword, message)) refuse();
     composeTexts();
     if (options.keepPassword) newPassword = existingPassword;
     wipe(&existingPassword, sizeof existingPassword);
 
     warnings(keys);
+    composeStoredPassword(options.store, installedForm, newPassword);
     writeInstallation();
     wipeSecrets();
 

@@ -148,6 +148,8 @@ enum OptionId : int8_t {
     optionShow,
     optionHelp,
     optionVersion,
+    optionStore,
+    optionIterations,
     optionUnknown
 };
 
@@ -161,15 +163,21 @@ OptionId optionOf(TextView name) {
     if (sameWord(name, "--help") || sameWord(name, "-h") || sameWord(name, "/?") || sameWord(name, "-?"))
         return optionHelp;
     if (sameWord(name, "--version")) return optionVersion;
+    if (sameWord(name, "--store")) return optionStore;
+    if (sameWord(name, "--iterations")) return optionIterations;
     return optionUnknown;
 }
 
 TextView nameOfOption(int8_t id) {
     if (id < settingCount) return optionName(static_cast<Setting>(id));
+    if (id == optionStore) return asciiView("--store");
+    if (id == optionIterations) return asciiView("--iterations");
     return asciiView("--dir");
 }
 
 bool takeValue(SetupOptions& options, int8_t id, TextView value, Message& error) {
+    if (id == optionStore) return takeStoreValue(options.store, value, error);
+    if (id == optionIterations) return takeIterationsValue(options.store, value, error);
     if (id == optionDirectory) {
         if (value.length == 0 || value.length >= sizeof options.directory.text) {
             error.add(TEXT("--dir: ein Verzeichnis angeben."));
@@ -205,6 +213,8 @@ bool alreadyGiven(const SetupOptions& options, int8_t id) {
     case optionKeepPassword: return options.keepPassword;
     case optionShow: return options.show;
     case optionVersion: return options.version;
+    case optionStore: return options.store.formGiven;
+    case optionIterations: return options.store.iterationsGiven;
     default: return false;
     }
 }
@@ -225,6 +235,7 @@ void beginOptions(SetupOptions& options) {
         options.given[s] = false;
         options.value[s] = defaultSettingValue[s];
     }
+    beginPasswordStoreOptions(options.store);
     options.awaiting = -1;
 }
 
@@ -267,7 +278,8 @@ bool takeArgument(SetupOptions& options, TextView argument, Message& error) {
         error.add(".");
         return false;
     }
-    if (static_cast<int>(id) < settingCount || id == optionDirectory) {
+    if (static_cast<int>(id) < settingCount || id == optionDirectory || id == optionStore ||
+        id == optionIterations) {
         if (hasValue) return takeValue(options, id, value, error);
         options.awaiting = id;
         return true;
@@ -306,14 +318,15 @@ bool endOptions(SetupOptions& options, Message& error) {
         return false;
     }
     if (options.show) {
-        bool other = options.passwordStdin || options.keepPassword;
+        bool other = options.passwordStdin || options.keepPassword || options.store.formGiven ||
+                     options.store.iterationsGiven;
         for (int s = 0; s < settingCount; ++s) other = other || options.given[s];
         if (other) {
             error.add(TEXT("--show zeigt nur an; es geht nur mit --dir zusammen."));
             return false;
         }
     }
-    return true;
+    return checkPasswordStoreOptions(options.store, error);
 }
 
 // --- password -------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "src/config/config.h"
 #include "src/lockout/lockout.h"
 #include "src/platform/system.h"
+#include "tools/setup/password_store.h"
 
 // --- texts for the user ---------------------------------------------------------
 
@@ -70,6 +71,7 @@ struct SetupOptions {
     PathText directory;
     bool given[settingCount];
     uint8_t value[settingCount];
+    PasswordStoreOptions store;  // --store, --iterations
     // The parser's state: the option whose value is the next argument.
     int8_t awaiting;  // an OptionId, or -1
 };

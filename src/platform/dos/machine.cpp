@@ -208,6 +208,14 @@ uint8_t timerMode0() {
     return mode >= 6 ? static_cast<uint8_t>(mode - 4) : mode;  // 6 and 7 are 2 and 3
 }
 
+uint8_t cmosRegister(uint8_t index) {
+    uint32_t flags = saveFlagsAndDisableInterrupts();
+    portOut8(0x70, index);
+    uint8_t value = portIn8(0x71);
+    restoreFlags(flags);
+    return value;
+}
+
 void timerReading(uint32_t& ticks, uint16_t& clocks) {
     uint32_t flags = saveFlagsAndDisableInterrupts();
     ticks = farRead32(0x40, 0x6C);

@@ -58,6 +58,11 @@ uint8_t timerMode0();
 // tick began, read together (for benchmarks). Cannot fail.
 void timerReading(uint32_t& ticks, uint16_t& clocks);
 
+// Register `index` of the real-time clock's CMOS memory (0 seconds, 2
+// minutes, 4 hours, 7 day, 8 month, 9 year, 0Ah status A), read with
+// interrupts held off. Cannot fail.
+uint8_t cmosRegister(uint8_t index);
+
 // The offset of a handler for INT 23h (Ctrl-C / Ctrl-Break) that ignores
 // the break and returns at once.
 uint16_t breakIgnoringHandler();

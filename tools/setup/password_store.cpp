@@ -1,0 +1,126 @@
+// The stored password's form in the configuration tool.
+#include "tools/setup/password_store.h"
+
+#include "src/crypto/sha256.h"
+#include "tools/setup/setup_core.h"
+
+namespace {
+
+uint8_t lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
+
+bool isWord(TextView t, const char* word) {
+    TextView w = asciiView(word);
+    if (t.length != w.length) return false;
+    for (uint16_t i = 0; i < t.length; ++i)
+        if (lower(t.data[i]) != w.data[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+void beginPasswordStoreOptions(PasswordStoreOptions& options) {
+    options.formGiven = false;
+    options.hashed = false;
+    options.iterationsGiven = false;
+    options.iterations = 0;
+}
+
+bool takeStoreValue(PasswordStoreOptions& options, TextView value, Message& error) {
+    if (isWord(value, "codes") || isWord(value, "hashed")) {
+        options.formGiven = true;
+        options.hashed = isWord(value, "hashed");
+        return true;
+    }
+    error.add(TEXT("--store: "));
+    error.addQuoted(value);
+    error.add(TEXT(" ist kein erlaubter Wert; erlaubt sind codes oder hashed."));
+    return false;
+}
+
+bool takeIterationsValue(PasswordStoreOptions& options, TextView value, Message& error) {
+    uint32_t n = 0;
+    bool number = value.length >= 1 && value.length <= 7;
+    for (uint16_t i = 0; i < value.length && number; ++i) {
+        if (value.data[i] < '0' || value.data[i] > '9') number = false;
+        else n = n * 10 + (value.data[i] - '0');
+    }
+    if (!number || n < 1 || n > maxPasswordIterations) {
+        error.add(TEXT("--iterations: "));
+        error.addQuoted(value);
+        error.add(TEXT(" ist kein erlaubter Wert; erlaubt sind 1 bis 1000000 Durchläufe."));
+        return false;
+    }
+    options.iterationsGiven = true;
+    options.iterations = n;
+    return true;
+}
+
+bool checkPasswordStoreOptions(const PasswordStoreOptions& options, Message& error) {
+    if (options.iterationsGiven && options.formGiven && !options.hashed) {
+        error.add(TEXT("--iterations gilt nur für --store hashed."));
+        return false;
+    }
+    return true;
+}
+
+PasswordForm formOf(const PasswordCode& stored) {
+    HashedPassword fields;
+    return decodePasswordForm(stored.view(), fields);
+}
+
+bool storesHashed(const PasswordStoreOptions& options, PasswordForm installed) {
+    return options.formGiven ? options.hashed : installed != PasswordForm::codes;
+}
+
+bool passwordStoreAllowed(const PasswordStoreOptions& options, PasswordForm installed, bool kept, Message& error) {
+    bool hashed = storesHashed(options, installed);
+    if (options.iterationsGiven && !hashed) {
+        error.add(TEXT("--iterations gilt nur für den Hash: dazu --store hashed angeben."));
+        return false;
+    }
+    if (!kept || installed == PasswordForm::codes) return true;
+    if (!hashed) {
+        error.add(TEXT("--store codes mit --keep-password geht nicht: die Installation speichert das Paßwort "
+                       "als Hash, aus dem sich seine Codes nicht zurückgewinnen lassen. Dazu das Paßwort neu "
+                       "eingeben."));
+        return false;
+    }
+    if (options.iterationsGiven) {
+        error.add(TEXT("--iterations mit --keep-password geht nicht: das Paßwort ist schon als Hash "
+                       "gespeichert. Für eine neue Zahl von Durchläufen das Paßwort neu eingeben."));
+        return false;
+    }
+    return true;
+}
+
+void composeStoredPassword(const PasswordStoreOptions& options, PasswordForm installed, PasswordCode& text) {
+    // A kept hashed record (or a damaged one) is written as it was.
+    if (!storesHashed(options, installed) || formOf(text) != PasswordForm::codes) return;
+    uint8_t salt[passwordSaltBytes];
+    newPasswordSalt(salt);
+    uint32_t iterations = options.iterationsGiven ? options.iterations : defaultPasswordIterations();
+    PasswordCode code = text;
+    hashPasswordCode(code.view(), iterations, salt, text);
+    forgetSecret(&code, sizeof code);
+    forgetSecret(salt, sizeof salt);
+}
+
+bool storedPasswordDamaged(const PasswordCode& stored) {
+    switch (formOf(stored)) {
+    case PasswordForm::hashed: return false;
+    case PasswordForm::damagedHash: return true;
+    case PasswordForm::codes: break;
+    }
+    return stored.length != 0 && !passwordCodeReachable(stored);
+}
+
+void describeStoredPassword(TextView stored, Message& m) {
+    HashedPassword fields;
+    if (decodePasswordForm(stored, fields) != PasswordForm::hashed) {
+        m.add(TEXT("gesetzt"));
+        return;
+    }
+    m.add(TEXT("Hash, "));
+    m.addNumber(fields.iterations);
+    m.add(fields.iterations == 1 ? TEXT(" Durchlauf (--store hashed)") : TEXT(" Durchläufe (--store hashed)"));
+}
