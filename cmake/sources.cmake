@@ -60,6 +60,8 @@ set(DOS_PLATFORM_SOURCES
     src/platform/dos/files_dos.cpp
     src/platform/dos/program_dos.cpp)
 set(DOS_ENTRY_SOURCES src/platform/dos/vestrik_entry.cpp)
+# The start program of the boot gate (VSTART.COM), which runs the lock.
+set(DOS_START_SOURCES src/programs/vstart.cpp)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos/com.ld)
 
 # Unit tests (GoogleTest, on the simulated machine).
