@@ -13,6 +13,10 @@ this run's entries and keep their attributes.
 - FreeDOS in QEMU (when the boot floppy is there, see freedos.py): the
   files lie in A:\\VESTRIK of the boot floppy, the guide's start-up file
   runs the lock, and the boot must go on after the right password.
+
+One more case on each: every data file hidden and system, the review set
+to "always": after the right password and the review the journal is
+emptied in place (0 bytes, its attributes kept) and the run ends with 0.
 """
 
 from __future__ import annotations
@@ -70,6 +74,16 @@ def check_attributes(checks: Checks, where: str, disk: freedos.Floppy, names: li
                      all(a in shown for a in letters), shown)
 
 
+# Every data file of the lock, for the review case.
+DATA_FILES = ["VESTRIK.001", "VESTRIK.002", "VESTRIK.003", "VESTRIK.004", "LOGBUCH.LOG"]
+
+
+def check_review_emptied(checks: Checks, where: str, disk: freedos.Floppy, folder: str) -> None:
+    journal = disk.read(folder + "VESTRIK.004")
+    checks.check(f"{where}: the review emptied the journal", journal == b"", repr(journal))
+    check_attributes(checks, where, disk, [folder + name for name in DATA_FILES], "HS")
+
+
 def on_dosbox(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> None:
     if not dosbox_available() or not faketime_available():
         print("skipped: hidden and system records on DOSBox: dosbox or faketime is not installed")
@@ -87,6 +101,17 @@ def on_dosbox(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> N
         checks.check(f"{where}: the lock ends with ERRORLEVEL 0", r.errorlevel == 0, r.describe())
         check_files(checks, where, disk.read("LOGBUCH.LOG"), disk.read("VESTRIK.004"))
         check_attributes(checks, where, disk, ["LOGBUCH.LOG", "VESTRIK.004"], letters)
+
+    where = "DOSBox, every file hidden and system, the review"
+    disk = freedos.Floppy.blank(scratch / "dosbox.img")
+    files = freedos.installation(host_bin, "geheim", review="always")
+    files.update({"Logbuch.log": EARLIER_LOG, "Vestrik.004": EARLIER_JOURNAL})
+    disk.put(files)
+    for name in DATA_FILES:
+        disk.attributes(name, "+h", "+s")
+    r = run_dos(dos_dir / "VESTRIK.COM", keys=b"falsch\rgeheim\r\r", clock=CLOCK, timeout=60, c_image=disk.path)
+    checks.check(f"{where}: the lock ends with ERRORLEVEL 0", r.errorlevel == 0, r.describe())
+    check_review_emptied(checks, where, disk, "")
 
 
 def on_freedos(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> None:
@@ -115,6 +140,27 @@ def on_freedos(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> 
             pc.power_off()
         check_files(checks, where, disk.read("VESTRIK/LOGBUCH.LOG"), disk.read("VESTRIK/VESTRIK.004"))
         check_attributes(checks, where, disk, ["VESTRIK/LOGBUCH.LOG", "VESTRIK/VESTRIK.004"], letters)
+
+    where = "FreeDOS, every file hidden and system, the review"
+    files = freedos.installation(host_bin, "geheim", review="always")
+    files.update({"Logbuch.log": EARLIER_LOG, "Vestrik.004": EARLIER_JOURNAL})
+    disk = freedos.lock_floppy(scratch / "freedos.img", dos_dir, files, after=["ECHO " + goes_on])
+    for name in DATA_FILES:
+        disk.attributes("VESTRIK/" + name, "+h", "+s")
+    with freedos.PC(disk, clock=CLOCK) as pc:
+        try:
+            pc.wait_for_text("Paßwort:", row=12, timeout=30)
+            pc.type("falsch<Enter>")
+            pc.wait_for_text("Paßwort:", row=13, timeout=30)
+            pc.type("geheim<Enter>")
+            pc.wait_for_text("Mittwoch der 5.6.1996", timeout=30)  # the review shows this run's failure
+            pc.type("<Enter>")
+            screen = pc.wait_for_text(goes_on, timeout=30)
+            checks.check(f"{where}: the boot goes on after the review", screen.contains(goes_on))
+        except TimeoutError as e:
+            checks.check(f"{where}: the lock runs through the review", False, str(e))
+        pc.power_off()
+    check_review_emptied(checks, where, disk, "VESTRIK/")
 
 
 def main() -> None:

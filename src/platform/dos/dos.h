@@ -23,6 +23,14 @@ bool readStandardInputByte(uint8_t& byte);
 // A key without echo and without a break check (07h); an extended key
 // comes as 0 and then its scan code.
 uint8_t readKeyWithoutEcho();
+// A key from the keyboard BIOS (INT 16h, 00h), no DOS call involved: its
+// character code, or, for a key the BIOS reports as 0 and a scan code
+// (function keys, cursor keys, Ctrl-2), 0 and the scan code at the next
+// call, as DOS gives them; Ctrl-Break (the BIOS puts a key 0 with scan
+// code 0 into its buffer) is character 3, like Ctrl-C. The FreeDOS
+// kernel's own key reads answer a Ctrl-Break with a burst of Ctrl-C
+// characters; this read makes it the one key the BIOS put into its buffer.
+uint8_t readKeyboardKey();
 // Back to DOS with the exit code (4Ch); nothing else is put back.
 [[noreturn]] void endProgram(uint8_t code);
 

@@ -89,8 +89,27 @@ uint16_t portOpenFile(const char* name, FileAccess access, int& handle) {
     return openHandle(access == FileAccess::reading ? 0x3D00 : 0x3D02, name, handle);
 }
 
-// DOS files have no owner: every file is everyone's.
-uint16_t portCreateFile(const char* name, int& handle, NewFileReaders) { return openHandle(0x3C00, name, handle); }
+// DOS files have no owner: every file is everyone's. A file that exists
+// is emptied in place (opened and cut at 0), so it keeps its attributes:
+// DOS refuses to create over a hidden or system file (5), which users give
+// the lock's files. Only a missing file is created; a read-only one stays
+// refused with 5.
+// DOSBox's drives on disk images ignore the write of 0 bytes; there the
+// file is created anew after all, which they allow over hidden files.
+uint16_t portCreateFile(const char* name, int& handle, NewFileReaders) {
+    uint16_t result = openHandle(0x3D02, name, handle);
+    if (result == 2) return openHandle(0x3C00, name, handle);
+    if (result != 0) return result;
+    uint16_t written;
+    uint32_t size = 0;
+    result = transfer(0x4000, handle, nullptr, 0, written);  // at position 0: the file emptied
+    if (result == 0) result = dosSeek(handle, 2, 0, size);
+    if (result == 0 && size == 0) return 0;
+    int opened = handle;
+    portCloseFile(opened);
+    handle = closedHandle;
+    return result != 0 ? result : openHandle(0x3C00, name, handle);
+}
 
 bool portHandleIsOpen(int handle) { return isOpen(handle); }
 

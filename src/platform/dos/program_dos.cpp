@@ -55,6 +55,29 @@ uint8_t readKeyWithoutEcho() {
     return static_cast<uint8_t>(r.ax & 0xFF);
 }
 
+namespace {
+constexpr uint8_t ctrlBreakCharacter = 3;
+uint8_t pendingScanCode;
+bool scanCodePending;
+}  // namespace
+
+uint8_t readKeyboardKey() {
+    if (scanCodePending) {
+        scanCodePending = false;
+        return pendingScanCode;
+    }
+    Registers r{};
+    r.ax = 0x0000;  // AH scan code, AL character code
+    intcall(0x16, r);
+    if (r.ax == 0x0000) return ctrlBreakCharacter;  // Ctrl-Break's key in the buffer
+    uint8_t character = static_cast<uint8_t>(r.ax & 0xFF);
+    if (character == 0) {
+        pendingScanCode = static_cast<uint8_t>(r.ax >> 8);
+        scanCodePending = true;
+    }
+    return character;
+}
+
 void endProgram(uint8_t code) {
     Registers r{};
     r.ax = static_cast<uint16_t>(0x4C00 | code);
@@ -78,12 +101,7 @@ void portColdRestart() {
 
 // --- the start program of the boot -------------------------------------------------
 
-void ignoreBreaksFromNowOn() {
-    // Vector 23h at 0000:008Ch, offset then segment; only DOS raises it,
-    // and no DOS call comes between the two writes.
-    farWrite16(0x0000, 0x23 * 4, breakIgnoringHandler());
-    farWrite16(0x0000, 0x23 * 4 + 2, programSegment());
-}
+void ignoreBreaksFromNowOn() { setInterruptVector(0x23, programSegment(), breakIgnoringHandler()); }
 
 uint8_t setBreakChecking(uint8_t on) {
     Registers r{};
