@@ -10,8 +10,10 @@ The archive holds
     APPINFO/VESTRIK.LSM        the package description
     BIN/VESTRIK.COM            the lock
     BIN/VSETUP.COM             the configuration tool
+    BIN/VSTART.COM             the start program of the boot (INSTALL=)
     DOC/VESTRIK/LIESMICH.TXT   the German manual
-    DOC/VESTRIK/BEISPIEL.BAT   an example start-up file
+    DOC/VESTRIK/BEISPIEL.SYS   the lines for CONFIG.SYS / FDCONFIG.SYS
+    DOC/VESTRIK/BEISPIEL.BAT   the older way: an example AUTOEXEC.BAT
 
 The texts live in docs/dos/ as UTF-8 with LF line ends; here they become
 code page 437 with CR LF, with @VERSION@ and @DATE@ filled in. A text with a
@@ -36,9 +38,10 @@ MANUAL_COLUMNS = 78
 
 # Where each file goes in the package; the plain folder takes the same
 # files without the package's folders (the description stays in the package).
-PROGRAMS = ("VESTRIK.COM", "VSETUP.COM")
+PROGRAMS = ("VESTRIK.COM", "VSETUP.COM", "VSTART.COM")
 TEXTS = {  # source in docs/dos -> place in the package
     "LIESMICH.TXT": "DOC/VESTRIK/LIESMICH.TXT",
+    "BEISPIEL.SYS": "DOC/VESTRIK/BEISPIEL.SYS",
     "BEISPIEL.BAT": "DOC/VESTRIK/BEISPIEL.BAT",
     "VESTRIK.LSM": "APPINFO/VESTRIK.LSM",
 }
