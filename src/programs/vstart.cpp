@@ -2,7 +2,9 @@
 // the start-up configuration (INSTALL=C:\VESTRIK\VSTART.COM in CONFIG.SYS
 // or FDCONFIG.SYS), before any shell or batch file exists. It makes the
 // lock's directory current, runs VESTRIK.COM there and lets the boot go on
-// only when the lock ended normally with exit code 0; any other end (a
+// only when the lock ended normally with exit code 0, with the current
+// drive and directories as they were (the shell then finds its start-up
+// batch file on the boot drive); any other end (a
 // refused installation, a run-time error, an end by Ctrl-C or by a critical
 // error, a lock that could not be started) holds the machine for good with
 // the lock's report and a line of its own on the screen.
@@ -25,6 +27,11 @@ constexpr uint16_t endedNormallyWithZero = 0x0000;  // 4Dh: kind 0, code 0
 uint8_t commandTail[128];
 char ownPath[128];
 char directory[128];
+// The current drive and the current directories of it and of the lock's
+// drive, as they were before.
+uint8_t bootDrive;
+char bootDirectory[68];
+char lockDriveDirectory[68];
 
 // The first word of the command tail, or else the directory part of
 // VSTART.COM's own name, into `directory` without a backslash at its end
@@ -53,14 +60,24 @@ bool findLockDirectory() {
 // The drive of the directory (when it names one) and the directory made
 // current; false when DOS refuses.
 bool enterLockDirectory() {
-    const char* path = directory;
+    bootDrive = currentDrive();
+    uint8_t drive = bootDrive;
     if (directory[1] == ':') {
         uint8_t letter = static_cast<uint8_t>(directory[0] & ~0x20);  // upper case
         if (letter < 'A' || letter > 'Z') return false;
-        selectDrive(static_cast<uint8_t>(letter - 'A'));
-        if (directory[2] == 0) return true;  // "C:": that drive's current directory
+        drive = static_cast<uint8_t>(letter - 'A');
     }
-    return changeCurrentDirectory(path) == 0;
+    if (!currentDirectory(bootDrive, bootDirectory) || !currentDirectory(drive, lockDriveDirectory)) return false;
+    selectDrive(drive);
+    if (directory[1] == ':' && directory[2] == 0) return true;  // "C:": that drive's current directory
+    return changeCurrentDirectory(directory) == 0;
+}
+
+// The current directories and drive as they were.
+void leaveLockDirectory() {
+    changeCurrentDirectory(lockDriveDirectory);
+    selectDrive(bootDrive);
+    changeCurrentDirectory(bootDirectory);
 }
 
 // The boot stops here: the lock's report stays on the screen, this line
@@ -87,6 +104,7 @@ extern "C" [[noreturn]] void comMain() {
     if (runProgram("VESTRIK.COM", how) != 0 || how != endedNormallyWithZero) stopTheBoot();
 
     // The right password: the boot goes on as it was.
+    leaveLockDirectory();
     setBreakChecking(breakChecking);
     endProgram(0);
 }

@@ -3,9 +3,12 @@ floppy, or with a file that is not one, it refuses with a message that
 says what to do; with the FreeDOS floppy (../shared/freedos/ or
 VESTRIK_FREEDOS_IMAGE) the demo floppy is a 1.44 MB image that boots in
 QEMU to the lock, takes the demo password, lets the boot go on, and
-leaves the FreeDOS floppy it came from unchanged. Booted without a display
-(QEMU in the terminal), it shows how to leave QEMU and waits for Enter
-before QEMU takes the terminal.
+leaves the FreeDOS floppy it came from unchanged. With --keep (make
+run-dos) a floppy is kept, and nothing said, while the release it was made
+from is unchanged; a changed release makes a new one, with a line that
+says so. Booted without a display (QEMU in the terminal), it shows how to
+leave QEMU and waits for Enter before QEMU takes the terminal. (The start-up
+keys on floppies of other layouts: test_freedos_start.py.)
 """
 
 from __future__ import annotations
@@ -29,13 +32,13 @@ ROOT = Path(__file__).resolve().parent.parent.parent
 
 
 def floppy_tool(scratch: Path, dos_dir: Path, host_bin: Path, image: str | None,
-                dist: Path | None = None) -> subprocess.CompletedProcess:
+                dist: Path | None = None, keep: bool = False) -> subprocess.CompletedProcess:
     env = dict(os.environ)
     if image is not None:
         env[freedos.IMAGE_VARIABLE] = image
     return subprocess.run([sys.executable, str(ROOT / "tools/floppy.py"), "--dos-dir", str(dos_dir),
                            "--host-bin", str(host_bin), "--dist", str(dist or scratch / "no-dist"),
-                           "--out", str(scratch / "demo.img")],
+                           "--out", str(scratch / "demo.img"), *(["--keep"] if keep else [])],
                           capture_output=True, text=True, env=env, timeout=120)
 
 
@@ -66,10 +69,14 @@ def test_boot(c: Checks, scratch: Path, dos_dir: Path, host_bin: Path) -> None:
     on_floppy = disk.files("VESTRIK")
     c.check("A:\\VESTRIK holds the programs as built",
             on_floppy.get("VESTRIK.COM") == (dos_dir / "VESTRIK.COM").read_bytes()
-            and on_floppy.get("VSETUP.COM") == (dos_dir / "VSETUP.COM").read_bytes())
+            and on_floppy.get("VSETUP.COM") == (dos_dir / "VSETUP.COM").read_bytes()
+            and on_floppy.get("VSTART.COM") == (dos_dir / "VSTART.COM").read_bytes())
     c.check("A:\\VESTRIK holds an installation and the release's texts",
-            {"VESTRIK.001", "VESTRIK.002", "VESTRIK.003", "LIESMICH.TXT", "BEISPIEL.BAT"} <= set(on_floppy),
-            str(sorted(on_floppy)))
+            {"VESTRIK.001", "VESTRIK.002", "VESTRIK.003", "LIESMICH.TXT", "BEISPIEL.SYS", "BEISPIEL.BAT"}
+            <= set(on_floppy), str(sorted(on_floppy)))
+    config = (disk.read("CONFIG.SYS") or b"").decode("cp437").splitlines()
+    c.check("CONFIG.SYS starts the lock with the guide's lines",
+            all(line in config for line in freedos.guide_configuration("A:")), str(config))
     with freedos.PC(disk) as pc:
         try:
             pc.wait_for_text("Paßwort:", timeout=60)
@@ -87,6 +94,28 @@ def test_boot(c: Checks, scratch: Path, dos_dir: Path, host_bin: Path) -> None:
     c.check("the boot's run is in the audit log", b"Richtiges Pa\xe1wort" in log, repr(log[-200:]))
     c.check("the FreeDOS floppy it came from is unchanged",
             hashlib.sha256(source.read_bytes()).hexdigest() == before)
+
+
+def test_keep(c: Checks, scratch: Path, dos_dir: Path, host_bin: Path) -> None:
+    dist = scratch / "dist-keep"
+    subprocess.run([sys.executable, str(ROOT / "tools/dist.py"), "--dos-dir", str(dos_dir), "--out", str(dist)],
+                   check=True, capture_output=True, timeout=60)
+    image = scratch / "demo.img"
+    image.unlink(missing_ok=True)
+    first = floppy_tool(scratch, dos_dir, host_bin, None, dist / "VESTRIK", keep=True)
+    c.check("--keep without a floppy: a new one, and it says so",
+            first.returncode == 0 and image.is_file() and "A new demo floppy" in first.stdout, first.stdout)
+    made = image.read_bytes()
+    again = floppy_tool(scratch, dos_dir, host_bin, None, dist / "VESTRIK", keep=True)
+    c.check("--keep with the release unchanged: the floppy kept, nothing said",
+            again.returncode == 0 and again.stdout == "" and image.read_bytes() == made, again.stdout)
+    manual = dist / "VESTRIK" / "LIESMICH.TXT"
+    manual.write_bytes(manual.read_bytes() + b"Nachtrag\r\n")
+    changed = floppy_tool(scratch, dos_dir, host_bin, None, dist / "VESTRIK", keep=True)
+    c.check("--keep after a change of the release: a new floppy with the new text, and it says so",
+            changed.returncode == 0 and "the release changed" in changed.stdout
+            and (freedos.Floppy(image).read("VESTRIK/LIESMICH.TXT") or b"").endswith(b"Nachtrag\r\n"),
+            changed.stdout)
 
 
 def test_boot_in_terminal(c: Checks, scratch: Path) -> None:
@@ -129,6 +158,7 @@ def main() -> None:
             print(f"skipped: booting the demo floppy: {why}")
         else:
             test_boot(c, scratch, dos_dir, host_bin)
+            test_keep(c, scratch, dos_dir, host_bin)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     c.finish()

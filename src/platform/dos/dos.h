@@ -61,6 +61,12 @@ uint16_t keepMemory(uint16_t paragraphs);
 // The drive (0 for A:) made the current one (0Eh). Cannot fail (DOS does
 // not say).
 void selectDrive(uint8_t drive);
+// The current drive (19h; 0 for A:). Cannot fail.
+uint8_t currentDrive();
+// The current directory of drive `drive` (0 for A:) as a full path,
+// "A:\" and the path DOS gives (47h), into `path` (68 bytes); false when
+// DOS refuses (no such drive).
+bool currentDirectory(uint8_t drive, char* path);
 // The current directory of its drive changed (3Bh): 0 or the DOS error.
 uint16_t changeCurrentDirectory(const char* path);
 // Runs the program `name` (4B00h) with an empty command tail and a copy

@@ -130,6 +130,26 @@ void selectDrive(uint8_t drive) {
     intcall(0x21, r);
 }
 
+uint8_t currentDrive() {
+    Registers r{};
+    r.ax = 0x1900;
+    intcall(0x21, r);
+    return static_cast<uint8_t>(r.ax & 0xFF);
+}
+
+bool currentDirectory(uint8_t drive, char* path) {
+    path[0] = static_cast<char>('A' + drive);
+    path[1] = ':';
+    path[2] = '\\';
+    Registers r{};
+    r.ax = 0x4700;
+    r.dx = static_cast<uint16_t>(drive + 1);  // 0 would be the current drive
+    r.si = nearAddress(path + 3);               // DS:SI, 64 bytes
+    intcall(0x21, r);
+    if (r.carry) path[3] = 0;
+    return !r.carry;
+}
+
 uint16_t changeCurrentDirectory(const char* path) {
     Registers r{};
     r.ax = 0x3B00;
