@@ -285,7 +285,14 @@ uint16_t callWithName(uint16_t function, const char* name) {
 uint16_t deleteFile(const char* name) { return callWithName(0x4100, name); }
 
 // DOS renames (56h) only to a name that is free: the old `to` goes first.
+// The file that takes its place gets its hidden, system and archive
+// attributes (43h), so that a hidden installation stays hidden.
 uint16_t renameFile(const char* from, const char* to) {
+    Registers a{};
+    a.ax = 0x4300;
+    a.dx = nearAddress(to);
+    intcall(0x21, a);
+    uint16_t kept = a.carry ? 0 : static_cast<uint16_t>(a.cx & (attributeHidden | attributeSystem | 0x20));
     uint16_t result = deleteFile(to);
     if (result != 0 && result != 2) return result;
     Registers r{};
@@ -293,7 +300,14 @@ uint16_t renameFile(const char* from, const char* to) {
     r.dx = nearAddress(from);
     r.di = nearAddress(to);  // ES:DI, ES being our segment
     intcall(0x21, r);
-    return r.carry ? r.ax : 0;
+    if (r.carry) return r.ax;
+    if ((kept & (attributeHidden | attributeSystem)) == 0) return 0;
+    a = Registers{};
+    a.ax = 0x4301;
+    a.cx = kept;
+    a.dx = nearAddress(to);
+    intcall(0x21, a);
+    return a.carry ? a.ax : 0;
 }
 
 uint16_t changeDirectory(const char* path) { return callWithName(0x3B00, path); }
