@@ -143,6 +143,8 @@ def main() -> None:
         guide_settings = [line.strip().upper() for line in block.group(1).splitlines() if line.strip()] if block else []
         c.check("BEISPIEL.SYS holds the guide's configuration lines", settings == guide_settings and settings,
                 f"{settings}\n     guide: {guide_settings}")
+        c.check("LIESMICH.TXT gives the guide's configuration lines",
+                bool(guide_settings) and all(line in text.upper() for line in guide_settings), str(guide_settings))
         c.check("BEISPIEL.SYS starts the start program with SWITCHES=/N",
                 "SWITCHES=/N" in settings and any(re.fullmatch(r"INSTALL=C:\\VESTRIK\\VSTART\.COM", line)
                                                   for line in settings), str(settings))

@@ -254,7 +254,8 @@ def granted(t: Checks, pc: freedos.PC, what: str, password: str = "vestrik") -> 
     try:
         pc.wait_for_text(PROMPT, timeout=60)
         pc.type(password + "<Enter>")
-        pc.wait_for_text("Keine Eintragungen im Logbuch.", timeout=60)
+        # The review: its header over the failures, or the line that says there are none.
+        pc.wait_for(lambda s: "Logbuch" in s.row_text(1) or "Keine Eintragungen im Logbuch." in s.text(), timeout=60)
         pc.type("<Enter>")
         screen = pc.wait_for_text(GOES_ON, timeout=60)
         t.check(f"{what}: the right password lets the boot go on", freedos.shows(screen, GOES_ON))
@@ -299,6 +300,46 @@ def test_hard_disk(t: Checks, c: Context) -> None:
         if case == "granted":
             t.check("hard disk C:: the run is in C:\\VESTRIK\\LOGBUCH.LOG", b"Richtiges Pa\xe1wort" in log,
                     repr(log[-200:]))
+
+
+def test_denial_cycle(t: Checks, c: Context) -> None:
+    """A denial (one attempt, no lockout) restarts the PC, the kernel runs
+    the lock again, and the right password lets the boot go on: on the
+    FreeDOS 1.3 layout, and on a FAT16 hard disk C: with the start program
+    on the floppy naming the lock's directory (INSTALL=A:\\VSTART.COM
+    C:\\VESTRIK)."""
+    installation = freedos.installation(c.host_bin, "vestrik", attempts=1, lockout=0)
+    for where in ("FreeDOS 1.3 layout", "hard disk C:"):
+        extra: list[str] = []
+        if where == "FreeDOS 1.3 layout":
+            disk = c.demo("freedos 1.3", {f"VESTRIK/{name}": data for name, data in installation.items()})
+            log = lambda: disk.read("VESTRIK/LOGBUCH.LOG")  # noqa: E731
+        else:
+            hd = c.path("hd")
+            drive = freedos.hard_disk(hd, {"VESTRIK.COM": (c.dos_dir / "VESTRIK.COM").read_bytes(), **installation})
+            disk = freedos.Floppy.from_image(c.path("floppy"))
+            config = ["FILES=20", "SWITCHES=/N", "SHELL=A:\\COMMAND.COM /E:512 /P",
+                      "INSTALL=A:\\VSTART.COM C:\\VESTRIK"]
+            disk.put({"VSTART.COM": (c.dos_dir / "VSTART.COM").read_bytes(),
+                      "CONFIG.SYS": "".join(line + "\r\n" for line in config).encode("cp437"),
+                      "AUTOEXEC.BAT": ("@ECHO OFF\r\nECHO " + GOES_ON + "\r\n").encode("cp437")})
+            extra = freedos.hard_disk_option(hd)
+            log = lambda: freedos.hard_disk_read(drive, "LOGBUCH.LOG")  # noqa: E731
+        with freedos.PC(disk, extra=extra) as pc:
+            try:
+                pc.wait_for_text(PROMPT, timeout=60)
+                pc.type("falsch<Enter>")
+                pc.wait_for_resets(1, timeout=120)
+                t.check(f"{where}: the denial restarts the PC", True)
+                pc.wait_for(lambda s: PROMPT in s.text() and "falsch" not in s.text(), timeout=60)
+                granted(t, pc, f"{where}, after the restart")
+            except (TimeoutError, freedos.QmpError) as e:
+                t.check(f"{where}: denial, restart, the lock again, then the right password", False, str(e))
+            pc.power_off()
+        text = (log() or b"").decode("cp437")
+        t.check(f"{where}: the log holds the restart and the grant after it",
+                text.count("Programmstart") == 2 and "Computer wurde neu gestartet" in text
+                and text.rfind("Richtiges Paßwort") > text.find("Computer wurde neu gestartet") >= 0, text[-600:])
 
 
 # --- a break key at the prompt -------------------------------------------------------------
@@ -352,7 +393,7 @@ def test_break_key_at_the_prompt(t: Checks, c: Context) -> None:
 
 TESTS = [test_break_keys_demo, test_break_keys_freedos_13, test_break_keys_write_protected,
          test_break_keys_missing_file, test_start_keys_no_switches, test_start_keys_fdconfig,
-         test_start_keys_freedos_13_menu, test_granted_freedos_13, test_hard_disk, test_break_key_at_the_prompt]
+         test_start_keys_freedos_13_menu, test_granted_freedos_13, test_hard_disk, test_denial_cycle, test_break_key_at_the_prompt]
 
 
 def main() -> int:
