@@ -1,4 +1,4 @@
-"""The boot cycle on a FreeDOS PC (QEMU, see freedos.py): the guide's
+"""The boot cycle on a FreeDOS PC (QEMU, see freedos.py): the guide's older
 start-up file runs the lock from A:\\VESTRIK; after it comes a line that
 shows the boot went on ("Der Start geht weiter." on the screen and the
 file A:\\WEITER.TXT). Each test boots its own copy of the floppy; the tests
