@@ -42,6 +42,51 @@ def floppy_tool(scratch: Path, dos_dir: Path, host_bin: Path, image: str | None,
                           capture_output=True, text=True, env=env, timeout=120)
 
 
+def floppy_module():
+    """tools/floppy.py as a module, for its configuration rewrite."""
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("floppy_tool", ROOT / "tools/floppy.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+LOCK_LINES = ["SWITCHES=/N", "INSTALL=A:\\VESTRIK\\VSTART.COM"]
+MENU_NOTE = "REM Vestrik: das Bootmenü ist entfernt, die Zeilen der Wahl {} sind geblieben"
+# A start-up configuration (lines), and the lines make floppy writes for it.
+CONFIGURATIONS = [
+    ("no SWITCHES line", ["FILES=20", "SHELL=A:\\COMMAND.COM /P"],
+     ["SWITCHES=/N", "FILES=20", "SHELL=A:\\COMMAND.COM /P", LOCK_LINES[1]]),
+    ("SWITCHES without /N", ["SWITCHES=/F", "FILES=20"], ["SWITCHES=/F /N", "FILES=20", LOCK_LINES[1]]),
+    ("SWITCHES=/N already", ["FILES=20", "switches=/n"], ["FILES=20", "switches=/n", LOCK_LINES[1]]),
+    ("a menu with its default 2", ["!MENUCOLOR=7,0", "MENUDEFAULT=2,5", "MENU 1 - one", "MENU 2 - two", "MENU",
+                                   "12?DOS=HIGH", "1?DEVICE=ONE.SYS", "2?DEVICE=TWO.SYS", "FILES=40"],
+     ["SWITCHES=/N", MENU_NOTE.format(2), "DOS=HIGH", "DEVICE=TWO.SYS", "FILES=40", LOCK_LINES[1]]),
+    ("a menu without a default", ["MENU 1 - one", "MENU 2 - two", "1?DEVICE=ONE.SYS", "23?DEVICE=TWO.SYS"],
+     ["SWITCHES=/N", MENU_NOTE.format(1), "DEVICE=ONE.SYS", LOCK_LINES[1]]),
+]
+# A configuration, and the batch file its shell runs.
+BATCHES = [
+    (["SHELL=A:\\COMMAND.COM /E:512 /P"], "AUTOEXEC.BAT"),
+    (["SHELL=C:\\FDOS\\BIN\\COMMAND.COM C:\\FDOS\\BIN /E:1024 /P=C:\\FDAUTO.BAT"], "FDAUTO.BAT"),
+    (["SHELLHIGH=A:\\COMMAND.COM /P=A:\\DOS\\START.BAT"], "DOS/START.BAT"),
+    (["FILES=20"], "AUTOEXEC.BAT"),
+]
+
+
+def test_configuration_rewrite(c: Checks) -> None:
+    tool = floppy_module()
+    for what, given, expected in CONFIGURATIONS:
+        text, _ = tool.start_up_configuration("\r\n".join(given) + "\r\n", LOCK_LINES)
+        lines = text.split("\r\n")
+        made = [line[:len(MENU_NOTE.format(0))] if line.startswith("REM Vestrik") else line for line in lines[:-1]]
+        c.check(f"configuration, {what}: the lines make floppy writes", made == expected and lines[-1] == "",
+                f"{lines}\n     expected {expected}")
+    for given, batch in BATCHES:
+        found = tool.start_up_batch("\r\n".join(given) + "\r\n")
+        c.check(f"the start-up batch file of {given[0]!r}: {batch}", found == batch, found)
+
+
 def test_refusals(c: Checks, scratch: Path, dos_dir: Path, host_bin: Path) -> None:
     absent = floppy_tool(scratch, dos_dir, host_bin, str(scratch / "nowhere.img"))
     c.check("no FreeDOS floppy: refused with status 1", absent.returncode == 1, absent.stderr)
@@ -151,6 +196,7 @@ def main() -> None:
     c = Checks()
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-floppy-"))
     try:
+        test_configuration_rewrite(c)
         test_refusals(c, scratch, dos_dir, host_bin)
         test_boot_in_terminal(c, scratch)
         why = freedos.missing()
