@@ -12,7 +12,8 @@
 #                            and the same as dist/vestrik-<version>-dos.zip
 #   make floppy              a FreeDOS demo floppy, build/vestrik-demo-1440k.img
 #                            (VESTRIK_FREEDOS_IMAGE=... names your FreeDOS floppy)
-#   make run-dos             boots the demo floppy in QEMU
+#   make run-dos             boots the demo floppy in QEMU (made anew only when
+#                            the release changed)
 #   make install             vestrik, vestrik-setup, their manual pages and the
 #                            licence (PREFIX=/usr/local, DESTDIR= for staging)
 #   make install-strip       the same with the programs stripped
@@ -69,7 +70,13 @@ floppy: dist programs
 	@sh tools/install-deps.sh floppy
 	@python3 tools/floppy.py --dos-dir $(DOS_BUILD) --host-bin $(HOST_BUILD)/bin --dist dist/VESTRIK --out $(FLOPPY)
 
-run-dos: floppy
+# The demo floppy kept while the release it was made from is unchanged
+# (make floppy always makes a new one); the builds say nothing unless they fail.
+run-dos:
+	@mkdir -p build
+	@$(MAKE) dist programs > build/run-dos.log 2>&1 || { cat build/run-dos.log; exit 1; }
+	@sh tools/install-deps.sh floppy
+	@python3 tools/floppy.py --keep --dos-dir $(DOS_BUILD) --host-bin $(HOST_BUILD)/bin --dist dist/VESTRIK --out $(FLOPPY)
 	@python3 tools/floppy.py --boot --out $(FLOPPY)
 
 install: programs

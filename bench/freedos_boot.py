@@ -3,9 +3,12 @@
 timeline on the FreeDOS PC and in DOSBox, side by side in one run.
 
     python3 bench/freedos_boot.py [--dos-dir build/dos] [--host-bin build/host/bin] [--boots 10]
+                                  [--no-denial]
 
 Boot: QEMU started to the prompt drawn in video memory (host clock), over
---boots boots; min / median / p99 / max.
+--boots boots; min / median / p99 / max; for the start-up the guide gives
+(the kernel runs VSTART.COM from INSTALL= in CONFIG.SYS) and beside it for
+the older one (the lock run from AUTOEXEC.BAT).
 
 Denial (one attempt, a lockout of one minute, "falsch" and Enter): every
 moment is taken from the machine's own clock.
@@ -90,9 +93,13 @@ def timeline_summary(steps: list[tuple[float, str]]) -> dict[str, str]:
     return out
 
 
-def freedos_boots(dos_dir: Path, host_bin: Path, scratch: Path, boots: int) -> list[float]:
+def freedos_boots(dos_dir: Path, host_bin: Path, scratch: Path, boots: int, gate: bool) -> list[float]:
     times = []
     disk = freedos.lock_floppy(scratch / "boot.img", dos_dir, freedos.installation(host_bin))
+    if gate:
+        config = (disk.read("CONFIG.SYS") or b"").decode("cp437").splitlines() + freedos.guide_configuration("A:")
+        disk.put({"VESTRIK/VSTART.COM": (dos_dir / "VSTART.COM").read_bytes(), "AUTOEXEC.BAT": b"@ECHO OFF\r\n",
+                  "CONFIG.SYS": "".join(line + "\r\n" for line in config).encode("cp437")})
     for _ in range(boots):
         with freedos.PC(disk) as pc:
             pc.wait_for(lambda s: PROMPT in s.row_text(12), timeout=60, poll=0.005)
@@ -152,16 +159,20 @@ def main() -> None:
     parser.add_argument("--dos-dir", default="build/dos")
     parser.add_argument("--host-bin", default="build/host/bin")
     parser.add_argument("--boots", type=int, default=10)
+    parser.add_argument("--no-denial", action="store_true", help="the boots alone")
     args = parser.parse_args()
     freedos.skip_unless_freedos("FreeDOS boot benchmark")
     dos_dir, host_bin = Path(args.dos_dir).resolve(), Path(args.host_bin).resolve()
     with tempfile.TemporaryDirectory(prefix="vestrik-bench-fd-") as name:
         scratch = Path(name)
-        boots = freedos_boots(dos_dir, host_bin, scratch, args.boots)
-        # p99 by nearest rank: the boot that 99 % of the boots were not slower than.
-        p99 = sorted(boots)[max(0, -(-99 * len(boots) // 100) - 1)]
-        print(f"FreeDOS PC, QEMU start to the prompt, {len(boots)} boots: min {min(boots):.3f} "
-              f"median {statistics.median(boots):.3f} p99 {p99:.3f} max {max(boots):.3f} s")
+        for gate, how in ((True, "INSTALL= and VSTART.COM"), (False, "AUTOEXEC.BAT")):
+            boots = freedos_boots(dos_dir, host_bin, scratch, args.boots, gate)
+            # p99 by nearest rank: the boot that 99 % of the boots were not slower than.
+            p99 = sorted(boots)[max(0, -(-99 * len(boots) // 100) - 1)]
+            print(f"FreeDOS PC, QEMU start to the prompt, started from {how}, {len(boots)} boots: "
+                  f"min {min(boots):.3f} median {statistics.median(boots):.3f} p99 {p99:.3f} max {max(boots):.3f} s")
+        if args.no_denial:
+            return
         from concurrent.futures import ThreadPoolExecutor
         with ThreadPoolExecutor(2) as pool:
             on_freedos = pool.submit(freedos_denial, dos_dir, host_bin, scratch)

@@ -23,7 +23,6 @@ from __future__ import annotations
 
 import argparse
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
@@ -36,59 +35,26 @@ from harness import freedos  # noqa: E402
 from dos_review import PIT_HZ, installation, journal  # noqa: E402
 
 DONE = "REVIEW-BENCH-DONE"
-PARTITION_START = 63  # sectors: the partition as DOS's FDISK puts it
-SECTORS = 200 * 1024 * 2  # a 200 MiB disk
-
-
-def hard_disk(path: Path, files: dict[str, bytes]) -> str:
-    """A raw disk with one FAT16 partition holding `files`; the mtools
-    drive of that partition."""
-    with open(path, "wb") as disk:
-        disk.truncate(SECTORS * 512)
-        size = SECTORS - PARTITION_START
-        entry = struct.pack("<B3sB3sII", 0x80, b"\xfe\xff\xff", 0x06, b"\xfe\xff\xff", PARTITION_START, size)
-        disk.seek(446)
-        disk.write(entry + bytes(48) + b"\x55\xaa")
-    drive = f"{path}@@{PARTITION_START * 512}"
-    env = freedos._mtools_environment()
-    subprocess.run(["mformat", "-i", drive, "-T", str(SECTORS - PARTITION_START), "-h", "16", "-s", "63",
-                    "-H", str(PARTITION_START), "-v", "BENCH", "::"], check=True, env=env, capture_output=True)
-    subprocess.run(["mmd", "-i", drive, "::/VESTRIK"], check=True, env=env, capture_output=True)
-    with tempfile.TemporaryDirectory() as scratch:
-        for n, (name, data) in enumerate(files.items()):
-            source = Path(scratch) / str(n)
-            source.write_bytes(data)
-            subprocess.run(["mcopy", "-o", "-i", drive, str(source), "::/VESTRIK/" + name.upper()],
-                           check=True, env=env, capture_output=True)
-    return drive
-
-
-def read(drive: str, name: str) -> bytes | None:
-    done = subprocess.run(["mtype", "-i", drive, "::/VESTRIK/" + name.upper()], env=freedos._mtools_environment(),
-                          capture_output=True)
-    return done.stdout if done.returncode == 0 else None
-
-
 def timed(dos_dir: Path, journal_bytes: bytes, program: str, scratch: Path) -> tuple[float, freedos.Screen]:
     files = dict(installation(journal_bytes))
     files["KEYS.TXT"] = b"\r"
     for helper in ("TICKREP.COM", "VESTRIK.COM", "READALL.COM"):
         files[helper] = (dos_dir / helper).read_bytes()
-    drive = hard_disk(scratch / "hd.img", files)
+    drive = freedos.hard_disk(scratch / "hd.img", files)
     line = "VESTRIK.COM < KEYS.TXT" if program == "VESTRIK.COM" else program
     autoexec = "\r\n".join(["@ECHO OFF", "C:", "CD \\VESTRIK", "TICKREP.COM", line, "TICKREP.COM",
                             "ECHO " + DONE, ""]).encode("ascii")
     floppy = freedos.Floppy.from_image(scratch / "a.img")
     floppy.put({"AUTOEXEC.BAT": autoexec})
-    machine = freedos.PC(floppy, extra=["-drive", f"if=ide,index=0,format=raw,file={scratch / 'hd.img'}"])
+    machine = freedos.PC(floppy, extra=freedos.hard_disk_option(scratch / "hd.img"))
     try:
         screen = machine.wait_for_text(DONE, timeout=600 + len(journal_bytes) / 20000)
     finally:
         machine.power_off()
-    ticks = read(drive, "TICKS.TXT")
+    ticks = freedos.hard_disk_read(drive, "TICKS.TXT")
     if ticks is None or len(ticks.split()) != 4:
         raise SystemExit(f"no two timer readings: {ticks!r}\n{screen.text()}")
-    if program == "VESTRIK.COM" and read(drive, "Vestrik.004") != journal_bytes:
+    if program == "VESTRIK.COM" and freedos.hard_disk_read(drive, "Vestrik.004") != journal_bytes:
         raise SystemExit("the journal changed although no second Enter came")
     (t1, c1), (t2, c2) = (tuple(int(x) for x in row.split()) for row in ticks.splitlines())
     return ((t2 - t1) * 65536 + c2 - c1) / PIT_HZ, screen

@@ -1,4 +1,5 @@
-# The DOS build: VESTRIK.COM (the lock), VSETUP.COM (the configuration tool)
+# The DOS build: VESTRIK.COM (the lock), VSETUP.COM (the configuration tool),
+# VSTART.COM (the start program that runs the lock at boot)
 # and the test-only programs under tests/dos. Every program is one flat .COM
 # image made by the linker script of src/platform/dos.
 
@@ -35,6 +36,7 @@ endfunction()
 
 add_com_program(VESTRIK ${DOS_ENTRY_SOURCES})
 add_com_program(VSETUP ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_DOS_SOURCES})
+add_com_program(VSTART ${DOS_START_SOURCES})
 
 # Test-only programs (never shipped), run by the end-to-end tests in DOSBox.
 add_com_program(CLOCKREP tests/dos/clockrep.cpp ${NUMBER_REPORT_SOURCES})

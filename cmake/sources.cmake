@@ -67,6 +67,8 @@ set(DOS_PLATFORM_SOURCES
     src/platform/dos/file_block_dos.cpp
     src/platform/dos/program_dos.cpp)
 set(DOS_ENTRY_SOURCES src/platform/dos/vestrik_entry.cpp)
+# The start program of the boot gate (VSTART.COM), which runs the lock.
+set(DOS_START_SOURCES src/programs/vstart.cpp)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos/com.ld)
 
 # Unit tests (GoogleTest, on the simulated machine).
@@ -119,6 +121,7 @@ set(E2E_TESTS
     test_floppy
     test_freedos_boot
     test_freedos_full_disk
+    test_freedos_start
     test_fuzz_smoke
     test_host_basic
     test_host_files

@@ -11,8 +11,10 @@ The package holds, every name 8.3 as a DOS file system takes it,
     APPINFO/VESTRIK.LSM         the package description
     BIN/VESTRIK.COM             the lock
     BIN/VSETUP.COM              the configuration tool
+    BIN/VSTART.COM              the start program of the boot (INSTALL=)
     DOC/VESTRIK/LIESMICH.TXT    the German manual
-    DOC/VESTRIK/BEISPIEL.BAT    an example start-up file
+    DOC/VESTRIK/BEISPIEL.SYS    the lines for CONFIG.SYS / FDCONFIG.SYS
+    DOC/VESTRIK/BEISPIEL.BAT    the older way: an example AUTOEXEC.BAT
     DOC/VESTRIK/LICENSE.TXT     the licence (LICENSE)
     SOURCE/VESTRIK/SOURCES.ZIP  the sources: every file git tracks, as it
                                 is in the working tree, under its own name
@@ -44,9 +46,10 @@ MANUAL_COLUMNS = 78
 
 # Where each file goes in the package; the plain folder takes the same
 # files without the package's folders (the description stays in the package).
-PROGRAMS = ("VESTRIK.COM", "VSETUP.COM")
+PROGRAMS = ("VESTRIK.COM", "VSETUP.COM", "VSTART.COM")
 TEXTS = {  # source in docs/dos -> place in the package
     "LIESMICH.TXT": "DOC/VESTRIK/LIESMICH.TXT",
+    "BEISPIEL.SYS": "DOC/VESTRIK/BEISPIEL.SYS",
     "BEISPIEL.BAT": "DOC/VESTRIK/BEISPIEL.BAT",
     "VESTRIK.LSM": "APPINFO/VESTRIK.LSM",
 }

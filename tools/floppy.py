@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """The demo floppy: a copy of a FreeDOS 1.44 MB boot floppy with Vestrik
 installed in A:\\VESTRIK on the demo password "vestrik" (one-minute
-lockout) and the user guide's start-up file as AUTOEXEC.BAT, so that the
-PC shows the lock at boot.
+lockout) and started as the user guide says: its configuration lines
+(SWITCHES=/N, INSTALL=A:\\VESTRIK\\VSTART.COM) go into the file the
+floppy's kernel reads, FDCONFIG.SYS when there is one, else CONFIG.SYS,
+with a boot menu there made flat (the default choice's lines kept, a REM
+line saying so), so that no key at boot skips the lock.
 
     python3 tools/floppy.py [--dos-dir build/dos] [--host-bin build/host/bin]
                             [--dist dist/VESTRIK] [--out build/vestrik-demo-1440k.img]
+                            [--keep]   (keep the floppy while its release is unchanged)
     python3 tools/floppy.py --boot [--out IMAGE]     (QEMU, in a window or the terminal)
 
 The FreeDOS floppy is ../shared/freedos/freedos-boot-1440k.img from the
@@ -20,7 +24,9 @@ one with `dd if=build/vestrik-demo-1440k.img of=/dev/fd0`, or boot it with
 from __future__ import annotations
 
 import argparse
+import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -34,7 +40,7 @@ from harness import freedos  # noqa: E402  (the one home of the floppy's mtools 
 FLOPPY_SIZE = 1474560
 DEMO_PASSWORD = "vestrik"
 DEFAULT_OUT = ROOT / "build" / "vestrik-demo-1440k.img"
-# What the start-up file runs once the lock has let the boot go on.
+# What the floppy's start-up batch file runs once the lock let the boot go on.
 AFTER_THE_LOCK = [
     "ECHO Vestrik: Zugang gewährt, der Start geht weiter.",
     "ECHO Das Paßwort der Demo ist vestrik; VSETUP in A:\\VESTRIK ändert es.",
@@ -75,26 +81,124 @@ def demo_installation(host_bin: Path) -> dict[str, bytes]:
         return {p.name: p.read_bytes() for p in sorted(Path(scratch).iterdir())}
 
 
+# A line of the kernel's boot menu: MENU, MENUDEFAULT, MENUCOLOR; and a
+# line that belongs to menu choices ("12?DEVICE=...": choices 1 and 2).
+MENU_LINE = re.compile(r"\s*!?MENU(DEFAULT|COLOR)?(\s|=|$)", re.I)
+CHOICE_LINE = re.compile(r"\s*(\d+)\?(.*)")
+SWITCHES_LINE = re.compile(r"\s*!?SWITCHES\s*=", re.I)
+SHELL_BATCH = re.compile(r"^\s*!?SHELL(HIGH)?\s*=.*?/P=(\S+)", re.I | re.M)
+
+
+def flat_configuration(text: str) -> tuple[list[str], int | None]:
+    """The lines of a start-up configuration without its boot menu: the
+    lines of the default choice (MENUDEFAULT's first number, else 1) kept
+    without their prefix, those of the other choices and the menu lines
+    dropped. The default choice, or None when there was no menu."""
+    lines = text.splitlines()
+    if not any(MENU_LINE.match(line) or CHOICE_LINE.match(line) for line in lines):
+        return lines, None
+    choice = 1
+    for line in lines:
+        found = re.match(r"\s*!?MENUDEFAULT\s*=\s*(\d)", line, re.I)
+        if found:
+            choice = int(found.group(1))
+    kept = []
+    for line in lines:
+        if MENU_LINE.match(line):
+            continue
+        found = CHOICE_LINE.match(line)
+        if found:
+            if str(choice) in found.group(1):
+                kept.append(found.group(2))
+            continue
+        kept.append(line)
+    return kept, choice
+
+
+def start_up_configuration(text: str, lock_lines: list[str]) -> tuple[str, list[str]]:
+    """The configuration file with the lock's lines: SWITCHES=/N (or /N
+    added to its SWITCHES line), the menu made flat, the INSTALL line at
+    the end; CR LF lines. What was changed, for the user."""
+    lines, choice = flat_configuration(text)
+    said = []
+    if choice is not None:
+        lines.insert(0, f"REM Vestrik: das Bootmenü ist entfernt, die Zeilen der Wahl {choice} sind "
+                        "geblieben (am Menü umgehen F5 und F8 jeden Start).")
+        said.append(f"boot menu made flat (choice {choice} kept)")
+    switches = next((line for line in lock_lines if SWITCHES_LINE.match(line)), "SWITCHES=/N")
+    at = next((i for i, line in enumerate(lines) if SWITCHES_LINE.match(line)), None)
+    if at is None:
+        lines.insert(0, switches)
+        said.append("SWITCHES=/N added")
+    elif "/N" not in lines[at].upper():
+        lines[at] = lines[at].rstrip() + " /N"
+        said.append("/N added to its SWITCHES line")
+    lines += [line for line in lock_lines if not SWITCHES_LINE.match(line)]
+    return "".join(line + "\r\n" for line in lines), said
+
+
+def start_up_batch(configuration: str) -> str:
+    """The start-up batch file the shell runs: the one its SHELL line names
+    with /P=, else AUTOEXEC.BAT (as a path on the floppy)."""
+    found = SHELL_BATCH.search(configuration)
+    if not found:
+        return "AUTOEXEC.BAT"
+    return found.group(2).split(":", 1)[-1].lstrip("\\").replace("\\", "/").upper()
+
+
+def release_inputs(dos_dir: Path, host_bin: Path, dist: Path) -> str:
+    """A digest of what the demo floppy is made from: the FreeDOS floppy,
+    the programs and the release's texts, and this tool."""
+    digest = hashlib.sha256()
+    paths = [freedos.image_path(), Path(__file__), dos_dir / "VESTRIK.COM", dos_dir / "VSETUP.COM",
+             dos_dir / "VSTART.COM", host_bin / "vestrik-setup"]
+    paths += sorted(dist.glob("*")) if dist.is_dir() else []
+    for path in paths:
+        digest.update(str(path.name).encode() + b"\0")
+        digest.update(path.read_bytes() if path.is_file() else b"(missing)")
+    return digest.hexdigest()
+
+
 def make(out: Path, dos_dir: Path, host_bin: Path, dist: Path) -> None:
     image = boot_floppy()
     files: dict[str, bytes] = {}
-    for program in ("VESTRIK.COM", "VSETUP.COM"):
+    for program in ("VESTRIK.COM", "VSETUP.COM", "VSTART.COM"):
         path = dos_dir / program
         if not path.is_file():
             refuse(f"{path} is missing (make dos builds it)")
         files[f"VESTRIK/{program}"] = path.read_bytes()
-    for text in ("LIESMICH.TXT", "BEISPIEL.BAT"):
+    for text in ("LIESMICH.TXT", "BEISPIEL.SYS", "BEISPIEL.BAT"):
         if (dist / text).is_file():
             files[f"VESTRIK/{text}"] = (dist / text).read_bytes()
     files.update({f"VESTRIK/{name}": data for name, data in demo_installation(host_bin).items()})
-    files["AUTOEXEC.BAT"] = freedos.guide_autoexec("A:", AFTER_THE_LOCK)
     out.parent.mkdir(parents=True, exist_ok=True)
     partial = out.with_name(out.name + ".part")
     disk = freedos.Floppy.from_image(partial, image)
+    name = "FDCONFIG.SYS" if disk.read("FDCONFIG.SYS") is not None else "CONFIG.SYS"
+    configuration, said = start_up_configuration((disk.read(name) or b"").decode("cp437"),
+                                                 freedos.guide_configuration("A:"))
+    files[name] = configuration.encode("cp437")
+    batch = start_up_batch(configuration)
+    before = (disk.read(batch) or b"").rstrip(b"\x1a")
+    if before and not before.endswith(b"\r\n"):
+        before += b"\r\n"
+    files[batch] = before + "".join(line + "\r\n" for line in AFTER_THE_LOCK).encode("cp437")
     disk.put(files)
     partial.replace(out)
+    out.with_name(out.name + ".made-from").write_text(release_inputs(dos_dir, host_bin, dist) + "\n")
     print(f"{out}: FreeDOS with Vestrik, demo password {DEMO_PASSWORD}")
+    print(f"  the lock starts from {name}" + (f" ({'; '.join(said)})" if said else ""))
     print(f"  boot it: make run-dos, or qemu-system-i386 -fda {out}")
+
+
+def keep_or_make(out: Path, dos_dir: Path, host_bin: Path, dist: Path) -> None:
+    """The demo floppy left as it is while the release it was made from is
+    unchanged (nothing said); else a new one, and a line that says so."""
+    stamp = out.with_name(out.name + ".made-from")
+    if out.is_file() and stamp.is_file() and stamp.read_text().strip() == release_inputs(dos_dir, host_bin, dist):
+        return
+    print(f"A new demo floppy ({'the release changed' if out.is_file() else 'there was none'}):")
+    make(out, dos_dir, host_bin, dist)
 
 
 def boot(out: Path) -> None:
@@ -129,10 +233,13 @@ def main() -> None:
                         help="the plain release folder whose texts go onto the floppy too")
     parser.add_argument("--out", default=str(DEFAULT_OUT))
     parser.add_argument("--boot", action="store_true", help="boot the floppy in QEMU")
+    parser.add_argument("--keep", action="store_true",
+                        help="keep the floppy while the release it was made from is unchanged")
     args = parser.parse_args()
     if args.boot:
         boot(Path(args.out))
-    make(Path(args.out), Path(args.dos_dir), Path(args.host_bin), Path(args.dist))
+    making = keep_or_make if args.keep else make
+    making(Path(args.out), Path(args.dos_dir), Path(args.host_bin), Path(args.dist))
 
 
 if __name__ == "__main__":

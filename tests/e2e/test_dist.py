@@ -29,15 +29,17 @@ PACKAGE = {
     "APPINFO/VESTRIK.LSM",
     "BIN/VESTRIK.COM",
     "BIN/VSETUP.COM",
+    "BIN/VSTART.COM",
     "DOC/VESTRIK/LIESMICH.TXT",
+    "DOC/VESTRIK/BEISPIEL.SYS",
     "DOC/VESTRIK/BEISPIEL.BAT",
     "DOC/VESTRIK/LICENSE.TXT",
     "SOURCE/VESTRIK/SOURCES.ZIP",
 }
 # The texts of the package and the widest line each may have.
-TEXTS = {"DOC/VESTRIK/LIESMICH.TXT": 78, "DOC/VESTRIK/BEISPIEL.BAT": None, "DOC/VESTRIK/LICENSE.TXT": None,
-         "APPINFO/VESTRIK.LSM": None}
-TEXT_ENDINGS = (".TXT", ".BAT", ".LSM")
+TEXTS = {"DOC/VESTRIK/LIESMICH.TXT": 78, "DOC/VESTRIK/BEISPIEL.BAT": None, "DOC/VESTRIK/BEISPIEL.SYS": None,
+         "DOC/VESTRIK/LICENSE.TXT": None, "APPINFO/VESTRIK.LSM": None}
+TEXT_ENDINGS = (".TXT", ".BAT", ".SYS", ".LSM")
 # The MIT licence: its title, the holders, and the three sentences that make it.
 LICENCE_PARTS = ("MIT License", "Copyright (c) 2026 the Vestrik developers",
                  "Permission is hereby granted, free of charge, to any person obtaining a copy",
@@ -165,7 +167,7 @@ def main() -> None:
         texts = [n for n in on_disk if n.endswith(TEXT_ENDINGS)]
         c.check("the texts of the package are the ones known", set(texts) == set(TEXTS), str(texts))
 
-        for program in ("VESTRIK.COM", "VSETUP.COM"):
+        for program in ("VESTRIK.COM", "VSETUP.COM", "VSTART.COM"):
             c.check(f"BIN/{program} is the program built", (unpacked / "BIN" / program).read_bytes()
                     == (dos_dir / program).read_bytes())
 
@@ -193,8 +195,9 @@ def main() -> None:
         c.check("the configuration tool's help names options", len(options) >= 8, str(options))
         missing = sorted(o for o in options if o not in text)
         c.check("LIESMICH.TXT describes every option of the configuration tool", not missing, str(missing))
-        for topic in ("AUTOEXEC.BAT", "LOGBUCH.LOG", "VESTRIK.004", "ERRORLEVEL", "Grenzen", "MIT-Lizenz",
-                      "LICENSE.TXT", "SOURCES.ZIP"):
+        for topic in ("AUTOEXEC.BAT", "FDCONFIG.SYS", "FDAUTO.BAT", "INSTALL=", "SWITCHES=/N", "VSTART",
+                      "LOGBUCH.LOG", "VESTRIK.004", "ERRORLEVEL", "Grenzen", "MIT-Lizenz", "LICENSE.TXT",
+                      "SOURCES.ZIP"):
             c.check(f"LIESMICH.TXT covers {topic}", topic in text)
 
         batch = (unpacked / "DOC/VESTRIK/BEISPIEL.BAT").read_bytes().decode("cp437").split("\r\n")
@@ -213,6 +216,19 @@ def main() -> None:
                           if line.strip() and not line.strip().upper().startswith("REM")]
         c.check("BEISPIEL.BAT runs the guide's start-up file", commands == guide_commands,
                 f"{commands}\n     guide: {guide_commands}")
+
+        configuration = (unpacked / "DOC/VESTRIK/BEISPIEL.SYS").read_bytes().decode("cp437").split("\r\n")
+        settings = [line.strip().upper() for line in configuration
+                    if line.strip() and not line.strip().upper().startswith("REM")]
+        block = re.search(r"```config\n(.*?)```", guide, re.S)
+        guide_settings = [line.strip().upper() for line in block.group(1).splitlines() if line.strip()] if block else []
+        c.check("BEISPIEL.SYS holds the guide's configuration lines", settings == guide_settings and settings,
+                f"{settings}\n     guide: {guide_settings}")
+        c.check("LIESMICH.TXT gives the guide's configuration lines",
+                bool(guide_settings) and all(line in text.upper() for line in guide_settings), str(guide_settings))
+        c.check("BEISPIEL.SYS starts the start program with SWITCHES=/N",
+                "SWITCHES=/N" in settings and any(re.fullmatch(r"INSTALL=C:\\VESTRIK\\VSTART\.COM", line)
+                                                  for line in settings), str(settings))
 
         lsm = (unpacked / "APPINFO/VESTRIK.LSM").read_bytes().decode("cp437")
         lines = lsm.split("\r\n")
@@ -233,8 +249,8 @@ def main() -> None:
         plain = out / "VESTRIK"
         plain_names = sorted(p.name for p in plain.iterdir()) if plain.is_dir() else []
         c.check("the plain folder holds the programs and the texts",
-                plain_names == ["BEISPIEL.BAT", "LICENSE.TXT", "LIESMICH.TXT", "VESTRIK.COM", "VSETUP.COM"],
-                str(plain_names))
+                plain_names == ["BEISPIEL.BAT", "BEISPIEL.SYS", "LICENSE.TXT", "LIESMICH.TXT", "VESTRIK.COM",
+                                "VSETUP.COM", "VSTART.COM"], str(plain_names))
         for name in plain_names:
             inside = next(p for p in PACKAGE if p.endswith("/" + name))
             c.check(f"plain folder: {name} as in the archive",

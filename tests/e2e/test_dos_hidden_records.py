@@ -13,6 +13,14 @@ this run's entries and keep their attributes.
 - FreeDOS in QEMU (when the boot floppy is there, see freedos.py): the
   files lie in A:\\VESTRIK of the boot floppy, the guide's start-up file
   runs the lock, and the boot must go on after the right password.
+
+More cases, every data file hidden and system: the review set to
+"always" (after the right password and the review the journal is emptied
+in place: 0 bytes, its attributes kept, and the run ends with 0); the
+configuration tool run over them (the new settings written, the
+attributes kept); on FreeDOS also a denial cut by the power switch during
+the lockout (the mark set in the hidden VESTRIK.003, and run again at the
+next start).
 """
 
 from __future__ import annotations
@@ -70,6 +78,29 @@ def check_attributes(checks: Checks, where: str, disk: freedos.Floppy, names: li
                      all(a in shown for a in letters), shown)
 
 
+# Every data file of the lock, for the review case.
+DATA_FILES = ["VESTRIK.001", "VESTRIK.002", "VESTRIK.003", "VESTRIK.004", "LOGBUCH.LOG"]
+
+
+SETUP_LINE = b"neu\r\n"
+SETUP_OPTIONS = "--password-stdin --lockout 7"
+SEVEN_MINUTES = bytes([2, 0x30, 0x37, 2, 0x30, 0x30])  # 07, nothing pending
+MARKED = bytes.fromhex("023031023031")  # one minute, pending
+
+
+def check_setup(checks: Checks, where: str, disk: freedos.Floppy, folder: str, attributes: bool = True) -> None:
+    checks.check(f"{where}: the new settings are written", disk.read(folder + "VESTRIK.003") == SEVEN_MINUTES,
+                 repr(disk.read(folder + "VESTRIK.003")))
+    if attributes:
+        check_attributes(checks, where, disk, [folder + name for name in DATA_FILES[:3]], "HS")
+
+
+def check_review_emptied(checks: Checks, where: str, disk: freedos.Floppy, folder: str) -> None:
+    journal = disk.read(folder + "VESTRIK.004")
+    checks.check(f"{where}: the review emptied the journal", journal == b"", repr(journal))
+    check_attributes(checks, where, disk, [folder + name for name in DATA_FILES], "HS")
+
+
 def on_dosbox(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> None:
     if not dosbox_available() or not faketime_available():
         print("skipped: hidden and system records on DOSBox: dosbox or faketime is not installed")
@@ -87,6 +118,29 @@ def on_dosbox(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> N
         checks.check(f"{where}: the lock ends with ERRORLEVEL 0", r.errorlevel == 0, r.describe())
         check_files(checks, where, disk.read("LOGBUCH.LOG"), disk.read("VESTRIK.004"))
         check_attributes(checks, where, disk, ["LOGBUCH.LOG", "VESTRIK.004"], letters)
+
+    where = "DOSBox, every file hidden and system, the review"
+    disk = freedos.Floppy.blank(scratch / "dosbox.img")
+    files = freedos.installation(host_bin, "geheim", review="always")
+    files.update({"Logbuch.log": EARLIER_LOG, "Vestrik.004": EARLIER_JOURNAL})
+    disk.put(files)
+    for name in DATA_FILES:
+        disk.attributes(name, "+h", "+s")
+    r = run_dos(dos_dir / "VESTRIK.COM", keys=b"falsch\rgeheim\r\r", clock=CLOCK, timeout=60, c_image=disk.path)
+    checks.check(f"{where}: the lock ends with ERRORLEVEL 0", r.errorlevel == 0, r.describe())
+    check_review_emptied(checks, where, disk, "")
+
+    where = "DOSBox, every file hidden and system, the configuration tool"
+    disk = freedos.Floppy.blank(scratch / "dosbox.img")
+    disk.put(freedos.installation(host_bin, "geheim"))
+    for name in DATA_FILES[:3]:
+        disk.attributes(name, "+h", "+s")
+    r = run_dos(dos_dir / "VSETUP.COM", keys=SETUP_LINE, args=SETUP_OPTIONS, timeout=60, c_image=disk.path)
+    checks.check(f"{where}: ERRORLEVEL 0", r.errorlevel == 0, r.describe())
+    # DOSBox 0.74's drive over a disk image carries no attributes over to
+    # the files that replace the old ones (seen: they come out plain); the
+    # FreeDOS case below checks them.
+    check_setup(checks, where, disk, "", attributes=False)
 
 
 def on_freedos(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> None:
@@ -115,6 +169,68 @@ def on_freedos(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> 
             pc.power_off()
         check_files(checks, where, disk.read("VESTRIK/LOGBUCH.LOG"), disk.read("VESTRIK/VESTRIK.004"))
         check_attributes(checks, where, disk, ["VESTRIK/LOGBUCH.LOG", "VESTRIK/VESTRIK.004"], letters)
+
+    where = "FreeDOS, every file hidden and system, the review"
+    files = freedos.installation(host_bin, "geheim", review="always")
+    files.update({"Logbuch.log": EARLIER_LOG, "Vestrik.004": EARLIER_JOURNAL})
+    disk = freedos.lock_floppy(scratch / "freedos.img", dos_dir, files, after=["ECHO " + goes_on])
+    for name in DATA_FILES:
+        disk.attributes("VESTRIK/" + name, "+h", "+s")
+    with freedos.PC(disk, clock=CLOCK) as pc:
+        try:
+            pc.wait_for_text("Paßwort:", row=12, timeout=30)
+            pc.type("falsch<Enter>")
+            pc.wait_for_text("Paßwort:", row=13, timeout=30)
+            pc.type("geheim<Enter>")
+            pc.wait_for_text("Mittwoch der 5.6.1996", timeout=30)  # the review shows this run's failure
+            pc.type("<Enter>")
+            screen = pc.wait_for_text(goes_on, timeout=30)
+            checks.check(f"{where}: the boot goes on after the review", screen.contains(goes_on))
+        except TimeoutError as e:
+            checks.check(f"{where}: the lock runs through the review", False, str(e))
+        pc.power_off()
+    check_review_emptied(checks, where, disk, "VESTRIK/")
+
+    where = "FreeDOS, every file hidden and system, a denial and the power switch"
+    files = freedos.installation(host_bin, "geheim", attempts=1, lockout=1)
+    files.update({"Logbuch.log": EARLIER_LOG, "Vestrik.004": EARLIER_JOURNAL})
+    disk = freedos.lock_floppy(scratch / "freedos.img", dos_dir, files, after=["ECHO " + goes_on])
+    for name in DATA_FILES:
+        disk.attributes("VESTRIK/" + name, "+h", "+s")
+    for start in ("the denial", "the next start"):
+        with freedos.PC(disk, clock=CLOCK) as pc:
+            try:
+                if start == "the denial":
+                    pc.wait_for_text("Paßwort:", row=12, timeout=30)
+                    pc.type("falsch<Enter>")
+                else:
+                    pc.wait_for_text("Der Computer wurde ausgeschaltet", timeout=30)
+                pc.wait_for_text("Verbleibende Zeit", timeout=60)
+                checks.check(f"{where}: {start} runs the lockout", True)
+            except TimeoutError as e:
+                checks.check(f"{where}: {start} runs the lockout", False, str(e))
+            pc.power_off()
+        checks.check(f"{where}: after {start} the lockout is pending", disk.read("VESTRIK/VESTRIK.003") == MARKED,
+                     repr(disk.read("VESTRIK/VESTRIK.003")))
+    check_attributes(checks, where, disk, ["VESTRIK/" + name for name in DATA_FILES], "HS")
+
+    where = "FreeDOS, every file hidden and system, the configuration tool"
+    disk = freedos.Floppy.from_image(scratch / "freedos.img")
+    done = "SETUP-DONE"
+    disk.put({"VESTRIK/VSETUP.COM": (dos_dir / "VSETUP.COM").read_bytes(), "NEU.TXT": SETUP_LINE,
+              **{"VESTRIK/" + name: data for name, data in freedos.installation(host_bin, "geheim").items()},
+              "AUTOEXEC.BAT": ("@ECHO OFF\r\nCD \\VESTRIK\r\nVSETUP " + SETUP_OPTIONS + " < A:\\NEU.TXT\r\n"
+                               "IF NOT ERRORLEVEL 1 ECHO " + done + "\r\n").encode("ascii")})
+    for name in DATA_FILES[:3]:
+        disk.attributes("VESTRIK/" + name, "+h", "+s")
+    with freedos.PC(disk, clock=CLOCK) as pc:
+        try:
+            pc.wait_for_text(done, timeout=60)
+            checks.check(f"{where}: ERRORLEVEL 0", True)
+        except TimeoutError as e:
+            checks.check(f"{where}: ERRORLEVEL 0", False, str(e))
+        pc.power_off()
+    check_setup(checks, where, disk, "VESTRIK/")
 
 
 def main() -> None:

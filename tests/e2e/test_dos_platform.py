@@ -176,6 +176,17 @@ def main() -> None:
                  f"{journal!r}\n     {log!r}")
     checks.check("DOS break checking is as it was before the lock ran", r.errorlevel == 1, r.describe())
 
+    # Ctrl-Break leaves a key 0 with scan code 0 in the BIOS buffer: the
+    # lock reads it as the one character 3, as Ctrl-C, not as the two keys
+    # of an extended key. The password "a" and 3 (codes 044 543); "a" comes
+    # first, since DOSBox drops such a key at the head of the buffer when
+    # the lock starts.
+    ctrl_break = dict(installation, **{"Vestrik.001": record(b"044543", 255)})
+    r = run_dos(dos_dir / "VESTRIK.COM", files=ctrl_break, keys=None, timeout=30,
+                extra_files={"KEYSTUFF.COM": keystuff}, before=["d:\\KEYSTUFF.COM 1E61 0000 1C0D"])
+    checks.check("keyboard: \"a\" and Ctrl-Break's key are the password \"a\" and 3: ERRORLEVEL 0",
+                 r.errorlevel == 0, r.describe())
+
     checks.finish()
 
 

@@ -3,9 +3,12 @@ floppy, or with a file that is not one, it refuses with a message that
 says what to do; with the FreeDOS floppy (../shared/freedos/ or
 VESTRIK_FREEDOS_IMAGE) the demo floppy is a 1.44 MB image that boots in
 QEMU to the lock, takes the demo password, lets the boot go on, and
-leaves the FreeDOS floppy it came from unchanged. Booted without a display
-(QEMU in the terminal), it shows how to leave QEMU and waits for Enter
-before QEMU takes the terminal.
+leaves the FreeDOS floppy it came from unchanged. With --keep (make
+run-dos) a floppy is kept, and nothing said, while the release it was made
+from is unchanged; a changed release makes a new one, with a line that
+says so. Booted without a display (QEMU in the terminal), it shows how to
+leave QEMU and waits for Enter before QEMU takes the terminal. (The start-up
+keys on floppies of other layouts: test_freedos_start.py.)
 """
 
 from __future__ import annotations
@@ -29,14 +32,59 @@ ROOT = Path(__file__).resolve().parent.parent.parent
 
 
 def floppy_tool(scratch: Path, dos_dir: Path, host_bin: Path, image: str | None,
-                dist: Path | None = None) -> subprocess.CompletedProcess:
+                dist: Path | None = None, keep: bool = False) -> subprocess.CompletedProcess:
     env = dict(os.environ)
     if image is not None:
         env[freedos.IMAGE_VARIABLE] = image
     return subprocess.run([sys.executable, str(ROOT / "tools/floppy.py"), "--dos-dir", str(dos_dir),
                            "--host-bin", str(host_bin), "--dist", str(dist or scratch / "no-dist"),
-                           "--out", str(scratch / "demo.img")],
+                           "--out", str(scratch / "demo.img"), *(["--keep"] if keep else [])],
                           capture_output=True, text=True, env=env, timeout=120)
+
+
+def floppy_module():
+    """tools/floppy.py as a module, for its configuration rewrite."""
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("floppy_tool", ROOT / "tools/floppy.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+LOCK_LINES = ["SWITCHES=/N", "INSTALL=A:\\VESTRIK\\VSTART.COM"]
+MENU_NOTE = "REM Vestrik: das Bootmenü ist entfernt, die Zeilen der Wahl {} sind geblieben"
+# A start-up configuration (lines), and the lines make floppy writes for it.
+CONFIGURATIONS = [
+    ("no SWITCHES line", ["FILES=20", "SHELL=A:\\COMMAND.COM /P"],
+     ["SWITCHES=/N", "FILES=20", "SHELL=A:\\COMMAND.COM /P", LOCK_LINES[1]]),
+    ("SWITCHES without /N", ["SWITCHES=/F", "FILES=20"], ["SWITCHES=/F /N", "FILES=20", LOCK_LINES[1]]),
+    ("SWITCHES=/N already", ["FILES=20", "switches=/n"], ["FILES=20", "switches=/n", LOCK_LINES[1]]),
+    ("a menu with its default 2", ["!MENUCOLOR=7,0", "MENUDEFAULT=2,5", "MENU 1 - one", "MENU 2 - two", "MENU",
+                                   "12?DOS=HIGH", "1?DEVICE=ONE.SYS", "2?DEVICE=TWO.SYS", "FILES=40"],
+     ["SWITCHES=/N", MENU_NOTE.format(2), "DOS=HIGH", "DEVICE=TWO.SYS", "FILES=40", LOCK_LINES[1]]),
+    ("a menu without a default", ["MENU 1 - one", "MENU 2 - two", "1?DEVICE=ONE.SYS", "23?DEVICE=TWO.SYS"],
+     ["SWITCHES=/N", MENU_NOTE.format(1), "DEVICE=ONE.SYS", LOCK_LINES[1]]),
+]
+# A configuration, and the batch file its shell runs.
+BATCHES = [
+    (["SHELL=A:\\COMMAND.COM /E:512 /P"], "AUTOEXEC.BAT"),
+    (["SHELL=C:\\FDOS\\BIN\\COMMAND.COM C:\\FDOS\\BIN /E:1024 /P=C:\\FDAUTO.BAT"], "FDAUTO.BAT"),
+    (["SHELLHIGH=A:\\COMMAND.COM /P=A:\\DOS\\START.BAT"], "DOS/START.BAT"),
+    (["FILES=20"], "AUTOEXEC.BAT"),
+]
+
+
+def test_configuration_rewrite(c: Checks) -> None:
+    tool = floppy_module()
+    for what, given, expected in CONFIGURATIONS:
+        text, _ = tool.start_up_configuration("\r\n".join(given) + "\r\n", LOCK_LINES)
+        lines = text.split("\r\n")
+        made = [line[:len(MENU_NOTE.format(0))] if line.startswith("REM Vestrik") else line for line in lines[:-1]]
+        c.check(f"configuration, {what}: the lines make floppy writes", made == expected and lines[-1] == "",
+                f"{lines}\n     expected {expected}")
+    for given, batch in BATCHES:
+        found = tool.start_up_batch("\r\n".join(given) + "\r\n")
+        c.check(f"the start-up batch file of {given[0]!r}: {batch}", found == batch, found)
 
 
 def test_refusals(c: Checks, scratch: Path, dos_dir: Path, host_bin: Path) -> None:
@@ -66,10 +114,14 @@ def test_boot(c: Checks, scratch: Path, dos_dir: Path, host_bin: Path) -> None:
     on_floppy = disk.files("VESTRIK")
     c.check("A:\\VESTRIK holds the programs as built",
             on_floppy.get("VESTRIK.COM") == (dos_dir / "VESTRIK.COM").read_bytes()
-            and on_floppy.get("VSETUP.COM") == (dos_dir / "VSETUP.COM").read_bytes())
+            and on_floppy.get("VSETUP.COM") == (dos_dir / "VSETUP.COM").read_bytes()
+            and on_floppy.get("VSTART.COM") == (dos_dir / "VSTART.COM").read_bytes())
     c.check("A:\\VESTRIK holds an installation and the release's texts",
-            {"VESTRIK.001", "VESTRIK.002", "VESTRIK.003", "LIESMICH.TXT", "BEISPIEL.BAT"} <= set(on_floppy),
-            str(sorted(on_floppy)))
+            {"VESTRIK.001", "VESTRIK.002", "VESTRIK.003", "LIESMICH.TXT", "BEISPIEL.SYS", "BEISPIEL.BAT"}
+            <= set(on_floppy), str(sorted(on_floppy)))
+    config = (disk.read("CONFIG.SYS") or b"").decode("cp437").splitlines()
+    c.check("CONFIG.SYS starts the lock with the guide's lines",
+            all(line in config for line in freedos.guide_configuration("A:")), str(config))
     with freedos.PC(disk) as pc:
         try:
             pc.wait_for_text("Paßwort:", timeout=60)
@@ -87,6 +139,28 @@ def test_boot(c: Checks, scratch: Path, dos_dir: Path, host_bin: Path) -> None:
     c.check("the boot's run is in the audit log", b"Richtiges Pa\xe1wort" in log, repr(log[-200:]))
     c.check("the FreeDOS floppy it came from is unchanged",
             hashlib.sha256(source.read_bytes()).hexdigest() == before)
+
+
+def test_keep(c: Checks, scratch: Path, dos_dir: Path, host_bin: Path) -> None:
+    dist = scratch / "dist-keep"
+    subprocess.run([sys.executable, str(ROOT / "tools/dist.py"), "--dos-dir", str(dos_dir), "--out", str(dist)],
+                   check=True, capture_output=True, timeout=60)
+    image = scratch / "demo.img"
+    image.unlink(missing_ok=True)
+    first = floppy_tool(scratch, dos_dir, host_bin, None, dist / "VESTRIK", keep=True)
+    c.check("--keep without a floppy: a new one, and it says so",
+            first.returncode == 0 and image.is_file() and "A new demo floppy" in first.stdout, first.stdout)
+    made = image.read_bytes()
+    again = floppy_tool(scratch, dos_dir, host_bin, None, dist / "VESTRIK", keep=True)
+    c.check("--keep with the release unchanged: the floppy kept, nothing said",
+            again.returncode == 0 and again.stdout == "" and image.read_bytes() == made, again.stdout)
+    manual = dist / "VESTRIK" / "LIESMICH.TXT"
+    manual.write_bytes(manual.read_bytes() + b"Nachtrag\r\n")
+    changed = floppy_tool(scratch, dos_dir, host_bin, None, dist / "VESTRIK", keep=True)
+    c.check("--keep after a change of the release: a new floppy with the new text, and it says so",
+            changed.returncode == 0 and "the release changed" in changed.stdout
+            and (freedos.Floppy(image).read("VESTRIK/LIESMICH.TXT") or b"").endswith(b"Nachtrag\r\n"),
+            changed.stdout)
 
 
 def test_boot_in_terminal(c: Checks, scratch: Path) -> None:
@@ -122,6 +196,7 @@ def main() -> None:
     c = Checks()
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-floppy-"))
     try:
+        test_configuration_rewrite(c)
         test_refusals(c, scratch, dos_dir, host_bin)
         test_boot_in_terminal(c, scratch)
         why = freedos.missing()
@@ -129,6 +204,7 @@ def main() -> None:
             print(f"skipped: booting the demo floppy: {why}")
         else:
             test_boot(c, scratch, dos_dir, host_bin)
+            test_keep(c, scratch, dos_dir, host_bin)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     c.finish()

@@ -1,4 +1,4 @@
-"""The boot cycle on a FreeDOS PC (QEMU, see freedos.py): the guide's
+"""The boot cycle on a FreeDOS PC (QEMU, see freedos.py): the guide's older
 start-up file runs the lock from A:\\VESTRIK; after it comes a line that
 shows the boot went on ("Der Start geht weiter." on the screen and the
 file A:\\WEITER.TXT). Each test boots its own copy of the floppy; the tests
@@ -15,7 +15,6 @@ import sys
 import tempfile
 import threading
 import time
-import traceback
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -419,36 +418,7 @@ TESTS.sort(key=lambda f: f.__name__ not in ("test_reset_button_during_countdown"
 
 
 def main() -> int:
-    import argparse
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin", default=str(freedos.REPO / "build" / "host" / "bin"))
-    parser.add_argument("--dos-dir", default=str(freedos.REPO / "build" / "dos"))
-    parser.add_argument("--jobs", type=int, default=10)
-    parser.add_argument("names", nargs="*")
-    args = parser.parse_args()
-    freedos.skip_unless_freedos("FreeDOS boot-cycle tests")
-    context = Context(Path(args.dos_dir).resolve(), Path(args.host_bin).resolve())
-    chosen = [f for f in TESTS if not args.names or f.__name__ in args.names or f.__name__[5:] in args.names]
-
-    def run(test):
-        t = Checks(name=test.__name__[5:], collect=True)
-        started = time.monotonic()
-        try:
-            test(t, context)
-        except Exception:  # noqa: BLE001 - a harness failure fails the test
-            t.check("runs to its end", False, traceback.format_exc())
-        t.lines.append(f"     {t.name}: {time.monotonic() - started:.1f} s")
-        return t
-
-    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(run, chosen))
-    passed = sum(r.passed for r in results)
-    failed = sum(r.failed for r in results)
-    for r in results:
-        print("\n".join(r.lines))
-    freedos.shutil.rmtree(context.scratch, ignore_errors=True)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return freedos.run_cases(TESTS, Context, "FreeDOS boot-cycle tests")
 
 
 if __name__ == "__main__":

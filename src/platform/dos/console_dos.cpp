@@ -1,7 +1,7 @@
 // The console on a PC: the 80x25 text screen in video memory (colour at
 // B800:0000; a monochrome adapter's at B000:0000, its attributes mapped so
 // that every text stays readable), the cursor through the video BIOS, keys
-// through DOS.
+// through the keyboard BIOS (through DOS when standard input is a file).
 #include "src/platform/console_port.h"
 #include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
@@ -28,9 +28,11 @@ bool monochrome;
 enum class KeySource : uint8_t { Unknown, Device, File };
 KeySource keySource;
 
-// DOS break checking as it was before the run, to be put back at the end.
+// DOS break checking and the BIOS's Ctrl-Break vector as they were before
+// the run, to be put back at the end.
 bool breakCheckingChanged;
 uint8_t breakCheckingBefore;
+uint16_t breakVectorBefore[2];  // INT 1Bh: segment, offset
 
 void setVideoMode(uint8_t mode) {
     Registers r{};
@@ -155,7 +157,7 @@ uint8_t portReadKey() {
         if (!readStandardInputByte(key)) exitProgram(keysExhaustedStatus);
         return key;
     }
-    return readKeyWithoutEcho();
+    return readKeyboardKey();
 }
 
 void portDisableBreak() {
@@ -168,10 +170,13 @@ void portDisableBreak() {
     r.ax = 0x3301;  // break checking off
     r.dx = 0;
     intcall(0x21, r);
-    r = Registers{};
-    r.ax = 0x2523;  // INT 23h: ignore the break (DOS restores it when we end)
-    r.dx = breakIgnoringHandler();
-    intcall(0x21, r);
+    ignoreBreaksFromNowOn();  // INT 23h (DOS restores it when we end)
+    // INT 1Bh, which DOS does not restore: without it the kernel learns of
+    // a Ctrl-Break and the FreeDOS kernel's key reads then answer it with
+    // a burst of keys; with it a Ctrl-Break is the one key the BIOS put
+    // into its buffer.
+    interruptVector(0x1B, breakVectorBefore[0], breakVectorBefore[1]);
+    setInterruptVector(0x1B, programSegment(), breakIgnoringHandler());
     installCriticalErrorHandler();
 }
 
@@ -181,5 +186,6 @@ void restoreMachineState() {
     r.ax = 0x3301;
     r.dx = breakCheckingBefore;
     intcall(0x21, r);
+    setInterruptVector(0x1B, breakVectorBefore[0], breakVectorBefore[1]);
     breakCheckingChanged = false;
 }

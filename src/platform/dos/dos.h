@@ -23,6 +23,14 @@ bool readStandardInputByte(uint8_t& byte);
 // A key without echo and without a break check (07h); an extended key
 // comes as 0 and then its scan code.
 uint8_t readKeyWithoutEcho();
+// A key from the keyboard BIOS (INT 16h, 00h), no DOS call involved: its
+// character code, or, for a key the BIOS reports as 0 and a scan code
+// (function keys, cursor keys, Ctrl-2), 0 and the scan code at the next
+// call, as DOS gives them; Ctrl-Break (the BIOS puts a key 0 with scan
+// code 0 into its buffer) is character 3, like Ctrl-C. The FreeDOS
+// kernel's own key reads answer a Ctrl-Break with a burst of Ctrl-C
+// characters; this read makes it the one key the BIOS put into its buffer.
+uint8_t readKeyboardKey();
 // Back to DOS with the exit code (4Ch); nothing else is put back.
 [[noreturn]] void endProgram(uint8_t code);
 
@@ -37,3 +45,44 @@ void restoreMachineState();
 // The segment of the text screen in the video mode the BIOS has set now:
 // B000h in monochrome text mode 7, B800h otherwise. Cannot fail.
 uint16_t textScreenSegment();
+
+// --- the start program of the boot (program_dos.cpp) -----------------------------
+// INT 23h (Ctrl-C / Ctrl-Break) set to the handler that ignores the break,
+// written straight into the interrupt table, so that no DOS call (which
+// could itself answer a pending break) comes before it. DOS puts the old
+// vector back when the program ends. Cannot fail.
+void ignoreBreaksFromNowOn();
+// Sets DOS break checking (33h) on or off; returns the state before.
+uint8_t setBreakChecking(uint8_t on);
+// Keeps the first `paragraphs` of the program's memory block and gives the
+// rest back to DOS (4Ah), so that a program run from here has room; 0 or
+// the DOS error number.
+uint16_t keepMemory(uint16_t paragraphs);
+// The drive (0 for A:) made the current one (0Eh). Cannot fail (DOS does
+// not say).
+void selectDrive(uint8_t drive);
+// The current drive (19h; 0 for A:). Cannot fail.
+uint8_t currentDrive();
+// The current directory of drive `drive` (0 for A:) as a full path,
+// "A:\" and the path DOS gives (47h), into `path` (68 bytes); false when
+// DOS refuses (no such drive).
+bool currentDirectory(uint8_t drive, char* path);
+// The current directory of its drive changed (3Bh): 0 or the DOS error.
+uint16_t changeCurrentDirectory(const char* path);
+// Runs the program `name` (4B00h) with an empty command tail and a copy
+// of this program's environment, and waits for its end: 0 or the DOS
+// error number of the start; after a start, `how` is what 4Dh tells of
+// the end (AH the kind: 0 normal, 1 Ctrl-C, 2 critical error, 3 resident;
+// AL its exit code).
+uint16_t runProgram(const char* name, uint16_t& how);
+// The path DOS wrote behind the environment block (DOS 3 and later: the
+// full name this program was started from), copied into `path` (a NUL
+// ends it, at most size - 1 bytes); its length, 0 when there is none.
+uint16_t ownProgramPath(char* path, uint16_t size);
+// Writes text at the cursor through the video BIOS (teletype: CR and LF
+// move the cursor), no DOS call involved; the column of the cursor.
+void writeThroughBios(TextView text);
+uint8_t biosCursorColumn();
+// Holds the machine for good: waits for interrupt after interrupt and
+// throws away the keys typed meanwhile, so the screen stays as it is.
+[[noreturn]] void holdMachine();

@@ -89,8 +89,27 @@ uint16_t portOpenFile(const char* name, FileAccess access, int& handle) {
     return openHandle(access == FileAccess::reading ? 0x3D00 : 0x3D02, name, handle);
 }
 
-// DOS files have no owner: every file is everyone's.
-uint16_t portCreateFile(const char* name, int& handle, NewFileReaders) { return openHandle(0x3C00, name, handle); }
+// DOS files have no owner: every file is everyone's. A file that exists
+// is emptied in place (opened and cut at 0), so it keeps its attributes:
+// DOS refuses to create over a hidden or system file (5), which users give
+// the lock's files. Only a missing file is created; a read-only one stays
+// refused with 5.
+// DOSBox's drives on disk images ignore the write of 0 bytes; there the
+// file is created anew after all, which they allow over hidden files.
+uint16_t portCreateFile(const char* name, int& handle, NewFileReaders) {
+    uint16_t result = openHandle(0x3D02, name, handle);
+    if (result == 2) return openHandle(0x3C00, name, handle);
+    if (result != 0) return result;
+    uint16_t written;
+    uint32_t size = 0;
+    result = transfer(0x4000, handle, nullptr, 0, written);  // at position 0: the file emptied
+    if (result == 0) result = dosSeek(handle, 2, 0, size);
+    if (result == 0 && size == 0) return 0;
+    int opened = handle;
+    portCloseFile(opened);
+    handle = closedHandle;
+    return result != 0 ? result : openHandle(0x3C00, name, handle);
+}
 
 bool portHandleIsOpen(int handle) { return isOpen(handle); }
 
@@ -295,7 +314,14 @@ uint16_t setFileAttributes(const char* name, uint8_t attributes) {
 }
 
 // DOS renames (56h) only to a name that is free: the old `to` goes first.
+// The file that takes its place gets its hidden, system and archive
+// attributes (43h), so that a hidden installation stays hidden.
 uint16_t renameFile(const char* from, const char* to) {
+    Registers a{};
+    a.ax = 0x4300;
+    a.dx = nearAddress(to);
+    intcall(0x21, a);
+    uint16_t kept = a.carry ? 0 : static_cast<uint16_t>(a.cx & (attributeHidden | attributeSystem | 0x20));
     uint16_t result = deleteFile(to);
     if (result != 0 && result != 2) return result;
     Registers r{};
@@ -303,7 +329,14 @@ uint16_t renameFile(const char* from, const char* to) {
     r.dx = nearAddress(from);
     r.di = nearAddress(to);  // ES:DI, ES being our segment
     intcall(0x21, r);
-    return r.carry ? r.ax : 0;
+    if (r.carry) return r.ax;
+    if ((kept & (attributeHidden | attributeSystem)) == 0) return 0;
+    a = Registers{};
+    a.ax = 0x4301;
+    a.cx = kept;
+    a.dx = nearAddress(to);
+    intcall(0x21, a);
+    return a.carry ? a.ax : 0;
 }
 
 uint16_t changeDirectory(const char* path) { return callWithName(0x3B00, path); }

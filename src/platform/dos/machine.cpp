@@ -249,6 +249,20 @@ __asm__(
 
 uint16_t breakIgnoringHandler() { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&breakIgnored)); }
 
+void interruptVector(uint8_t vector, uint16_t& segment, uint16_t& offset) {
+    uint32_t flags = saveFlagsAndDisableInterrupts();
+    offset = farRead16(0x0000, static_cast<uint16_t>(vector * 4));
+    segment = farRead16(0x0000, static_cast<uint16_t>(vector * 4 + 2));
+    restoreFlags(flags);
+}
+
+void setInterruptVector(uint8_t vector, uint16_t segment, uint16_t offset) {
+    uint32_t flags = saveFlagsAndDisableInterrupts();
+    farWrite16(0x0000, static_cast<uint16_t>(vector * 4), offset);
+    farWrite16(0x0000, static_cast<uint16_t>(vector * 4 + 2), segment);
+    restoreFlags(flags);
+}
+
 // The INT 24h handler: a critical error (write-protected disk, drive not
 // ready) makes the DOS call fail with an error number (AL = 3, "fail")
 // instead of asking "Abort, Retry, Fail?": an abort would end the program

@@ -63,9 +63,17 @@ void timerReading(uint32_t& ticks, uint16_t& clocks);
 // interrupts held off. Cannot fail.
 uint8_t cmosRegister(uint8_t index);
 
-// The offset of a handler for INT 23h (Ctrl-C / Ctrl-Break) that ignores
-// the break and returns at once.
+// The offset of an interrupt handler that does nothing but return: for
+// INT 23h (Ctrl-C / Ctrl-Break: DOS goes on as if no break had been
+// pressed) and for INT 1Bh (the keyboard BIOS's call at Ctrl-Break, which
+// then only puts its key 0 into the buffer).
 uint16_t breakIgnoringHandler();
+
+// The interrupt vector `vector` read from the interrupt table, and set
+// there with interrupts held off between its two words (so a hardware
+// interrupt never finds it half written). Cannot fail.
+void interruptVector(uint8_t vector, uint16_t& segment, uint16_t& offset);
+void setInterruptVector(uint8_t vector, uint16_t segment, uint16_t offset);
 
 // From now on a critical error fails the DOS call with an error number
 // (83 and the like) instead of asking the user. Cannot fail.

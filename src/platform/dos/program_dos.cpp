@@ -55,6 +55,29 @@ uint8_t readKeyWithoutEcho() {
     return static_cast<uint8_t>(r.ax & 0xFF);
 }
 
+namespace {
+constexpr uint8_t ctrlBreakCharacter = 3;
+uint8_t pendingScanCode;
+bool scanCodePending;
+}  // namespace
+
+uint8_t readKeyboardKey() {
+    if (scanCodePending) {
+        scanCodePending = false;
+        return pendingScanCode;
+    }
+    Registers r{};
+    r.ax = 0x0000;  // AH scan code, AL character code
+    intcall(0x16, r);
+    if (r.ax == 0x0000) return ctrlBreakCharacter;  // Ctrl-Break's key in the buffer
+    uint8_t character = static_cast<uint8_t>(r.ax & 0xFF);
+    if (character == 0) {
+        pendingScanCode = static_cast<uint8_t>(r.ax >> 8);
+        scanCodePending = true;
+    }
+    return character;
+}
+
 void endProgram(uint8_t code) {
     Registers r{};
     r.ax = static_cast<uint16_t>(0x4C00 | code);
@@ -74,4 +97,148 @@ void portColdRestart() {
     // test included) instead of a warm start.
     farWrite16(0x0040, 0x0072, 0x0000);
     jumpToResetEntry();
+}
+
+// --- the start program of the boot -------------------------------------------------
+
+void ignoreBreaksFromNowOn() { setInterruptVector(0x23, programSegment(), breakIgnoringHandler()); }
+
+uint8_t setBreakChecking(uint8_t on) {
+    Registers r{};
+    r.ax = 0x3300;
+    intcall(0x21, r);
+    uint8_t before = static_cast<uint8_t>(r.dx & 0xFF);
+    r = Registers{};
+    r.ax = 0x3301;
+    r.dx = on;
+    intcall(0x21, r);
+    return before;
+}
+
+uint16_t keepMemory(uint16_t paragraphs) {
+    Registers r{};
+    r.ax = 0x4A00;  // ES: our program segment prefix, the block to resize
+    r.bx = paragraphs;
+    intcall(0x21, r);
+    return r.carry ? r.ax : 0;
+}
+
+void selectDrive(uint8_t drive) {
+    Registers r{};
+    r.ax = 0x0E00;
+    r.dx = drive;
+    intcall(0x21, r);
+}
+
+uint8_t currentDrive() {
+    Registers r{};
+    r.ax = 0x1900;
+    intcall(0x21, r);
+    return static_cast<uint8_t>(r.ax & 0xFF);
+}
+
+bool currentDirectory(uint8_t drive, char* path) {
+    path[0] = static_cast<char>('A' + drive);
+    path[1] = ':';
+    path[2] = '\\';
+    Registers r{};
+    r.ax = 0x4700;
+    r.dx = static_cast<uint16_t>(drive + 1);  // 0 would be the current drive
+    r.si = nearAddress(path + 3);               // DS:SI, 64 bytes
+    intcall(0x21, r);
+    if (r.carry) path[3] = 0;
+    return !r.carry;
+}
+
+uint16_t changeCurrentDirectory(const char* path) {
+    Registers r{};
+    r.ax = 0x3B00;
+    r.dx = nearAddress(path);
+    intcall(0x21, r);
+    return r.carry ? r.ax : 0;
+}
+
+namespace {
+// What 4B00h reads: the environment's segment (0: a copy of ours), then
+// far pointers to the command tail and the two file control blocks.
+struct [[gnu::packed]] ExecBlock {
+    uint16_t environment;
+    uint16_t tailOffset, tailSegment;
+    uint16_t fcb1Offset, fcb1Segment;
+    uint16_t fcb2Offset, fcb2Segment;
+};
+ExecBlock execBlock;
+const uint8_t emptyTail[2] = {0, '\r'};
+uint8_t blankFcb[37];
+}  // namespace
+
+uint16_t runProgram(const char* name, uint16_t& how) {
+    how = 0;
+    uint16_t segment = programSegment();
+    execBlock = ExecBlock{0, nearAddress(emptyTail), segment, nearAddress(blankFcb), segment,
+                          nearAddress(blankFcb), segment};
+    Registers r{};
+    r.ax = 0x4B00;
+    r.dx = nearAddress(name);
+    r.bx = nearAddress(&execBlock);  // ES:BX, ES being our segment
+    intcall(0x21, r);
+    if (r.carry) return r.ax;
+    r = Registers{};
+    r.ax = 0x4D00;
+    intcall(0x21, r);
+    how = r.ax;
+    return 0;
+}
+
+uint16_t ownProgramPath(char* path, uint16_t size) {
+    path[0] = 0;
+    uint16_t segment = farRead16(programSegment(), 0x2C);
+    if (segment == 0 || size == 0) return 0;
+    // Past the "NAME=value" texts and the 0 after the last: a word (the
+    // count of strings that follow, which DOS sets to 1) and the path. An
+    // empty environment is a 0 alone, or (the FreeDOS kernel's for INSTALL
+    // programs) bytes up to the first two 0s.
+    uint16_t offset = 0;
+    while (offset < 0x7FF0 && farRead16(segment, offset) != 0) ++offset;
+    offset = static_cast<uint16_t>(offset + 2);
+    if (farRead16(segment, offset) != 1) {
+        if (farRead8(segment, 0) != 0 || farRead16(segment, 1) != 1) return 0;
+        offset = 1;
+    }
+    offset = static_cast<uint16_t>(offset + 2);
+    uint16_t n = 0;
+    while (n < size - 1) {
+        uint8_t c = farRead8(segment, static_cast<uint16_t>(offset + n));
+        if (c == 0) break;
+        path[n++] = static_cast<char>(c);
+    }
+    path[n] = 0;
+    return n;
+}
+
+void writeThroughBios(TextView text) {
+    for (uint16_t i = 0; i < text.length; ++i) {
+        Registers r{};
+        r.ax = static_cast<uint16_t>(0x0E00 | text.data[i]);
+        r.bx = 0x0007;  // page 0, grey for a graphics mode
+        intcall(0x10, r);
+    }
+}
+
+uint8_t biosCursorColumn() {
+    Registers r{};
+    r.ax = 0x0300;
+    r.bx = 0;
+    intcall(0x10, r);
+    return static_cast<uint8_t>(r.dx & 0xFF);
+}
+
+void holdMachine() {
+    constexpr uint16_t bios = 0x0040;
+    for (;;) {
+        // The keyboard buffer emptied (its head set to its tail): a key
+        // typed now is simply gone, and a full buffer never beeps.
+        farWrite16(bios, 0x1A, farRead16(bios, 0x1C));
+        waitForInterrupt();
+    }
 }

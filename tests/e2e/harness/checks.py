@@ -6,6 +6,9 @@ together), and a closing line that counts them."""
 from __future__ import annotations
 
 import sys
+import time
+import traceback
+from concurrent.futures import ThreadPoolExecutor
 
 
 class Checks:
@@ -40,3 +43,30 @@ class Checks:
     def finish(self) -> None:
         print(f"{self.passed} passed, {self.failed} failed", flush=True)
         sys.exit(1 if self.failed else 0)
+
+
+def run_side_by_side(tests: list, context, names: list[str], jobs: int) -> int:
+    """Runs the test functions test_NAME(checks, context) side by side (the
+    ones `names` chooses, by NAME or test_NAME; all without names), each
+    with a collecting Checks named NAME; prints their lines one test after
+    the other and a closing line. The exit status: 1 when any failed."""
+    chosen = [f for f in tests if not names or f.__name__ in names or f.__name__[5:] in names]
+
+    def run(test):
+        t = Checks(name=test.__name__[5:], collect=True)
+        started = time.monotonic()
+        try:
+            test(t, context)
+        except Exception:  # noqa: BLE001 - a harness failure fails the test
+            t.check("runs to its end", False, traceback.format_exc())
+        t.lines.append(f"     {t.name}: {time.monotonic() - started:.1f} s")
+        return t
+
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        results = list(pool.map(run, chosen))
+    for r in results:
+        print("\n".join(r.lines))
+    passed = sum(r.passed for r in results)
+    failed = sum(r.failed for r in results)
+    print(f"{passed} passed, {failed} failed", flush=True)
+    return 1 if failed else 0

@@ -53,6 +53,7 @@ import re
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -260,6 +261,17 @@ def guide_autoexec(drive: str = "A:", after: list[str] | tuple = ()) -> bytes:
     return ("\r\n".join(lines) + "\r\n").encode("cp437")
 
 
+def guide_configuration(drive: str = "A:") -> list[str]:
+    """The start-up configuration lines of the user guide (docs/guide.md,
+    the first ```config block: SWITCHES=/N and the INSTALL line of the
+    start program), its drive letter changed to `drive`."""
+    text = GUIDE.read_text(encoding="utf-8")
+    found = re.search(r"```config\n(.*?)```", text, re.S)
+    if not found:
+        raise RuntimeError(f"{GUIDE} has no start-up configuration")
+    return [line.strip().replace("C:\\", drive + "\\") for line in found.group(1).splitlines() if line.strip()]
+
+
 def installation(host_bin: Path, password: str = "geheim", **settings) -> dict[str, bytes]:
     """Vestrik.001-003 as vestrik-setup writes them (settings by option
     name, '_' for '-': lockout=1, banner_color=9)."""
@@ -286,6 +298,69 @@ def lock_floppy(path: str | os.PathLike, dos_dir: Path, files: dict[str, bytes],
     content["AUTOEXEC.BAT"] = autoexec if autoexec is not None else guide_autoexec("A:", after)
     disk.put(content)
     return disk
+
+
+def run_cases(tests: list, make_context, what: str) -> int:
+    """The main of a script of FreeDOS cases: its options (--host-bin,
+    --dos-dir, --jobs, the cases' names), one "skipped" line without the
+    floppy, the context make_context(dos_dir, host_bin) (its scratch folder
+    removed at the end) and the cases side by side (checks.run_side_by_side)."""
+    import argparse
+    from harness.checks import run_side_by_side
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host-bin", default=str(REPO / "build" / "host" / "bin"))
+    parser.add_argument("--dos-dir", default=str(REPO / "build" / "dos"))
+    parser.add_argument("--jobs", type=int, default=10)
+    parser.add_argument("names", nargs="*")
+    args = parser.parse_args()
+    skip_unless_freedos(what)
+    context = make_context(Path(args.dos_dir).resolve(), Path(args.host_bin).resolve())
+    try:
+        return run_side_by_side(tests, context, args.names, args.jobs)
+    finally:
+        shutil.rmtree(context.scratch, ignore_errors=True)
+
+
+# --- a hard disk C: ------------------------------------------------------------------
+
+PARTITION_START = 63  # sectors: the partition as DOS's FDISK puts it
+HARD_DISK_SECTORS = 200 * 1024 * 2  # a 200 MiB disk
+
+
+def hard_disk(path: Path, files: dict[str, bytes], folder: str = "VESTRIK") -> str:
+    """A raw disk with one FAT16 partition (drive C: of a PC booted from
+    the floppy) holding `files` in `folder`; the mtools drive of that
+    partition. Give it to PC(extra=hard_disk_option(path))."""
+    with open(path, "wb") as disk:
+        disk.truncate(HARD_DISK_SECTORS * 512)
+        size = HARD_DISK_SECTORS - PARTITION_START
+        entry = struct.pack("<B3sB3sII", 0x80, b"\xfe\xff\xff", 0x06, b"\xfe\xff\xff", PARTITION_START, size)
+        disk.seek(446)
+        disk.write(entry + bytes(48) + b"\x55\xaa")
+    drive = f"{path}@@{PARTITION_START * 512}"
+    env = _mtools_environment()
+    subprocess.run(["mformat", "-i", drive, "-T", str(HARD_DISK_SECTORS - PARTITION_START), "-h", "16", "-s", "63",
+                    "-H", str(PARTITION_START), "-v", "VESTRIK", "::"], check=True, env=env, capture_output=True)
+    subprocess.run(["mmd", "-i", drive, "::/" + folder], check=True, env=env, capture_output=True)
+    with tempfile.TemporaryDirectory() as scratch:
+        for n, (name, data) in enumerate(files.items()):
+            source = Path(scratch) / str(n)
+            source.write_bytes(data)
+            subprocess.run(["mcopy", "-o", "-i", drive, str(source), f"::/{folder}/" + name.upper()],
+                           check=True, env=env, capture_output=True)
+    return drive
+
+
+def hard_disk_option(path: Path) -> list[str]:
+    """QEMU's option for the disk made by hard_disk: the first IDE disk."""
+    return ["-drive", f"if=ide,index=0,format=raw,file={path}"]
+
+
+def hard_disk_read(drive: str, name: str, folder: str = "VESTRIK") -> bytes | None:
+    """A file of `folder` on the disk made by hard_disk, or None."""
+    done = subprocess.run(["mtype", "-i", drive, f"::/{folder}/" + name.upper()], env=_mtools_environment(),
+                          capture_output=True)
+    return done.stdout if done.returncode == 0 else None
 
 
 # --- the keyboard -------------------------------------------------------------------------
