@@ -314,14 +314,9 @@ uint16_t setFileAttributes(const char* name, uint8_t attributes) {
 }
 
 // DOS renames (56h) only to a name that is free: the old `to` goes first.
-// The file that takes its place gets its hidden, system and archive
-// attributes (43h), so that a hidden installation stays hidden.
+// Its attributes are the caller's to give back (a change keeps them in its
+// mark, since a cut between the two steps loses the old file).
 uint16_t renameFile(const char* from, const char* to) {
-    Registers a{};
-    a.ax = 0x4300;
-    a.dx = nearAddress(to);
-    intcall(0x21, a);
-    uint16_t kept = a.carry ? 0 : static_cast<uint16_t>(a.cx & (attributeHidden | attributeSystem | 0x20));
     uint16_t result = deleteFile(to);
     if (result != 0 && result != 2) return result;
     Registers r{};
@@ -329,14 +324,7 @@ uint16_t renameFile(const char* from, const char* to) {
     r.dx = nearAddress(from);
     r.di = nearAddress(to);  // ES:DI, ES being our segment
     intcall(0x21, r);
-    if (r.carry) return r.ax;
-    if ((kept & (attributeHidden | attributeSystem)) == 0) return 0;
-    a = Registers{};
-    a.ax = 0x4301;
-    a.cx = kept;
-    a.dx = nearAddress(to);
-    intcall(0x21, a);
-    return a.carry ? a.ax : 0;
+    return r.carry ? r.ax : 0;
 }
 
 uint16_t changeDirectory(const char* path) { return callWithName(0x3B00, path); }
