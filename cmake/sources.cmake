@@ -130,6 +130,7 @@ set(E2E_TESTS
     test_host_files
     test_host_screen
     test_install
+    test_layers
     test_lock_help
     test_password_hash
     test_password_hashed
