@@ -52,7 +52,6 @@ set(HOST_KEYDECODE_SOURCES src/platform/host/keydecode.cpp)
 set(HOST_PLATFORM_SOURCES
     src/platform/host/machine.cpp
     src/platform/host/terminal.cpp)
-set(HOST_ENTRY_SOURCES src/platform/host/entry/main.cpp)
 
 # The simulated machine of the tests.
 set(SIM_SOURCES src/platform/sim/sim.cpp)
@@ -66,10 +65,14 @@ set(DOS_PLATFORM_SOURCES
     src/platform/dos/files_dos.cpp
     src/platform/dos/file_block_dos.cpp
     src/platform/dos/program_dos.cpp)
-set(DOS_ENTRY_SOURCES src/platform/dos/vestrik_entry.cpp)
-# The start program of the boot gate (VSTART.COM), which runs the lock.
-set(DOS_START_SOURCES src/programs/vstart.cpp)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos/com.ld)
+
+# The programs' entry points: the lock on DOS (VESTRIK.COM) and on Linux
+# (vestrik), and the start program of the boot gate (VSTART.COM), which
+# runs the lock.
+set(DOS_ENTRY_SOURCES src/programs/vestrik_dos.cpp)
+set(HOST_ENTRY_SOURCES src/programs/vestrik_host.cpp)
+set(DOS_START_SOURCES src/programs/vstart.cpp)
 
 # Unit tests (GoogleTest, on the simulated machine).
 set(UNIT_TEST_SOURCES
@@ -127,6 +130,7 @@ set(E2E_TESTS
     test_host_files
     test_host_screen
     test_install
+    test_layers
     test_lock_help
     test_password_hash
     test_password_hashed

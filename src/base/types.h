@@ -160,5 +160,3 @@ static_assert(cp437::Literal("Paßwort:").bytes[2] == 0xE1, "ß is E1");
 static_assert(cp437::Literal("»«").bytes[0] == 175 && cp437::Literal("»«").bytes[1] == 174, "» « are 175 174");
 static_assert(cp437::Literal("▒╔═║").length == 4 && cp437::Literal("▒╔═║").bytes[0] == 0xB1, "box characters");
 
-// The German weekday names, by day of week from 0 = Sunday.
-TextView weekdayName(uint16_t dayOfWeek);

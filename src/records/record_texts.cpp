@@ -40,6 +40,19 @@ TextView spaces(uint8_t n) { return TextView{blanks.text, static_cast<uint16_t>(
 
 void readClock(TimeStamp& t) { readDateAndTime(t); }
 
+TextView weekdayName(uint16_t dayOfWeek) {
+    switch (dayOfWeek) {
+    case 0: return TEXT("Sonntag");
+    case 1: return TEXT("Montag");
+    case 2: return TEXT("Dienstag");
+    case 3: return TEXT("Mittwoch");
+    case 4: return TEXT("Donnerstag");
+    case 5: return TEXT("Freitag");
+    case 6: return TEXT("Samstag");
+    default: return TEXT("?");
+    }
+}
+
 void appendRepeated(Line& line, uint8_t c, uint8_t count) {
     for (uint8_t i = 0; i < count; ++i) line.appendChar(c);
 }

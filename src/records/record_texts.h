@@ -28,6 +28,9 @@ TextView spaces(uint8_t n);
 // Date first, then time.
 void readClock(TimeStamp& t);
 
+// The German weekday names, by day of week from 0 = Sunday.
+TextView weekdayName(uint16_t dayOfWeek);
+
 // count times the character c.
 void appendRepeated(Line& line, uint8_t c, uint8_t count);
 
