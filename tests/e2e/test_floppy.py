@@ -45,9 +45,9 @@ def floppy_tool(scratch: Path, dos_dir: Path, host_bin: Path, image: str | None,
 def floppy_module():
     """tools/floppy.py as a module, for its configuration rewrite."""
     import importlib.util
-    spec = importlib.util.spec_from_file_location("floppy_tool", ROOT / "tools/floppy.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("floppy_tool", ROOT / "tools/floppy.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
