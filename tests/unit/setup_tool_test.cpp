@@ -647,8 +647,8 @@ TEST_F(SetupRun, RefusedPasswordLinesWriteNothing) {
     const Case cases[] = {
         {"ab\bc", "Die 3. Taste (Rücktaste, Zeichen 8)"},
         {"abc\x1f", "Die 4. Taste (Zeichen 31)"},
-        {std::string(22, 'k'), "Das Paßwort ist zu lang: höchstens 21 Tasten"},
-        {std::string(300, 'k'), "Das Paßwort ist zu lang: höchstens 21 Tasten"},
+        {std::string(22, 'k'), "Das Paßwort ist zu lang: höchstens 21 Tastenanschläge"},
+        {std::string(300, 'k'), "Das Paßwort ist zu lang: höchstens 21 Tastenanschläge"},
     };
     for (const Case& c : cases) {
         fake::reset();
@@ -774,7 +774,8 @@ TEST_F(SetupRun, ExtendedKeysAreTwoKeysAndTwentyOneKeysAreAccepted) {
     std::string code = "904496";
     for (int i = 0; i < 19; ++i) code += "044";
     EXPECT_EQ(readFile("Vestrik.001"), record(code, 255));
-    EXPECT_NE(fake::err.find(toCp437("mit 21 Tasten endet die Eingabe an der Sperre")), std::string::npos) << fake::err;
+    EXPECT_EQ(fake::err, toCp437("Hinweis: bei 21 Tastenanschlägen endet die Eingabe an der Sperre mit dem\r\n"
+                                 "letzten von selbst, ohne Enter.\r\n"));
 }
 
 TEST_F(SetupRun, TerminalEntriesThatAreRefused) {
@@ -1174,7 +1175,9 @@ void layForged(const Forged& f) {
     install("760", {"1", "3", "1", "9", "14", ""}, "05", "01");
     for (const auto& file : f.files) writeFile(file.first, file.second);
     if (f.directory != nullptr) std::filesystem::create_directory(f.directory);
-    if (f.passwordReadOnly) ASSERT_EQ(::chmod("Vestrik.001", 0444), 0);
+    if (f.passwordReadOnly) {
+        ASSERT_EQ(::chmod("Vestrik.001", 0444), 0);
+    }
 }
 
 std::map<std::string, std::string> filesHere() {

@@ -665,8 +665,8 @@ void confirmEmptyPassword() {
 }
 
 uint16_t promptForPassword() {
-    say(TEXT("Enter beendet die Eingabe, die Rücktaste beginnt sie neu (höchstens 21 Tasten);"));
-    say(TEXT("Esc als erste Taste bricht ab, ohne etwas zu schreiben."));
+    say(TEXT("Höchstens 21 Tastenanschläge; Enter beendet die Eingabe, die Rücktaste beginnt"));
+    say(TEXT("sie neu, Esc als erste Taste bricht ab, ohne etwas zu schreiben."));
     uint16_t count = readEntry(TEXT("Paßwort: "), typedKeys[0]);
     acceptKeys(typedKeys[0], count, newPassword);
     if (count == 0) {
@@ -720,15 +720,15 @@ uint16_t passwordFromInput() {
             addKey(0);
             if (!readInputByte(byte)) {
                 message.add(TEXT("Die Eingabe endet mit einem Nullbyte ohne den Scancode danach (eine "
-                                 "Sondertaste ist das Byte 0 und ihr Scancode)."));
+                                 "Sondertaste besteht aus dem Byte 0 und ihrem Scancode)."));
                 refuse();
             }
             addKey(byte);
         } else {
             int c = inputCharacter(byte);
             if (c < 0) {
-                message.add(TEXT("Die Eingabe enthält ein Zeichen, das es in Code Page 437 nicht gibt "
-                                 "(oder kein gültiges UTF-8)."));
+                message.add(TEXT("Die Eingabe enthält ein Zeichen, das es in Codepage 437 nicht gibt, "
+                                 "oder ist kein gültiges UTF-8."));
                 refuse();
             }
             addKey(static_cast<uint8_t>(c));
@@ -858,7 +858,8 @@ void warnings(uint16_t keys) {
         if (storedPasswordDamaged(newPassword))
             warn(TEXT("das behaltene Paßwort ist beschädigt; keine Eingabe paßt dazu."));
     } else if (keys == maxPasswordKeys) {
-        warn(TEXT("mit 21 Tasten endet die Eingabe an der Sperre bei der 21. Taste von selbst, ohne Enter."));
+        warn(TEXT("bei 21 Tastenanschlägen endet die Eingabe an der Sperre mit dem letzten von selbst, "
+                  "ohne Enter."));
     }
     if (newPassword.length == 0) warn(TEXT("das Paßwort ist leer; an der Sperre öffnet Enter allein."));
 

@@ -356,9 +356,9 @@ void explainKeyCheck(KeyCheck check, uint16_t where, Message& m) {
     switch (check) {
     case KeyCheck::ok: return;
     case KeyCheck::tooMany:
-        m.add(TEXT("Das Paßwort ist zu lang: höchstens 21 Tasten (eine Funktions- oder "
-                   "Cursortaste zählt als zwei), weil die Sperre die Eingabe mit der 21. Taste "
-                   "von selbst beendet."));
+        m.add(TEXT("Das Paßwort ist zu lang: höchstens 21 Tastenanschläge (eine Funktions- oder "
+                   "Cursortaste zählt doppelt), denn mit dem 21. Anschlag beendet die Sperre die "
+                   "Eingabe von selbst."));
         return;
     default: break;
     }
