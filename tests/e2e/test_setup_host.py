@@ -204,7 +204,7 @@ def test_refusals(c: Checks, tool: Tool, scratch: Path) -> None:
     rc, _, err = tool.run(["--dir", str(scratch / "no-such-dir"), "--password-stdin"], scratch, b"abc\n")
     c.check("--dir of a missing directory: exit 1", rc == 1, f"{rc} {err}")
     c.check("--dir of a missing directory: the German meaning of the number only",
-            " ".join(err.split()).endswith(": Fehler 3 (Pfad nicht gefunden)") and "such" not in err, err)
+            " ".join(err.split()).endswith(": Fehler 3 (Pfad nicht gefunden)") and "No such" not in err, err)
 
     for h in ("--help", "/?"):
         rc, out, _ = tool.run([h], scratch, b"")
