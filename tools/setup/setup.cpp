@@ -33,8 +33,9 @@
 //   Vestrik.003 that cannot be read whole, a read-only file or a directory
 //   in a file's place stops the change before anything is written.
 // - Exit status 0 done, 1 a file could not be read or written (or may not
-//   be replaced, or the installation is busy), 2 a wrong command line or a
-//   password that was refused; nothing is written then.
+//   be replaced, or the installation is busy), 2 a wrong command line, a
+//   password that was refused, Esc or an answer other than J; nothing is
+//   written then.
 #include "src/base/version.h"
 #include "src/control/configuration_change.h"
 #include "src/entry/entry.h"
