@@ -120,11 +120,9 @@ uint16_t renameFile(const char* from, const char* to);
 uint16_t deleteFile(const char* name);
 // Makes `path` the current directory. 0 or the error.
 uint16_t changeDirectory(const char* path);
-// The system's own words for `error` when the last failed file operation
-// returned it: on Linux the text of the errno behind the number (such as
-// "Permission denied"); empty on DOS, whose number is the system's own, and
-// for a refusal that no system call made.
-TextView systemErrorText(uint16_t error);
+// What a DOS error number of the file functions means, in German ("Pfad
+// nicht gefunden"); empty for a number without a meaning of its own.
+TextView fileErrorMeaning(uint16_t error);
 
 // --- text files (CR LF, code page 437) ------------------------------------------
 struct TextFile {

@@ -84,7 +84,7 @@ def test_bytes(c: Checks, tool: Tool, scratch: Path) -> None:
          DEFAULT_SETTINGS, DEFAULT_LOCKOUT),
         ("F1 as bytes 0 and 59", [], b"\x00;a\n", password_file(b"904496044"),
          DEFAULT_SETTINGS, DEFAULT_LOCKOUT),
-        ("empty password", [], b"\n", password_file(b""), DEFAULT_SETTINGS, DEFAULT_LOCKOUT),
+        ("empty password", ["--empty-password"], b"\n", password_file(b""), DEFAULT_SETTINGS, DEFAULT_LOCKOUT),
         ("21 keys", [], b"b" * 21 + b"\n", password_file(b"5940" * 21), DEFAULT_SETTINGS, DEFAULT_LOCKOUT),
     ]
     for name, args, line, f1, f2, f3 in cases:
@@ -102,8 +102,17 @@ def test_bytes(c: Checks, tool: Tool, scratch: Path) -> None:
                 and (len(f1) == 0 or f1[1:1 + f1[0]] == b"" or f1[1:1 + f1[0]].decode() not in out + err), out + err)
 
     d = Path(tempfile.mkdtemp(dir=scratch))
-    rc, _, err = tool.run(["--password-stdin"], d, b"\n")
+    rc, _, err = tool.run(["--password-stdin", "--empty-password"], d, b"\n")
     c.check("empty password: a warning", rc == 0 and "das Paßwort ist leer" in err, err)
+    for name, args, line in (("an empty line", ["--password-stdin"], b"\n"), ("a CR LF line", ["--password-stdin"], b"\r\n")):
+        d = Path(tempfile.mkdtemp(dir=scratch))
+        rc, _, err = tool.run(args, d, line)
+        c.check(f"empty password, {name} without --empty-password: refused, nothing written",
+                rc == 2 and "nur mit --empty-password" in " ".join(err.split()) and names_in(d) == [], f"{rc} {err}")
+    d = Path(tempfile.mkdtemp(dir=scratch))
+    rc, _, err = tool.run(["--empty-password"], d, None)
+    c.check("--empty-password alone: written without a terminal",
+            rc == 0 and (d / "Vestrik.001").read_bytes() == password_file(b""), f"{rc} {err}")
     d = Path(tempfile.mkdtemp(dir=scratch))
     rc, _, err = tool.run(["--password-stdin"], d, b"b" * 21 + b"\n")
     c.check("21 keys: the note that the lock needs no Enter", rc == 0 and "ohne Enter" in err, err)
@@ -126,7 +135,7 @@ def test_rewrite_keeps(c: Checks, tool: Tool, scratch: Path) -> None:
             (d / "Vestrik.002").read_bytes() == settings_file(b"1", b"3", b"1", b"4", b"01", b""),
             repr((d / "Vestrik.002").read_bytes()))
     c.check("rewrite: the pending lockout stays", (d / "Vestrik.003").read_bytes() == bytes([2, 0x31, 0x32, 2, 0x31, 0x32]))
-    c.check("rewrite: says the lockout is pending", "Sperre ist anhängig" in err, err)
+    c.check("rewrite: says the lockout is pending", "Sperre steht aus" in err, err)
 
     rc, _, err = tool.run(["--keep-password", "--lockout", "3"], d, b"")
     c.check("--keep-password: exit 0", rc == 0, err)
@@ -171,9 +180,9 @@ def test_refusals(c: Checks, tool: Tool, scratch: Path) -> None:
         (["--show", "--attempts", "2"], b"", "--show", "nur an"),
         (["--password-stdin"], b"ab\x08c\n", "Rücktaste", "3. Taste"),
         (["--password-stdin"], b"ab\x1f\n", "Zeichen 31", "3. Taste"),
-        (["--password-stdin"], b"k" * 22 + b"\n", "zu lang", "21 Tasten"),
+        (["--password-stdin"], b"k" * 22 + b"\n", "zu lang", "21 Tastenanschläge"),
         (["--password-stdin"], b"", "Kein Paßwort", "Standardeingabe"),
-        (["--password-stdin"], "a€\n".encode("utf-8"), "Code Page 437", "Nichts geschrieben"),
+        (["--password-stdin"], "a€\n".encode("utf-8"), "Codepage 437", "Nichts geschrieben"),
         # DEL is Backspace at the terminal lock; a lone character 0 no key gives.
         (["--password-stdin"], b"ab\x7f\n", "Zeichen 127", "nicht getippt werden"),
         (["--password-stdin"], b"ab\x00\n", "Zeichen 0", "Funktions- oder Cursortaste"),
@@ -194,11 +203,17 @@ def test_refusals(c: Checks, tool: Tool, scratch: Path) -> None:
             rc == 1 and names_in(d) == [] and "Vestrik.001" in err, f"{rc} {err}")
     rc, _, err = tool.run(["--dir", str(scratch / "no-such-dir"), "--password-stdin"], scratch, b"abc\n")
     c.check("--dir of a missing directory: exit 1", rc == 1, f"{rc} {err}")
+    c.check("--dir of a missing directory: the German meaning of the number only",
+            " ".join(err.split()).endswith(": Fehler 3 (Pfad nicht gefunden)") and "No such" not in err, err)
 
     for h in ("--help", "/?"):
         rc, out, _ = tool.run([h], scratch, b"")
-        c.check(f"{h}: the usage", rc == 0 and "--attempts 1|2|3" in out and "21 Tasten" in out
-                and "ohne Enter" in out and "Aufruf: vestrik-setup [Angaben]" in out, out[:200])
+        flowing = " ".join(out.split())
+        c.check(f"{h}: the usage", rc == 0 and "--attempts 1|2|3" in out and "21 Tastenanschläge" in flowing
+                and "ohne Enter" in flowing and "Aufruf: vestrik-setup [Angaben]" in out, out[:200])
+        c.check(f"{h}: Esc leaves, an empty password needs --empty-password",
+                "Esc als erste Taste bricht ab" in flowing and "--empty-password" in out
+                and "Wiederholung anders" not in flowing, out)
 
     d = Path(tempfile.mkdtemp(dir=scratch))
     rc, out, err = tool.run(["--version"], d, b"")
@@ -228,7 +243,7 @@ def test_show(c: Checks, tool: Tool, scratch: Path) -> None:
         "Bannerfarbe:                  9 hellblau (--banner-color 9)",
         "Farbe von Eingabe und Titel:  14 gelb (--prompt-color 14)",
         "Sperrzeit:                    keine (--lockout 0)",
-        "Anhängige Sperre:             keine",
+        "Ausstehende Sperre:           keine",
     ]
     c.check("--show: the settings as the lock reads them", out.splitlines() == expected, out)
     c.check("--show: never the password or its code", "abc" not in out and "044" not in out, out)
@@ -332,7 +347,9 @@ def test_lock(c: Checks, tool: Tool, scratch: Path) -> None:
     ]
     for name, line, keys, status in cases:
         d = Path(tempfile.mkdtemp(dir=scratch))
-        rc, _, err = tool.run(["--password-stdin", "--attempts", "1", "--lockout", "0", "--review", "never"], d, line)
+        empty = ["--empty-password"] if line == b"\n" else []
+        rc, _, err = tool.run(["--password-stdin", "--attempts", "1", "--lockout", "0", "--review", "never"] + empty,
+                              d, line)
         if not c.check(f"lock, {name}: installed", rc == 0, err):
             continue
         got = tool.unlock(d, keys)
@@ -427,6 +444,45 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
         c.check("terminal: given back after a refusal", t.restored())
     finally:
         t.close()
+
+    # Esc as the first key of an entry leaves; later it is a key of the password
+    # (Esc 27 "4930"). Each piece is typed on its own, so that a lone Esc is
+    # told from the start of a key sequence.
+    for name, pieces, status in (("Esc first", [b"\x1b"], 2),
+                                 ("Esc first in the repeat", [b"abc\r", b"\x1b"], 2),
+                                 ("Esc inside", [b"a\x1b", b"\r", b"a\x1b", b"\r"], 0)):
+        d = Path(tempfile.mkdtemp(dir=scratch))
+        t = AtTerminal(tool, [], d)
+        try:
+            t.read_until("Paßwort: ")
+            for piece in pieces:
+                t.type(piece)
+            rc = t.wait()
+            c.check(f"terminal, {name}: exit {status}", rc == status, repr(t.seen))
+            if status == 2:
+                c.check(f"terminal, {name}: says so, nothing written",
+                        t.read_until("Abgebrochen mit Esc: nichts geschrieben.", 1) and names_in(d) == [], repr(t.seen))
+            else:
+                c.check(f"terminal, {name}: Esc is in the password",
+                        (d / "Vestrik.001").read_bytes() == password_file(b"0444930"), repr(t.seen))
+            c.check(f"terminal, {name}: given back", t.restored())
+        finally:
+            t.close()
+
+    # An empty entry asks; only J writes the empty password.
+    for answer, status in ((b"j", 0), (b"n", 2)):
+        d = Path(tempfile.mkdtemp(dir=scratch))
+        t = AtTerminal(tool, [], d)
+        try:
+            t.read_until("Paßwort: ")
+            t.type(b"\r")
+            c.check(f"terminal, empty entry: the question", t.read_until("Wirklich leer lassen? (J/N) "), repr(t.seen))
+            t.type(answer)
+            rc = t.wait()
+            written = (d / "Vestrik.001").read_bytes() == password_file(b"") if status == 0 else names_in(d) == []
+            c.check(f"terminal, empty entry, answer {answer!r}: exit {status}", rc == status and written, repr(t.seen))
+        finally:
+            t.close()
 
     # Ended by a signal while waiting for a key: the terminal is given back.
     for s in (signal.SIGTERM, signal.SIGTRAP, signal.SIGPWR, signal.SIGRTMIN, signal.SIGRTMAX):

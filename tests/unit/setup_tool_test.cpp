@@ -310,6 +310,12 @@ TEST(SetupOptions, HelpShowDirectoryAndPasswordSources) {
     EXPECT_FALSE(o.keepPassword);
     EXPECT_EQ(parse({"--keep-password"}, o), "");
     EXPECT_TRUE(o.keepPassword);
+    EXPECT_FALSE(o.emptyPassword);
+    EXPECT_EQ(parse({"--empty-password", "--password-stdin"}, o), "");
+    EXPECT_TRUE(o.emptyPassword);
+    EXPECT_EQ(parse({"--empty-password", "--keep-password"}, o),
+              toCp437("--empty-password und --keep-password schließen einander aus."));
+    EXPECT_EQ(parse({"--show", "--empty-password"}, o), toCp437("--show zeigt nur an; es geht nur mit --dir zusammen."));
 }
 
 // --- the password keys ------------------------------------------------------------------------
@@ -439,13 +445,13 @@ TEST_F(SetupRun, SettingsNotGivenKeepTheInstallationsValuesAndThePendingLockoutS
     // The prompt colour "01" stays as it was; the sixth record is written empty.
     EXPECT_EQ(readFile("Vestrik.002"), settingsBytes({"1", "3", "0", "5", "01", ""}));
     EXPECT_EQ(readFile("Vestrik.003"), bytes({2, '1', '2', 2, '1', '2'}));
-    EXPECT_NE(fake::err.find(toCp437("eine Sperre ist anhängig")), std::string::npos) << fake::err;
+    EXPECT_NE(fake::err.find(toCp437("eine Sperre steht aus")), std::string::npos) << fake::err;
     EXPECT_NE(fake::err.find(toCp437("Eingabefarbe 0")), std::string::npos) << fake::err;
 }
 
 TEST_F(SetupRun, ANewLockoutTimeLeavesThePendingValueAsItWas) {
     install("777", {"1", "1", "1", "9", "14", ""}, "12", "12");
-    EXPECT_EQ(runWithLine({"--password-stdin", "--lockout", "0"}, ""), 0) << fake::err;
+    EXPECT_EQ(runWithLine({"--password-stdin", "--empty-password", "--lockout", "0"}, ""), 0) << fake::err;
     EXPECT_EQ(readFile("Vestrik.001"), record("", 255));
     EXPECT_EQ(readFile("Vestrik.003"), bytes({2, '0', '0', 2, '1', '2'}));
     EXPECT_NE(fake::err.find(toCp437("das Paßwort ist leer")), std::string::npos) << fake::err;
@@ -468,10 +474,10 @@ TEST_F(SetupRun, ATornLockoutFileIsShownAndNothingIsWritten) {
         const char* shown;
     };
     const Case cases[] = {
-        {bytes({2, '0', '5', 2, '0'}), "5 Bytes: 02 30 35 02 30)"},
-        {bytes({2, '0', '5', 2}), "4 Bytes: 02 30 35 02)"},
+        {bytes({2, '0', '5', 2, '0'}), "5 Bytes: 02 30 35 02 30. Eine"},
+        {bytes({2, '0', '5', 2}), "4 Bytes: 02 30 35 02. Eine"},
         {bytes({2, '0', '1', 2, '0', '0', 2, '3', '3', 2, '3', '3', 2, '4'}),
-         "14 Bytes: 02 30 31 02 30 30 02 33 33 02 33 33 ...)"},
+         "14 Bytes: 02 30 31 02 30 30 02 33 33 02 33 33 .... Eine"},
     };
     for (const Case& c : cases) {
         for (const std::vector<std::string>& args :
@@ -483,7 +489,9 @@ TEST_F(SetupRun, ATornLockoutFileIsShownAndNothingIsWritten) {
             EXPECT_EQ(runWithLine(args, "abc"), 1) << fake::err;
             EXPECT_EQ(readFile("Vestrik.003"), c.lockout);
             EXPECT_EQ(readFile("Vestrik.001"), record("760", 255));
-            EXPECT_NE(fake::err.find(c.shown), std::string::npos) << fake::err;
+            std::string joined = fake::err;  // the lines broken at blanks joined again
+            for (size_t at; (at = joined.find("\r\n")) != std::string::npos;) joined.replace(at, 2, " ");
+            EXPECT_NE(joined.find(c.shown), std::string::npos) << fake::err;
             EXPECT_NE(fake::err.find("Reparatur"), std::string::npos) << fake::err;
             expectNoWorkFiles();
         }
@@ -639,8 +647,8 @@ TEST_F(SetupRun, RefusedPasswordLinesWriteNothing) {
     const Case cases[] = {
         {"ab\bc", "Die 3. Taste (Rücktaste, Zeichen 8)"},
         {"abc\x1f", "Die 4. Taste (Zeichen 31)"},
-        {std::string(22, 'k'), "Das Paßwort ist zu lang: höchstens 21 Tasten"},
-        {std::string(300, 'k'), "Das Paßwort ist zu lang: höchstens 21 Tasten"},
+        {std::string(22, 'k'), "Das Paßwort ist zu lang: höchstens 21 Tastenanschläge"},
+        {std::string(300, 'k'), "Das Paßwort ist zu lang: höchstens 21 Tastenanschläge"},
     };
     for (const Case& c : cases) {
         fake::reset();
@@ -741,7 +749,9 @@ TEST(SetupTerminalKeys, TheScanCodesATerminalGivesAreThoseTheRefusalAllows) {
 
 TEST_F(SetupRun, WithoutATerminalAPasswordSourceMustBeGiven) {
     EXPECT_EQ(run({}), 2);
-    EXPECT_NE(fake::err.find("--password-stdin oder --keep-password"), std::string::npos);
+    EXPECT_EQ(fake::err, "Die Standardeingabe ist kein Terminal: --password-stdin, --keep-password oder\r\n"
+                         "--empty-password angeben.\r\n"
+                         "Nichts geschrieben. Hilfe: vestrik-setup --help\r\n");
     EXPECT_FALSE(present("Vestrik.001"));
 }
 
@@ -764,7 +774,8 @@ TEST_F(SetupRun, ExtendedKeysAreTwoKeysAndTwentyOneKeysAreAccepted) {
     std::string code = "904496";
     for (int i = 0; i < 19; ++i) code += "044";
     EXPECT_EQ(readFile("Vestrik.001"), record(code, 255));
-    EXPECT_NE(fake::err.find(toCp437("mit 21 Tasten endet die Eingabe an der Sperre")), std::string::npos) << fake::err;
+    EXPECT_EQ(fake::err, toCp437("Hinweis: bei 21 Tastenanschlägen endet die Eingabe an der Sperre mit dem\r\n"
+                                 "letzten von selbst, ohne Enter.\r\n"));
 }
 
 TEST_F(SetupRun, TerminalEntriesThatAreRefused) {
@@ -846,7 +857,7 @@ TEST_F(SetupRun, ShowTellsTheLocksReadingAndNeverThePassword) {
         "Bannerfarbe:                  12 hellrot (--banner-color 12)\r\n",
         "Farbe von Eingabe und Titel:  0 schwarz (Eintrag \"01\", nicht erkannt)\r\n",
         "Sperrzeit:                    7 Minuten (--lockout 7)\r\n",
-        "Anhängige Sperre:             7 Minuten, läuft beim nächsten Start\r\n",
+        "Ausstehende Sperre:           7 Minuten, läuft beim nächsten Start\r\n",
     };
     std::string expected;
     for (const char* l : lines) expected += toCp437(l);
@@ -869,8 +880,8 @@ TEST_F(SetupRun, ShowOfAMissingInstallationFails) {
     writeFile("Vestrik.001", record("", 255));
     EXPECT_EQ(run({"--show"}), 1);
     EXPECT_NE(fake::out.find(toCp437("leer (Enter allein öffnet die Sperre)")), std::string::npos) << fake::out;
-    EXPECT_NE(fake::err.find("Vestrik.002: Fehler 2 (nicht gefunden; No such file or directory)"), std::string::npos) << fake::err;
-    EXPECT_NE(fake::err.find("Vestrik.003: Fehler 2 (nicht gefunden; No such file or directory)"), std::string::npos) << fake::err;
+    EXPECT_NE(fake::err.find("Vestrik.002: Fehler 2 (Datei nicht gefunden)\r\n"), std::string::npos) << fake::err;
+    EXPECT_NE(fake::err.find("Vestrik.003: Fehler 2 (Datei nicht gefunden)\r\n"), std::string::npos) << fake::err;
 }
 
 TEST_F(SetupRun, DirectoryOption) {
@@ -1164,7 +1175,9 @@ void layForged(const Forged& f) {
     install("760", {"1", "3", "1", "9", "14", ""}, "05", "01");
     for (const auto& file : f.files) writeFile(file.first, file.second);
     if (f.directory != nullptr) std::filesystem::create_directory(f.directory);
-    if (f.passwordReadOnly) ASSERT_EQ(::chmod("Vestrik.001", 0444), 0);
+    if (f.passwordReadOnly) {
+        ASSERT_EQ(::chmod("Vestrik.001", 0444), 0);
+    }
 }
 
 std::map<std::string, std::string> filesHere() {
@@ -1254,11 +1267,74 @@ std::vector<std::string> namesHere() {
     return names;
 }
 
-const char* const everyOption[] = {"--password-stdin", "--keep-password", "--attempts", "--review",
+const char* const everyOption[] = {"--password-stdin", "--keep-password", "--empty-password", "--attempts", "--review",
                                    "--echo",           "--banner-color",  "--prompt-color", "--lockout",
                                    "--dir",            "--show",          "--help",       "--version"};
 
 }  // namespace
+
+// Esc as the first key of an entry, also after Backspace and in the
+// repeat, leaves the tool; later in an entry it is a key of the password.
+TEST_F(SetupRun, EscAsTheFirstKeyOfAnEntryLeavesAndLaterIsAPasswordKey) {
+    for (const char* keys : {"\x1b" "abc\rabc\r", "xy\b\x1b" "abc\r", "abc\r\x1b" "abc\r"}) {
+        fake::reset();
+        EXPECT_EQ(runAtTerminal({}, keys), 2) << keys;
+        EXPECT_EQ(fake::err, "Abgebrochen mit Esc: nichts geschrieben.\r\n");
+        EXPECT_TRUE(namesHere().empty());
+    }
+    fake::reset();
+    EXPECT_EQ(runAtTerminal({}, "a\x1b\ra\x1b\r"), 0) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.001"), record("044" + codeOf("\x1b"), 255));
+    // A password that begins with Esc comes from standard input.
+    fake::reset();
+    EXPECT_EQ(runWithLine({"--password-stdin"}, "\x1b" "ab"), 0) << fake::err;
+    EXPECT_EQ(readFile("Vestrik.001"), record(codeOf("\x1b" "ab"), 255));
+}
+
+// An empty password is written only when it is asked for explicitly.
+TEST_F(SetupRun, AnEmptyPasswordOnlyWithTheOptionOrTheAnswerJ) {
+    struct Case {
+        std::vector<std::string> args;
+        bool terminal;
+        std::string input;  // the keys, or the line of standard input
+        int status;
+    };
+    const Case cases[] = {
+        {{"--password-stdin"}, false, "", 2},
+        {{"--password-stdin", "--empty-password"}, false, "", 0},
+        {{"--password-stdin", "--empty-password"}, false, "abc", 0},
+        {{"--empty-password"}, false, "", 0},
+        {{"--empty-password"}, true, "", 0},
+        {{}, true, "\rJ", 0},
+        {{}, true, "\rj", 0},
+        {{}, true, "\rn", 2},
+        {{}, true, "\r\r", 2},
+        {{}, true, "\r\x1b", 2},
+        {{}, true, "\r", 2},
+    };
+    for (const Case& c : cases) {
+        emptyDirectoryForTest();
+        fake::reset();
+        std::string what = std::to_string(c.args.size()) + " options, input \"" + c.input + "\"";
+        int status = c.terminal ? runAtTerminal(c.args, c.input) : runWithLine(c.args, c.input);
+        EXPECT_EQ(status, c.status) << what << "\n" << fake::err;
+        if (c.status != 0) {
+            EXPECT_TRUE(namesHere().empty()) << what;
+            continue;
+        }
+        EXPECT_EQ(readFile("Vestrik.001"), record(c.input == "abc" ? abcCode : "", 255)) << what;
+        EXPECT_EQ(fake::out.find("wiederholen"), std::string::npos) << what;
+    }
+    fake::reset();
+    EXPECT_EQ(runWithLine({"--password-stdin"}, ""), 2);
+    EXPECT_EQ(fake::err, toCp437("Die Zeile ist leer. Ein leeres Paßwort (Enter allein öffnet die Sperre) nur mit\r\n"
+                                 "--empty-password.\r\n"
+                                 "Nichts geschrieben. Hilfe: vestrik-setup --help\r\n"));
+    fake::reset();
+    EXPECT_EQ(runAtTerminal({}, "\rn"), 2);
+    EXPECT_NE(fake::out.find(toCp437("Wirklich leer lassen? (J/N) ")), std::string::npos) << fake::out;
+    EXPECT_EQ(fake::err, "Kein leeres Pa\xe1wort: nichts geschrieben.\r\n");
+}
 
 TEST_F(SetupRun, OnDosEachPageOfTheHelpFitsTheScreenAndNamesVsetup) {
     std::string both;
@@ -1331,16 +1407,21 @@ TEST_F(SetupRun, ThePasswordFileIsTheOwnersAloneAndReplacedFilesKeepTheirMode) {
     expectNoWorkFiles();
 }
 
-TEST_F(SetupRun, LinuxErrorsAreShownWithTheirText) {
+// Errors are told by their DOS number and its German meaning, never in the
+// system's English words.
+TEST_F(SetupRun, ErrorsAreShownWithTheGermanMeaningOfTheirNumber) {
     writeFile("plain", "x");
     EXPECT_EQ(run({"--dir", "plain/sub", "--show"}), 1);
-    EXPECT_NE(fake::err.find("Fehler 3 (nicht gefunden; Not a directory)"), std::string::npos) << fake::err;
+    EXPECT_EQ(fake::err, "Verzeichnis \"plain/sub\": Fehler 3 (Pfad nicht gefunden)\r\n");
+    fake::reset();
+    EXPECT_EQ(run({"--dir", "missing", "--show"}), 1);
+    EXPECT_EQ(fake::err, "Verzeichnis \"missing\": Fehler 3 (Pfad nicht gefunden)\r\n");
     fake::reset();
     fixture::FileSizeLimit limit(100);  // the 256-byte password record does not fit
     if (!limit.set()) GTEST_SKIP() << "no file-size limit here";
     EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 1);
-    EXPECT_NE(fake::err.find(toCp437("Vestrik.n01: Fehler 101 (Datenträger voll; File too large)")), std::string::npos)
-        << "[" << fake::err << "]";
+    EXPECT_EQ(fake::err, toCp437("Vestrik.n01: Fehler 101 (Schreibfehler: Datenträger voll)\r\n"
+                                 "Nichts geändert: die bisherigen Dateien gelten weiter.\r\n"));
     expectNoWorkFiles();
 }
 

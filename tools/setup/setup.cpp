@@ -5,7 +5,12 @@
 // Choices it makes:
 // - The password is asked twice without echo; --password-stdin reads it as
 //   one line instead; --keep-password keeps the encoded password of the
-//   installation. Without one of the two options a terminal is required.
+//   installation. Without one of the two options (or --empty-password) a
+//   terminal is required. Esc as the first key of an entry leaves the tool;
+//   later in an entry it is a password key, as at the lock.
+// - An empty password is written only when it is asked for: with
+//   --empty-password, or at the terminal by answering J to the question
+//   that an empty first entry brings.
 // - A setting that is not given keeps the value of the installation (its
 //   record text as the lock reads it); without a readable installation it
 //   takes the default.
@@ -28,8 +33,9 @@
 //   Vestrik.003 that cannot be read whole, a read-only file or a directory
 //   in a file's place stops the change before anything is written.
 // - Exit status 0 done, 1 a file could not be read or written (or may not
-//   be replaced, or the installation is busy), 2 a wrong command line or a
-//   password that was refused; nothing is written then.
+//   be replaced, or the installation is busy), 2 a wrong command line, a
+//   password that was refused, Esc or an answer other than J; nothing is
+//   written then.
 #include "src/base/version.h"
 #include "src/control/configuration_change.h"
 #include "src/entry/entry.h"
@@ -132,22 +138,14 @@ void complain() {
 
 bool missing(uint16_t error) { return error == 2 || error == 3; }
 
-// "Fehler 5 (Zugriff verweigert; Permission denied)": the number, what it
-// means, and the system's own words where it has them (Linux).
+// "Fehler 5 (Zugriff verweigert)": the number and what it means.
 void addError(uint16_t error) {
     message.add(TEXT("Fehler "));
     message.addNumber(error);
-    TextView meaning = missing(error) ? TEXT("nicht gefunden")
-                       : error == 5   ? TEXT("Zugriff verweigert")
-                       : error == 100 ? TEXT("Datei zu kurz")
-                       : error == 101 ? TEXT("Datenträger voll")
-                                      : TEXT("");
-    TextView system = systemErrorText(error);
-    if (meaning.length == 0 && system.length == 0) return;
+    TextView meaning = fileErrorMeaning(error);
+    if (meaning.length == 0) return;
     message.add(" (");
     message.add(meaning);
-    if (meaning.length != 0 && system.length != 0) message.add("; ");
-    message.add(system);
     message.add(")");
 }
 
@@ -248,6 +246,7 @@ void printHelpPage1(bool inPages) {
     printOut(command);
     say(TEXT(" --password-stdin < DATEI)"));
     say(TEXT("  --keep-password        das Paßwort der Installation behalten"));
+    say(TEXT("  --empty-password       leeres Paßwort (Enter allein öffnet) ohne Abfrage"));
     say(TEXT("Einstellungen: ohne Angabe bleibt der Wert der Installation, bei einer"));
     say(TEXT("neuen Installation gilt die Voreinstellung [in Klammern]."));
     say(TEXT("  --attempts 1|2|3       Versuche bis zur Sperre [3]"));
@@ -255,10 +254,9 @@ void printHelpPage1(bool inPages) {
     say(TEXT("                         Fehlversuche nach dem richtigen Paßwort zeigen:"));
     say(TEXT("                         immer, nur wenn es welche gibt, nie [always]"));
     say(TEXT("  --echo none|asterisk|character"));
-    say(TEXT("                         beim Tippen nichts, * je Taste oder das Zeichen"));
-    say(TEXT("                         zeigen [asterisk]"));
+    say(TEXT("                         nichts, * je Taste oder das Zeichen zeigen [asterisk]"));
     say(TEXT("  --banner-color 1..15   Farbe des Banners und, ohne Aufhellung, des"));
-    say(TEXT("                         Titelgrunds (9 hellblau gibt 1 blau) [9]"));
+    say(TEXT("                         Hintergrunds der Titelzeile (9 hellblau: 1 blau) [9]"));
     say(TEXT("  --prompt-color 1..15   Farbe von Eingabe und Titeltext [14]"));
     say(TEXT("  --lockout 0..99        Sperrzeit in Minuten nach zu vielen Fehlversuchen,"));
     say(TEXT("                         0 = keine [5]"));
@@ -284,18 +282,16 @@ void printHelpPage2(bool inPages) {
     say(TEXT("8 dunkelgrau, 9 hellblau, 10 hellgrün, 11 helltürkis, 12 hellrot,"));
     say(TEXT("13 hellviolett, 14 gelb, 15 weiß."));
     say(TEXT(""));
-    say(TEXT("Das Paßwort hat höchstens 21 Tasten; eine Funktions- oder Cursortaste"));
-    say(TEXT("zählt als zwei. Die Sperre beendet die Eingabe mit der 21. Taste von"));
-    say(TEXT("selbst: ein Paßwort aus 21 Tasten wird dort ohne Enter getippt. Enter"));
-    say(TEXT("beendet die Eingabe, die Rücktaste beginnt sie neu; beide und das"));
-    say(TEXT("Zeichen 31 können nicht im Paßwort stehen. Strg+C ist eine Taste des"));
-    say(TEXT("Paßworts wie jede andere; abbrechen läßt sich die Abfrage, indem man"));
-    say(TEXT("die Wiederholung anders eingibt. Ein leeres Paßwort öffnet mit Enter"));
-    say(TEXT("allein. Eine anhängige Sperre bleibt beim Neuschreiben bestehen; ein"));
-    say(TEXT("abgebrochener Lauf wird beim nächsten zu Ende geführt oder zurückgenommen."));
+    say(TEXT("Ein Paßwort ist höchstens 21 Tastenanschläge lang (eine Funktions- oder"));
+    say(TEXT("Cursortaste zählt doppelt); mit dem 21. endet die Eingabe an der Sperre ohne"));
+    say(TEXT("Enter. Enter beendet die Eingabe, die Rücktaste beginnt sie neu; beide und das"));
+    say(TEXT("Zeichen 31 können nicht im Paßwort stehen. Esc als erste Taste bricht ab,"));
+    say(TEXT("danach ist Esc, wie Strg+C, eine Paßworttaste (als erste: --password-stdin)."));
+    say(TEXT("Ein leeres Paßwort nur mit --empty-password oder nach J auf die Rückfrage."));
+    say(TEXT("Eine ausstehende Sperre bleibt beim Neuschreiben bestehen; ein abgebrochener"));
+    say(TEXT("Lauf wird beim nächsten zu Ende geführt oder zurückgenommen."));
     say(TEXT(""));
-    say(TEXT("Ende: 0 erledigt, 1 Dateifehler, 2 falsche Angabe oder Paßwort abgelehnt."));
-    say(TEXT(""));
+    say(TEXT("Ende: 0 erledigt, 1 Dateifehler, 2 falsche Angabe, Paßwort abgelehnt oder Esc."));
     sayCopyright();
 }
 
@@ -410,15 +406,15 @@ void addFileBytes(const char* name) {
 // nobody knows: the tool writes nothing rather than a cleared one.
 void refuseUnreadableLockout() {
     if (lockoutError == 0 || missing(lockoutError)) return;
-    message.add(TEXT("Vestrik.003 läßt sich nicht ganz lesen ("));
+    message.add(TEXT("Vestrik.003 läßt sich nicht ganz lesen: "));
     addError(lockoutError);
-    message.add(TEXT("; die Datei hält "));
+    message.add(TEXT(". Die Datei hält "));
     addFileBytes(fileNames[2]);
-    message.add(TEXT("). Eine anhängige Sperre darin ginge verloren: nichts geschrieben."));
+    message.add(TEXT(". Eine ausstehende Sperre darin ginge verloren: nichts geschrieben."));
     complain();
     message.add(TEXT("Reparatur: Vestrik.003 auf zwei Einträge zu 3 Bytes bringen, etwa 02 30 35 02 30 35 "
-                     "(5 Minuten Sperrzeit, Sperre anhängig) oder 02 30 35 02 30 30 (nichts anhängig), "
-                     "oder die Datei löschen, wenn keine Sperre anhängig ist; dann den Aufruf wiederholen."));
+                     "(5 Minuten Sperrzeit, Sperre steht aus) oder 02 30 35 02 30 30 (keine steht aus), "
+                     "oder die Datei löschen, wenn keine Sperre aussteht; dann den Aufruf wiederholen."));
     complain();
     finish(exitFileError);
 }
@@ -564,7 +560,7 @@ void showLockout() {
         message.addNumber(countdownMinutes(assumed));
         message.add(TEXT(" Minuten (die Datei ist leer: die längste Sperrzeit)"));
         sayMessage();
-        addLabel(TEXT("Anhängige Sperre:"));
+        addLabel(TEXT("Ausstehende Sperre:"));
         message.add(TEXT("keine"));
         sayMessage();
         return;
@@ -577,7 +573,7 @@ void showLockout() {
         message.add(")");
     }
     sayMessage();
-    addLabel(TEXT("Anhängige Sperre:"));
+    addLabel(TEXT("Ausstehende Sperre:"));
     if (sameText(existingPending.view(), noLockoutPending())) {
         message.add(TEXT("keine"));
     } else {
@@ -607,6 +603,7 @@ bool showInstallation() {
 
 // One entry at the terminal: keys until Enter; Backspace begins it again.
 // Returns the number of keys typed (the first 22 are kept).
+// Esc as the first key (also after Backspace) leaves the tool.
 uint16_t readEntry(TextView prompt, uint8_t* keys) {
     printOut(prompt);
     uint16_t count = 0;
@@ -618,6 +615,11 @@ uint16_t readEntry(TextView prompt, uint8_t* keys) {
             printOut(TEXT("\r\n"));
             message.add(TEXT("Die Eingabe endete vor Enter."));
             refuse();
+        }
+        if (key == 27 && count == 0) {
+            printOut(TEXT("\r\n"));
+            printError(TEXT("Abgebrochen mit Esc: nichts geschrieben.\r\n"));
+            finish(exitRefused);
         }
         if (key == 13) break;
         if (key == 8) {
@@ -652,10 +654,26 @@ void acceptKeys(const uint8_t* keys, uint16_t count, PasswordCode& code) {
     encodePassword(keys, count, code);
 }
 
+// An empty first entry is taken only when the answer to the question is J.
+void confirmEmptyPassword() {
+    printOut(TEXT("Ein leeres Paßwort öffnet die Sperre mit Enter allein. Wirklich leer lassen? (J/N) "));
+    uint8_t key = 0;
+    bool read = readSecretKey(key);
+    printOut(TEXT("\r\n"));
+    if (read && (key == 'J' || key == 'j')) return;
+    printError(TEXT("Kein leeres Paßwort: nichts geschrieben.\r\n"));
+    finish(exitRefused);
+}
+
 uint16_t promptForPassword() {
-    say(TEXT("Enter beendet die Eingabe, die Rücktaste beginnt sie neu; höchstens 21 Tasten."));
+    say(TEXT("Höchstens 21 Tastenanschläge; Enter beendet die Eingabe, die Rücktaste beginnt"));
+    say(TEXT("sie neu, Esc als erste Taste bricht ab, ohne etwas zu schreiben."));
     uint16_t count = readEntry(TEXT("Paßwort: "), typedKeys[0]);
     acceptKeys(typedKeys[0], count, newPassword);
+    if (count == 0) {
+        confirmEmptyPassword();
+        return 0;
+    }
     uint16_t repeated = readEntry(TEXT("Paßwort wiederholen: "), typedKeys[1]);
     acceptKeys(typedKeys[1], repeated, repeatedPassword);
     // The lock compares codes, so the two entries must give the same code.
@@ -703,15 +721,15 @@ uint16_t passwordFromInput() {
             addKey(0);
             if (!readInputByte(byte)) {
                 message.add(TEXT("Die Eingabe endet mit einem Nullbyte ohne den Scancode danach (eine "
-                                 "Sondertaste ist das Byte 0 und ihr Scancode)."));
+                                 "Sondertaste besteht aus dem Byte 0 und ihrem Scancode)."));
                 refuse();
             }
             addKey(byte);
         } else {
             int c = inputCharacter(byte);
             if (c < 0) {
-                message.add(TEXT("Die Eingabe enthält ein Zeichen, das es in Code Page 437 nicht gibt "
-                                 "(oder kein gültiges UTF-8)."));
+                message.add(TEXT("Die Eingabe enthält ein Zeichen, das es in Codepage 437 nicht gibt, "
+                                 "oder ist kein gültiges UTF-8."));
                 refuse();
             }
             addKey(static_cast<uint8_t>(c));
@@ -720,6 +738,11 @@ uint16_t passwordFromInput() {
     }
     if (!lineGiven) {
         message.add(TEXT("Kein Paßwort auf der Standardeingabe (eine Zeile erwartet)."));
+        refuse();
+    }
+    if (count == 0 && !options.emptyPassword) {
+        message.add(TEXT("Die Zeile ist leer. Ein leeres Paßwort (Enter allein öffnet die Sperre) nur mit "
+                         "--empty-password."));
         refuse();
     }
     acceptKeys(inputLine, count, newPassword);
@@ -757,8 +780,7 @@ uint16_t writeNewFile(int i) {
     return error;
 }
 
-// The message, composed while the system's words for the error are still
-// there (addFileError), after the clean-up.
+// The message composed before the clean-up (addFileError), shown after it.
 [[noreturn]] void writeFailed() {
     complain();
     printError(TEXT("Nichts geändert: die bisherigen Dateien gelten weiter.\r\n"));
@@ -837,21 +859,22 @@ void warnings(uint16_t keys) {
         if (storedPasswordDamaged(newPassword))
             warn(TEXT("das behaltene Paßwort ist beschädigt; keine Eingabe paßt dazu."));
     } else if (keys == maxPasswordKeys) {
-        warn(TEXT("mit 21 Tasten endet die Eingabe an der Sperre bei der 21. Taste von selbst, ohne Enter."));
+        warn(TEXT("bei 21 Tastenanschlägen endet die Eingabe an der Sperre mit dem letzten von selbst, "
+                  "ohne Enter."));
     }
     if (newPassword.length == 0) warn(TEXT("das Paßwort ist leer; an der Sperre öffnet Enter allein."));
 
     Settings decoded;
     decodeSettingsTexts(texts.settings, decoded);
-    if (decoded.bannerColor == 0) warn(TEXT("Bannerfarbe 0 ist schwarz; das Banner ist auf dem schwarzen Grund unsichtbar."));
+    if (decoded.bannerColor == 0) warn(TEXT("Bannerfarbe 0 ist schwarz; das Banner ist auf dem schwarzen Hintergrund unsichtbar."));
     if (decoded.promptColor == 0)
         warn(TEXT("Eingabefarbe 0 ist schwarz; Paßwort-Zeile und Titel sind unsichtbar."));
     else if (decoded.promptColor == decoded.bannerColor % 8)
-        warn(TEXT("Titeltext und Titelgrund haben dieselbe Farbe; der Titel ist unsichtbar."));
+        warn(TEXT("Titeltext und Hintergrund der Titelzeile haben dieselbe Farbe; der Titel ist unsichtbar."));
     ShortString<2> pending;
     decodeLockoutRecord(texts.pendingRecord, pending);
     if (!sameText(pending.view(), noLockoutPending()))
-        warn(TEXT("eine Sperre ist anhängig; sie läuft beim nächsten Start ab."));
+        warn(TEXT("eine Sperre steht aus; sie läuft beim nächsten Start ab."));
 }
 
 }  // namespace
@@ -895,9 +918,9 @@ void setupMain() {
         finish(whole && !changeMismatch ? exitDone : exitFileError);
     }
 
-    if (!options.passwordStdin && !options.keepPassword && !inputIsTerminal()) {
-        message.add(TEXT("Die Standardeingabe ist kein Terminal: --password-stdin oder "
-                         "--keep-password angeben."));
+    if (!options.passwordStdin && !options.keepPassword && !options.emptyPassword && !inputIsTerminal()) {
+        message.add(TEXT("Die Standardeingabe ist kein Terminal: --password-stdin, --keep-password oder "
+                         "--empty-password angeben."));
         refuse();
     }
 
@@ -909,6 +932,7 @@ void setupMain() {
 
     uint16_t keys = 0;
     if (options.passwordStdin) keys = passwordFromInput();
+    else if (options.emptyPassword) newPassword.clear();
     else if (!options.keepPassword) keys = promptForPassword();
 
     // From reading the installation to the commit, the files are this

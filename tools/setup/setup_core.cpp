@@ -145,6 +145,7 @@ enum OptionId : int8_t {
     optionDirectory = settingCount,
     optionPasswordStdin,
     optionKeepPassword,
+    optionEmptyPassword,
     optionShow,
     optionHelp,
     optionVersion,
@@ -159,6 +160,7 @@ OptionId optionOf(TextView name) {
     if (sameWord(name, "--dir")) return optionDirectory;
     if (sameWord(name, "--password-stdin")) return optionPasswordStdin;
     if (sameWord(name, "--keep-password")) return optionKeepPassword;
+    if (sameWord(name, "--empty-password")) return optionEmptyPassword;
     if (sameWord(name, "--show")) return optionShow;
     if (sameWord(name, "--help") || sameWord(name, "-h") || sameWord(name, "/?") || sameWord(name, "-?"))
         return optionHelp;
@@ -211,6 +213,7 @@ bool alreadyGiven(const SetupOptions& options, int8_t id) {
     case optionDirectory: return options.hasDirectory;
     case optionPasswordStdin: return options.passwordStdin;
     case optionKeepPassword: return options.keepPassword;
+    case optionEmptyPassword: return options.emptyPassword;
     case optionShow: return options.show;
     case optionVersion: return options.version;
     case optionStore: return options.store.formGiven;
@@ -228,6 +231,7 @@ void beginOptions(SetupOptions& options) {
     options.show = false;
     options.passwordStdin = false;
     options.keepPassword = false;
+    options.emptyPassword = false;
     options.hasDirectory = false;
     options.directory.length = 0;
     options.directory.text[0] = 0;
@@ -292,6 +296,7 @@ bool takeArgument(SetupOptions& options, TextView argument, Message& error) {
     switch (id) {
     case optionPasswordStdin: options.passwordStdin = true; break;
     case optionKeepPassword: options.keepPassword = true; break;
+    case optionEmptyPassword: options.emptyPassword = true; break;
     case optionShow: options.show = true; break;
     case optionVersion: options.version = true; break;
     default: options.help = true; break;
@@ -317,9 +322,13 @@ bool endOptions(SetupOptions& options, Message& error) {
         error.add(TEXT("--password-stdin und --keep-password schließen einander aus."));
         return false;
     }
+    if (options.emptyPassword && options.keepPassword) {
+        error.add(TEXT("--empty-password und --keep-password schließen einander aus."));
+        return false;
+    }
     if (options.show) {
-        bool other = options.passwordStdin || options.keepPassword || options.store.formGiven ||
-                     options.store.iterationsGiven;
+        bool other = options.passwordStdin || options.keepPassword || options.emptyPassword ||
+                     options.store.formGiven || options.store.iterationsGiven;
         for (int s = 0; s < settingCount; ++s) other = other || options.given[s];
         if (other) {
             error.add(TEXT("--show zeigt nur an; es geht nur mit --dir zusammen."));
@@ -347,9 +356,9 @@ void explainKeyCheck(KeyCheck check, uint16_t where, Message& m) {
     switch (check) {
     case KeyCheck::ok: return;
     case KeyCheck::tooMany:
-        m.add(TEXT("Das Paßwort ist zu lang: höchstens 21 Tasten (eine Funktions- oder "
-                   "Cursortaste zählt als zwei), weil die Sperre die Eingabe mit der 21. Taste "
-                   "von selbst beendet."));
+        m.add(TEXT("Das Paßwort ist zu lang: höchstens 21 Tastenanschläge (eine Funktions- oder "
+                   "Cursortaste zählt doppelt), denn mit dem 21. Anschlag beendet die Sperre die "
+                   "Eingabe von selbst."));
         return;
     default: break;
     }

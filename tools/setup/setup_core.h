@@ -67,6 +67,9 @@ struct SetupOptions {
     bool show;
     bool passwordStdin;
     bool keepPassword;
+    // --empty-password: the empty password is wanted. Alone it is written
+    // without asking; with --password-stdin an empty line is taken.
+    bool emptyPassword;
     bool hasDirectory;
     PathText directory;
     bool given[settingCount];

@@ -17,8 +17,11 @@ bool sameDay(const TimeStamp& a, const TimeStamp& b) {
 // reading is taken as it stands.
 constexpr int dateReadings = 3;
 
-TextView errorMeaning(uint16_t code) {
-    switch (code) {
+}  // namespace
+
+// The one list of the meanings of the DOS error numbers the files give.
+TextView fileErrorMeaning(uint16_t error) {
+    switch (error) {
     case 2: return TEXT("Datei nicht gefunden");
     case 3: return TEXT("Pfad nicht gefunden");
     case 4: return TEXT("Zu viele offene Dateien");
@@ -28,11 +31,9 @@ TextView errorMeaning(uint16_t code) {
     case 30: return TEXT("Lesefehler");
     case 100: return TEXT("Lesefehler: Dateiende überschritten");
     case 101: return TEXT("Schreibfehler: Datenträger voll");
-    default: return TEXT("Fehler bei einer Dateioperation");
+    default: return TextView{nullptr, 0};
     }
 }
-
-}  // namespace
 
 // --- clock and delay ----------------------------------------------------------------
 
@@ -94,7 +95,8 @@ void runtimeError(uint16_t code) {
     uint8_t digits[10];
     report.append(TextView{digits, decimalDigits(code, digits)});
     report.append(TEXT(": "));
-    report.append(errorMeaning(code));
+    TextView meaning = fileErrorMeaning(code);
+    report.append(meaning.length != 0 ? meaning : TEXT("Fehler bei einer Dateioperation"));
     report.append(TEXT("."));
 
     // One line of its own at the cursor, in light grey on black whatever the

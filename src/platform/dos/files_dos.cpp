@@ -330,4 +330,3 @@ uint16_t renameFile(const char* from, const char* to) {
 uint16_t changeDirectory(const char* path) { return callWithName(0x3B00, path); }
 
 // DOS's error number is all it says.
-TextView systemErrorText(uint16_t) { return TextView{reinterpret_cast<const uint8_t*>(""), 0}; }

@@ -52,26 +52,7 @@ constexpr uint16_t diskFull = 101;
 
 constexpr int closedHandle = -1;
 
-// The last failure of a system call: its DOS number and its errno, for the
-// text of systemErrorText. Cleared when an operation that may fail begins.
-struct SystemFailure {
-    uint16_t error;
-    int err;
-};
-SystemFailure lastFailure{0, 0};
-
-void beginOperation() { lastFailure = SystemFailure{0, 0}; }
-
-uint16_t failed(uint16_t error, int err) {
-    lastFailure = SystemFailure{error, err};
-    return error;
-}
-
-uint16_t dosNumber(int err, uint16_t otherwise);
-
 // The DOS number of an errno; `otherwise` for everything without its own.
-uint16_t dosError(int err, uint16_t otherwise) { return failed(dosNumber(err, otherwise), err); }
-
 uint16_t dosNumber(int err, uint16_t otherwise) {
     switch (err) {
     case ENOENT: return fileNotFound;
@@ -248,12 +229,12 @@ bool resolveName(const char* name, Path& path, bool* exact = nullptr, struct sta
 // After ENOENT: 3 when the directory part of the name is missing (or is not
 // a directory), else 2.
 uint16_t missingError(const char* path) {
-    if (lastComponent(path) <= 1) return failed(fileNotFound, ENOENT);  // "." or "/" is there
+    if (lastComponent(path) <= 1) return fileNotFound;  // "." or "/" is there
     Path directory;
     directoryOf(path, directory);
     struct stat st;
-    if (stat(directory.text, &st) != 0 || !S_ISDIR(st.st_mode)) return failed(pathNotFound, ENOENT);
-    return failed(fileNotFound, ENOENT);
+    if (stat(directory.text, &st) != 0 || !S_ISDIR(st.st_mode)) return pathNotFound;
+    return fileNotFound;
 }
 
 bool isPlainFile(const char* path) {
@@ -303,13 +284,12 @@ enum class Mode { Read, ReadWrite, Create };
 // with 5, before it is opened where it can be told, so that opening it has
 // no effect of its own and never blocks.
 uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions = 0644) {
-    beginOperation();
     handle = closedHandle;
     if (name == nullptr) return fileNotFound;
     bool known;
     struct stat before;
     Path path;
-    if (!resolveName(name, path, &known, &before)) return failed(pathNotFound, ENAMETOOLONG);
+    if (!resolveName(name, path, &known, &before)) return pathNotFound;
     if (path.text[0] == 0) return fileNotFound;
     if (mode != Mode::Read) letWritesPastTheSizeLimitFail();
     if (!known) known = stat(path.text, &before) == 0;
@@ -333,7 +313,7 @@ uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions =
     if (fd < 0) {
         int err = errno;
         if (err == ENOENT) return missingError(path.text);
-        return dosError(err, accessDenied);
+        return dosNumber(err, accessDenied);
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -347,7 +327,7 @@ uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions =
     slot = freeSlot();
     if (slot == nullptr) {
         close(fd);
-        return failed(tooManyOpenFiles, EMFILE);
+        return tooManyOpenFiles;
     }
     // O_NONBLOCK stays: it changes nothing for a regular file.
     bool created = mode == Mode::Create && !existedBefore;
@@ -388,7 +368,7 @@ uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got)
                 if (wanted < smallestReadAhead) wanted = smallestReadAhead;
                 if (wanted > file->aheadCapacity) {
                     uint8_t* bigger = static_cast<uint8_t*>(malloc(wanted));
-                    if (bigger == nullptr) return failed(readFault, ENOMEM);
+                    if (bigger == nullptr) return readFault;
                     free(file->ahead);
                     file->ahead = bigger;
                     file->aheadCapacity = wanted;
@@ -398,7 +378,7 @@ uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got)
                 ssize_t n;
                 do n = read(handle, file->ahead, file->aheadCapacity);
                 while (n < 0 && errno == EINTR);
-                if (n < 0) return dosError(errno, readFault);
+                if (n < 0) return dosNumber(errno, readFault);
                 if (n == 0) break;
                 file->aheadEnd = static_cast<size_t>(n);
                 file->offset += static_cast<FileOffset>(n);
@@ -415,7 +395,7 @@ uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got)
         ssize_t n = read(handle, data + got, count - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return dosError(errno, readFault);
+            return dosNumber(errno, readFault);
         }
         if (n == 0) break;
         got = static_cast<uint16_t>(got + n);
@@ -435,7 +415,7 @@ uint16_t portWriteBytes(int handle, const uint8_t* data, uint16_t count) {
         ssize_t n = write(handle, data + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return dosError(errno, writeFault);
+            return dosNumber(errno, writeFault);
         }
         if (n == 0) return diskFull;  // nothing more fits
         done += static_cast<size_t>(n);
@@ -452,7 +432,7 @@ uint16_t portSeek(int handle, FileOffset offset) {
     file->aheadPos = 0;
     file->aheadEnd = 0;
     if (nothingAhead && offset == file->offset) return 0;  // there already
-    if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return dosError(errno, readFault);
+    if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return dosNumber(errno, readFault);
     file->offset = offset;
     return 0;
 }
@@ -477,7 +457,7 @@ uint16_t portTruncate(int handle) {
     int r;
     do r = ftruncate(handle, static_cast<off_t>(file->offset));
     while (r != 0 && errno == EINTR);
-    if (r != 0) return dosError(errno, writeFault);
+    if (r != 0) return dosNumber(errno, writeFault);
     file->size = file->offset;
     return 0;
 }
@@ -489,10 +469,10 @@ uint16_t portCloseFile(int& handle) {
     uint16_t result = 0;
     // EINVAL and EROFS: a file that cannot be flushed (a special file system).
     if (file->written && fdatasync(handle) != 0 && errno != EINVAL && errno != EROFS)
-        result = dosError(errno, writeFault);
+        result = dosNumber(errno, writeFault);
     if (file->created) flushDirectory(createdIn[file - openFiles]);
     forget(file);
-    if (close(handle) != 0 && errno != EINTR && result == 0) result = dosError(errno, writeFault);
+    if (close(handle) != 0 && errno != EINTR && result == 0) result = dosNumber(errno, writeFault);
     handle = closedHandle;
     return result;
 }
@@ -638,53 +618,40 @@ bool readOnlyFile(const char* path) {
 }
 
 uint16_t renameFile(const char* from, const char* to) {
-    beginOperation();
     if (from == nullptr || to == nullptr) return fileNotFound;
     Path source, target;
-    if (!resolveName(from, source) || !resolveName(to, target)) return failed(pathNotFound, ENAMETOOLONG);
+    if (!resolveName(from, source) || !resolveName(to, target)) return pathNotFound;
     if (readOnlyFile(target.text)) return accessDenied;
     struct stat old;
     if (stat(target.text, &old) == 0 && S_ISREG(old.st_mode)) (void)chmod(source.text, old.st_mode & 07777);
     if (rename(source.text, target.text) != 0) {
         int err = errno;
         if (err == ENOENT) return missingError(source.text);
-        return dosError(err, accessDenied);
+        return dosNumber(err, accessDenied);
     }
     flushDirectoryOf(target.text);
     return 0;
 }
 
 uint16_t deleteFile(const char* name) {
-    beginOperation();
     if (name == nullptr || *name == 0) return fileNotFound;
     Path path;
-    if (!resolveName(name, path)) return failed(pathNotFound, ENAMETOOLONG);
+    if (!resolveName(name, path)) return pathNotFound;
     if (readOnlyFile(path.text)) return accessDenied;
     if (unlink(path.text) != 0) {
         int err = errno;
         if (err == ENOENT) return missingError(path.text);
-        return dosError(err, accessDenied);
+        return dosNumber(err, accessDenied);
     }
     flushDirectoryOf(path.text);
     return 0;
 }
 
 uint16_t changeDirectory(const char* path) {
-    beginOperation();
     if (path == nullptr || *path == 0) return fileNotFound;
     if (chdir(path) != 0) {
         int err = errno;
-        return err == ENOENT ? failed(pathNotFound, err) : dosError(err, accessDenied);
+        return err == ENOENT ? pathNotFound : dosNumber(err, accessDenied);
     }
     return 0;
-}
-
-TextView systemErrorText(uint16_t error) {
-    static char text[128];
-    text[0] = 0;
-    if (error != 0 && lastFailure.error == error && lastFailure.err != 0) {
-        strncpy(text, strerror(lastFailure.err), sizeof text - 1);
-        text[sizeof text - 1] = 0;
-    }
-    return TextView{reinterpret_cast<const uint8_t*>(text), static_cast<uint16_t>(strlen(text))};
 }

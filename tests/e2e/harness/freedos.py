@@ -275,7 +275,7 @@ def guide_configuration(drive: str = "A:") -> list[str]:
 def installation(host_bin: Path, password: str = "geheim", **settings) -> dict[str, bytes]:
     """Vestrik.001-003 as vestrik-setup writes them (settings by option
     name, '_' for '-': lockout=1, banner_color=9)."""
-    command = [str(Path(host_bin) / "vestrik-setup"), "--password-stdin"]
+    command = [str(Path(host_bin) / "vestrik-setup"), "--password-stdin"] + (["--empty-password"] if password == "" else [])
     for option, value in settings.items():
         command += [f"--{option.replace('_', '-')}", str(value)]
     with tempfile.TemporaryDirectory(prefix="vestrik-fd-setup-") as scratch:

@@ -183,6 +183,8 @@ def prepare_installation(scenario: Scenario, host_bin: Path, directory: Path) ->
     directory.mkdir(parents=True, exist_ok=True)
     if scenario.settings is not None:
         command = [str(host_bin / "vestrik-setup"), "--dir", str(directory), "--password-stdin"]
+        if scenario.password == "":
+            command.append("--empty-password")
         for option, value in scenario.settings.items():
             command += [f"--{option}", str(value)]
         done = subprocess.run(command, input=(scenario.password + "\n").encode("utf-8"),
