@@ -882,6 +882,7 @@ void warnings(uint16_t keys) {
 void setupMain() {
     beginOptions(options);
     message.clear();
+    changeMismatch = false;
     int count = setupArgumentCount();
     for (int i = 0; i < count; ++i) {
         if (!setupArgument(i, argument)) break;
