@@ -62,12 +62,6 @@ KNOWN_EXCEPTIONS = {
         "the terminal redraws from the console's cells and cursor (screenCells, cursorColumn)",
     ("src/platform/host/terminal.cpp", "src/platform/system.h"):
         "the key read stops the run (runtimeError) when the terminal's input ended",
-    ("src/platform/sim/sim.cpp", "src/platform/console.h"):
-        "the simulated machine reads the console's cells for the tests",
-    ("src/platform/sim/sim.cpp", "src/platform/system.h"):
-        "a simulated run starts with the random generator reset (resetRandom)",
-    ("src/platform/sim/sim.cpp", "src/control/main_flow.h"):
-        "the simulated run of the tests (sim::runProgram) starts vestrikMain",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:src|tools)/[^"]+)"', re.MULTILINE)
