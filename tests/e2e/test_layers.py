@@ -58,8 +58,6 @@ KNOWN_EXCEPTIONS = {
         "the DOS files define calls declared with the services (environment, entries, rename, delete, the installation's lock)",
     ("src/platform/host/files.cpp", "src/platform/system.h"):
         "the Linux files define calls declared with the services (environment, entries, rename, delete, the installation's lock)",
-    ("src/platform/host/terminal.cpp", "src/platform/console.h"):
-        "the terminal redraws from the console's cells and cursor (screenCells, cursorColumn)",
     ("src/platform/host/terminal.cpp", "src/platform/system.h"):
         "the key read stops the run (runtimeError) when the terminal's input ended",
 }

@@ -35,7 +35,6 @@
 #include <unistd.h>
 
 #include "src/base/types.h"
-#include "src/platform/console.h"
 #include "src/platform/console_port.h"
 #include "src/platform/host/keydecode.h"
 #include "src/platform/system.h"
@@ -91,6 +90,17 @@ constexpr char restoreSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 // The normal screen and what scrolled off it erased, the cursor at the top.
 constexpr char wipeSequence[] = "\x1b[H\x1b[2J\x1b[3J";
 
+
+// The last frame the console presented: its cells (the console's own store,
+// which outlives the run) and cursor. A redraw and the last words of a run
+// show it; the console presents before every wait and before the end, so it
+// is what the screen holds then.
+struct Frame {
+    const uint16_t* cells;
+    int column0;
+    int row0;
+};
+Frame presented;
 
 // --- output: one write() per frame ------------------------------------------------
 
@@ -673,6 +683,7 @@ void portDisableBreak() {
 }
 
 void portPresent(const uint16_t* cells, int column0, int row0, bool) {
+    presented = Frame{cells, column0, row0};
     if (!started) return;
     // A terminal too small keeps its message; the next wait waits for it to
     // grow (terminalCheck) and draws everything then, and the end of the
@@ -740,7 +751,7 @@ void terminalCheck() {
     if (tooSmall(width, height)) waitUntilLargeEnough();
     // Before the first frame there is nothing to repair: that frame is the
     // console's to present, once it has something to show.
-    if (redrawNeeded && screenTaken) portPresent(screenCells(), cursorColumn() - 1, cursorRow() - 1, true);
+    if (redrawNeeded && screenTaken) portPresent(presented.cells, presented.column0, presented.row0, true);
 }
 
 void terminalFinish(uint8_t, TextView report) {
@@ -749,12 +760,11 @@ void terminalFinish(uint8_t, TextView report) {
 
     if (report.length > 0) {
         printLine(errorFd, report);
-    } else if (started && !screenWasCleared()) {
+    } else if (started && presented.cells != nullptr && !screenWasCleared()) {
         // The screen holds only what this run wrote (the installation
         // check's message): it stays readable on the normal screen.
-        const uint16_t* cells = screenCells();
         for (int row = 0; row < rows; ++row)
-            if (!rowIsBlank(cells, row)) printRow(outputFd, cells, row);
+            if (!rowIsBlank(presented.cells, row)) printRow(outputFd, presented.cells, row);
     }
 }
 
