@@ -6,7 +6,6 @@
 #include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
 #include "src/platform/monochrome.h"
-#include "src/platform/system.h"
 
 namespace {
 constexpr uint16_t colourSegment = 0xB800;
@@ -145,19 +144,17 @@ void portBeep() {
     intcall(0x10, r);
 }
 
-uint8_t portReadKey() {
+KeyRead portReadKey(uint8_t& key) {
     if (keySource == KeySource::Unknown) {
         uint16_t info;
         keySource = (standardInputInformation(info) && (info & 0x80) == 0) ? KeySource::File : KeySource::Device;
     }
     if (keySource == KeySource::File) {
-        // Redirected input: one byte of the file. When it has none left no
-        // key can ever come, and the run ends.
-        uint8_t key = 0;
-        if (!readStandardInputByte(key)) exitProgram(keysExhaustedStatus);
-        return key;
+        // Redirected input: one byte of the file, or none left.
+        return readStandardInputByte(key) ? KeyRead::Key : KeyRead::KeysRanOut;
     }
-    return readKeyboardKey();
+    key = readKeyboardKey();
+    return KeyRead::Key;
 }
 
 void portDisableBreak() {

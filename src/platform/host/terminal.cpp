@@ -37,7 +37,6 @@
 #include "src/base/types.h"
 #include "src/platform/console_port.h"
 #include "src/platform/host/keydecode.h"
-#include "src/platform/system.h"
 
 bool writeAll(int fd, const char* data, size_t length) {
     while (length > 0) {
@@ -66,7 +65,6 @@ constexpr int inputFd = 0;
 constexpr int outputFd = 1;
 constexpr int errorFd = 2;
 constexpr int escapeTimeoutMs = 50;    // a lone Esc: no further byte within this time
-constexpr uint16_t readFault = 30;     // the DOS error number for a failed read
 constexpr uint8_t lightGreyOnBlack = 0x07;
 
 // --- the terminal as found and as used -------------------------------------------
@@ -701,15 +699,15 @@ void portBeep() {
     flushOutput();
 }
 
-uint8_t portReadKey() {
+KeyRead portReadKey(uint8_t& key) {
     for (;;) {
         if (queueLength > 0) {
-            uint8_t k = keyQueue[queueHead];
+            key = keyQueue[queueHead];
             queueHead = (queueHead + 1) % static_cast<int>(sizeof keyQueue);
             --queueLength;
-            return k;
+            return KeyRead::Key;
         }
-        if (inputEnded) runtimeError(readFault);
+        if (inputEnded) return KeyRead::InputEnded;
         terminalCheck();
         struct pollfd p = {inputFd, POLLIN, 0};
         int ready = poll(&p, 1, keyDecoderWaiting(decoder) ? escapeTimeoutMs : -1);

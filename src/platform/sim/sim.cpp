@@ -125,12 +125,12 @@ void portBeep() {
     sim::notify(sim::Event::Beep, 0);
 }
 
-uint8_t portReadKey() {
+KeyRead portReadKey(uint8_t& key) {
     if (sim::machine.keys.empty()) throw sim::ProgramEnded{sim::Ending::KeysExhausted, -1};
-    uint8_t k = sim::machine.keys.front();
+    key = sim::machine.keys.front();
     sim::machine.keys.pop_front();
-    sim::notify(sim::Event::KeyRead, k);
-    return k;
+    sim::notify(sim::Event::KeyRead, key);
+    return KeyRead::Key;
 }
 
 void portDisableBreak() {}
