@@ -27,12 +27,6 @@ bool monochrome;
 enum class KeySource : uint8_t { Unknown, Device, File };
 KeySource keySource;
 
-// DOS break checking and the BIOS's Ctrl-Break vector as they were before
-// the run, to be put back at the end.
-bool breakCheckingChanged;
-uint8_t breakCheckingBefore;
-uint16_t breakVectorBefore[2];  // INT 1Bh: segment, offset
-
 void setVideoMode(uint8_t mode) {
     Registers r{};
     r.ax = mode;  // AH 0: set the mode (the screen is cleared)
@@ -157,32 +151,3 @@ KeyRead portReadKey(uint8_t& key) {
     return KeyRead::Key;
 }
 
-void portDisableBreak() {
-    Registers r{};
-    r.ax = 0x3300;  // DL: break checking on (1) or off (0)
-    intcall(0x21, r);
-    breakCheckingBefore = static_cast<uint8_t>(r.dx & 0xFF);
-    breakCheckingChanged = true;
-    r = Registers{};
-    r.ax = 0x3301;  // break checking off
-    r.dx = 0;
-    intcall(0x21, r);
-    ignoreBreaksFromNowOn();  // INT 23h (DOS restores it when we end)
-    // INT 1Bh, which DOS does not restore: without it the kernel learns of
-    // a Ctrl-Break and the FreeDOS kernel's key reads then answer it with
-    // a burst of keys; with it a Ctrl-Break is the one key the BIOS put
-    // into its buffer.
-    interruptVector(0x1B, breakVectorBefore[0], breakVectorBefore[1]);
-    setInterruptVector(0x1B, programSegment(), breakIgnoringHandler());
-    installCriticalErrorHandler();
-}
-
-void restoreMachineState() {
-    if (!breakCheckingChanged) return;
-    Registers r{};
-    r.ax = 0x3301;
-    r.dx = breakCheckingBefore;
-    intcall(0x21, r);
-    setInterruptVector(0x1B, breakVectorBefore[0], breakVectorBefore[1]);
-    breakCheckingChanged = false;
-}

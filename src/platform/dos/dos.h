@@ -34,10 +34,6 @@ uint8_t readKeyboardKey();
 // Back to DOS with the exit code (4Ch); nothing else is put back.
 [[noreturn]] void endProgram(uint8_t code);
 
-// Puts back what the platform changed for the run (DOS break checking);
-// called on the way out.
-void restoreMachineState();
-
 // The segment of the text screen in the video mode the BIOS has set now:
 // B000h in monochrome text mode 7, B800h otherwise. Cannot fail.
 uint16_t textScreenSegment();
