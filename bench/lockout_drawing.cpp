@@ -20,7 +20,7 @@
 
 #include "src/lockout/lockout.h"
 #include "src/platform/console.h"
-#include "src/platform/sim/sim.h"
+#include "tests/sim_runner/simulated_run.h"
 #include "bench/scratch.h"
 #include "src/screen/screen.h"
 

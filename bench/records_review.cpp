@@ -16,7 +16,7 @@
 #include "src/config/config.h"
 #include "src/control/main_flow.h"
 #include "src/platform/console.h"
-#include "src/platform/sim/sim.h"
+#include "tests/sim_runner/simulated_run.h"
 #include "bench/scratch.h"
 #include "src/records/records.h"
 

@@ -53,8 +53,10 @@ set(HOST_PLATFORM_SOURCES
     src/platform/host/machine.cpp
     src/platform/host/terminal.cpp)
 
-# The simulated machine of the tests.
-set(SIM_SOURCES src/platform/sim/sim.cpp)
+# The simulated machine of the tests: the platform's test double, and the
+# tests' side of it (the system's state reset, the screen read from the
+# console, the whole program run on it).
+set(SIM_SOURCES src/platform/sim/sim.cpp tests/sim_runner/simulated_run.cpp)
 
 # The DOS platform: start-up code, the glove box, console, clock, files, exit.
 set(DOS_PLATFORM_SOURCES

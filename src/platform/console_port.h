@@ -16,8 +16,15 @@ void portPresent(const uint16_t* cells, int column0, int row0, bool changed);
 // The bell.
 void portBeep();
 
+// What a key read brought.
+enum class KeyRead : uint8_t {
+    Key,         // a key, in `key`
+    KeysRanOut,  // the keys come from a file and it has no more (DOS: redirected standard input)
+    InputEnded,  // the terminal's input ended or failed: no key can come
+};
+
 // Blocking key read without echo: one byte, extended keys as 0 + scan code.
-uint8_t portReadKey();
+KeyRead portReadKey(uint8_t& key);
 
 // Turns off the break key for the rest of the run.
 void portDisableBreak();

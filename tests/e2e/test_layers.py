@@ -52,22 +52,10 @@ LAYERS = {
 KNOWN_EXCEPTIONS = {
     ("src/platform/file_port.h", "src/platform/system.h"):
         "the ports' file calls take the record file types (NewFileReaders) of the services",
-    ("src/platform/dos/console_dos.cpp", "src/platform/system.h"):
-        "the key read ends the program (exitProgram) when standard input runs out",
     ("src/platform/dos/files_dos.cpp", "src/platform/system.h"):
         "the DOS files define calls declared with the services (environment, entries, rename, delete, the installation's lock)",
     ("src/platform/host/files.cpp", "src/platform/system.h"):
         "the Linux files define calls declared with the services (environment, entries, rename, delete, the installation's lock)",
-    ("src/platform/host/terminal.cpp", "src/platform/console.h"):
-        "the terminal redraws from the console's cells and cursor (screenCells, cursorColumn)",
-    ("src/platform/host/terminal.cpp", "src/platform/system.h"):
-        "the key read stops the run (runtimeError) when the terminal's input ended",
-    ("src/platform/sim/sim.cpp", "src/platform/console.h"):
-        "the simulated machine reads the console's cells for the tests",
-    ("src/platform/sim/sim.cpp", "src/platform/system.h"):
-        "a simulated run starts with the random generator reset (resetRandom)",
-    ("src/platform/sim/sim.cpp", "src/control/main_flow.h"):
-        "the simulated run of the tests (sim::runProgram) starts vestrikMain",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:src|tools)/[^"]+)"', re.MULTILINE)

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "src/base/types.h"
-#include "src/platform/sim/sim.h"
+#include "tests/sim_runner/simulated_run.h"
 
 namespace fuzz {
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "src/platform/console.h"
-#include "src/platform/sim/sim.h"
+#include "tests/sim_runner/simulated_run.h"
 
 namespace {
 

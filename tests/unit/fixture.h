@@ -17,7 +17,7 @@
 
 #include "src/control/main_flow.h"
 #include "src/platform/console.h"
-#include "src/platform/sim/sim.h"
+#include "tests/sim_runner/simulated_run.h"
 
 namespace fixture {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/platform/sim/sim.h"
+#include "tests/sim_runner/simulated_run.h"
 #include "src/records/records.h"
 #include "tests/unit/fixture.h"
 

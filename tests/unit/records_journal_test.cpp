@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "src/platform/sim/sim.h"
+#include "tests/sim_runner/simulated_run.h"
 #include "src/records/records.h"
 #include "tests/unit/fixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "src/config/config.h"
 #include "src/platform/console.h"
-#include "src/platform/sim/sim.h"
+#include "tests/sim_runner/simulated_run.h"
 #include "src/records/records.h"
 #include "tests/unit/fixture.h"
 

@@ -11,11 +11,18 @@
 #include "src/platform/console.h"
 #include "src/base/decimal.h"
 #include "src/platform/console_port.h"
+#include "src/platform/system.h"
 
 namespace {
 constexpr int columns = 80;
 constexpr int rows = 25;
 constexpr int cellCount = columns * rows;
+// Exit status when the keys came from a file and it has no more: no key
+// can ever come, so the run ends.
+constexpr uint8_t keysRanOutStatus = 254;
+// The DOS error number of a failed read: the run-time error stop when the
+// terminal's input ended.
+constexpr uint16_t readFault = 30;
 
 uint16_t cells[cellCount];  // row r of the screen is ring row (topRow + r) mod rows
 uint16_t turned[cellCount]; // room for turning the ring back
@@ -201,7 +208,13 @@ void writeLine() {
 
 uint8_t readKey() {
     presentScreen();
-    return portReadKey();
+    uint8_t key = 0;
+    switch (portReadKey(key)) {
+    case KeyRead::Key: break;
+    case KeyRead::KeysRanOut: exitProgram(keysRanOutStatus);
+    case KeyRead::InputEnded: runtimeError(readFault);
+    }
+    return key;
 }
 
 void waitForEnter() {

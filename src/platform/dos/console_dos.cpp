@@ -6,7 +6,6 @@
 #include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
 #include "src/platform/monochrome.h"
-#include "src/platform/system.h"
 
 namespace {
 constexpr uint16_t colourSegment = 0xB800;
@@ -27,12 +26,6 @@ bool monochrome;
 // from a file.
 enum class KeySource : uint8_t { Unknown, Device, File };
 KeySource keySource;
-
-// DOS break checking and the BIOS's Ctrl-Break vector as they were before
-// the run, to be put back at the end.
-bool breakCheckingChanged;
-uint8_t breakCheckingBefore;
-uint16_t breakVectorBefore[2];  // INT 1Bh: segment, offset
 
 void setVideoMode(uint8_t mode) {
     Registers r{};
@@ -145,47 +138,16 @@ void portBeep() {
     intcall(0x10, r);
 }
 
-uint8_t portReadKey() {
+KeyRead portReadKey(uint8_t& key) {
     if (keySource == KeySource::Unknown) {
         uint16_t info;
         keySource = (standardInputInformation(info) && (info & 0x80) == 0) ? KeySource::File : KeySource::Device;
     }
     if (keySource == KeySource::File) {
-        // Redirected input: one byte of the file. When it has none left no
-        // key can ever come, and the run ends.
-        uint8_t key = 0;
-        if (!readStandardInputByte(key)) exitProgram(keysExhaustedStatus);
-        return key;
+        // Redirected input: one byte of the file, or none left.
+        return readStandardInputByte(key) ? KeyRead::Key : KeyRead::KeysRanOut;
     }
-    return readKeyboardKey();
+    key = readKeyboardKey();
+    return KeyRead::Key;
 }
 
-void portDisableBreak() {
-    Registers r{};
-    r.ax = 0x3300;  // DL: break checking on (1) or off (0)
-    intcall(0x21, r);
-    breakCheckingBefore = static_cast<uint8_t>(r.dx & 0xFF);
-    breakCheckingChanged = true;
-    r = Registers{};
-    r.ax = 0x3301;  // break checking off
-    r.dx = 0;
-    intcall(0x21, r);
-    ignoreBreaksFromNowOn();  // INT 23h (DOS restores it when we end)
-    // INT 1Bh, which DOS does not restore: without it the kernel learns of
-    // a Ctrl-Break and the FreeDOS kernel's key reads then answer it with
-    // a burst of keys; with it a Ctrl-Break is the one key the BIOS put
-    // into its buffer.
-    interruptVector(0x1B, breakVectorBefore[0], breakVectorBefore[1]);
-    setInterruptVector(0x1B, programSegment(), breakIgnoringHandler());
-    installCriticalErrorHandler();
-}
-
-void restoreMachineState() {
-    if (!breakCheckingChanged) return;
-    Registers r{};
-    r.ax = 0x3301;
-    r.dx = breakCheckingBefore;
-    intcall(0x21, r);
-    setInterruptVector(0x1B, breakVectorBefore[0], breakVectorBefore[1]);
-    breakCheckingChanged = false;
-}

@@ -34,14 +34,6 @@ uint8_t readKeyboardKey();
 // Back to DOS with the exit code (4Ch); nothing else is put back.
 [[noreturn]] void endProgram(uint8_t code);
 
-// Exit status when keys are read from redirected standard input and the
-// file has no more: no key can ever come, so the run ends.
-constexpr uint8_t keysExhaustedStatus = 254;
-
-// Puts back what the platform changed for the run (DOS break checking);
-// called on the way out.
-void restoreMachineState();
-
 // The segment of the text screen in the video mode the BIOS has set now:
 // B000h in monochrome text mode 7, B800h otherwise. Cannot fail.
 uint16_t textScreenSegment();

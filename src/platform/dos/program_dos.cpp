@@ -1,6 +1,8 @@
-// What every DOS program has: its command tail and standard handles; and
-// the two ends of a run on a PC: back to DOS with an exit code, or a cold
-// restart through the firmware.
+// What every DOS program has: its command tail and standard handles; the
+// break key turned off for the run and put back at its end; and the two
+// ends of a run on a PC: back to DOS with an exit code, or a cold restart
+// through the firmware.
+#include "src/platform/console_port.h"
 #include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
 #include "src/platform/system_port.h"
@@ -85,6 +87,47 @@ void endProgram(uint8_t code) {
     for (;;) {
     }
 }
+
+namespace {
+// DOS break checking and the BIOS's Ctrl-Break vector as they were before
+// the run, to be put back at the end.
+bool breakCheckingChanged;
+uint8_t breakCheckingBefore;
+uint16_t breakVectorBefore[2];  // INT 1Bh: segment, offset
+}  // namespace
+
+void portDisableBreak() {
+    Registers r{};
+    r.ax = 0x3300;  // DL: break checking on (1) or off (0)
+    intcall(0x21, r);
+    breakCheckingBefore = static_cast<uint8_t>(r.dx & 0xFF);
+    breakCheckingChanged = true;
+    r = Registers{};
+    r.ax = 0x3301;  // break checking off
+    r.dx = 0;
+    intcall(0x21, r);
+    ignoreBreaksFromNowOn();  // INT 23h (DOS restores it when we end)
+    // INT 1Bh, which DOS does not restore: without it the kernel learns of
+    // a Ctrl-Break and the FreeDOS kernel's key reads then answer it with
+    // a burst of keys; with it a Ctrl-Break is the one key the BIOS put
+    // into its buffer.
+    interruptVector(0x1B, breakVectorBefore[0], breakVectorBefore[1]);
+    setInterruptVector(0x1B, programSegment(), breakIgnoringHandler());
+    installCriticalErrorHandler();
+}
+
+namespace {
+// Puts back what portDisableBreak changed for the run; called on the way out.
+void restoreMachineState() {
+    if (!breakCheckingChanged) return;
+    Registers r{};
+    r.ax = 0x3301;
+    r.dx = breakCheckingBefore;
+    intcall(0x21, r);
+    setInterruptVector(0x1B, breakVectorBefore[0], breakVectorBefore[1]);
+    breakCheckingChanged = false;
+}
+}  // namespace
 
 // The report of a run-time error stays on the screen as it is.
 void portExitProgram(uint8_t code, TextView) {

@@ -35,10 +35,8 @@
 #include <unistd.h>
 
 #include "src/base/types.h"
-#include "src/platform/console.h"
 #include "src/platform/console_port.h"
 #include "src/platform/host/keydecode.h"
-#include "src/platform/system.h"
 
 bool writeAll(int fd, const char* data, size_t length) {
     while (length > 0) {
@@ -67,7 +65,6 @@ constexpr int inputFd = 0;
 constexpr int outputFd = 1;
 constexpr int errorFd = 2;
 constexpr int escapeTimeoutMs = 50;    // a lone Esc: no further byte within this time
-constexpr uint16_t readFault = 30;     // the DOS error number for a failed read
 constexpr uint8_t lightGreyOnBlack = 0x07;
 
 // --- the terminal as found and as used -------------------------------------------
@@ -91,6 +88,17 @@ constexpr char restoreSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 // The normal screen and what scrolled off it erased, the cursor at the top.
 constexpr char wipeSequence[] = "\x1b[H\x1b[2J\x1b[3J";
 
+
+// The last frame the console presented: its cells (the console's own store,
+// which outlives the run) and cursor. A redraw and the last words of a run
+// show it; the console presents before every wait and before the end, so it
+// is what the screen holds then.
+struct Frame {
+    const uint16_t* cells;
+    int column0;
+    int row0;
+};
+Frame presented;
 
 // --- output: one write() per frame ------------------------------------------------
 
@@ -673,6 +681,7 @@ void portDisableBreak() {
 }
 
 void portPresent(const uint16_t* cells, int column0, int row0, bool) {
+    presented = Frame{cells, column0, row0};
     if (!started) return;
     // A terminal too small keeps its message; the next wait waits for it to
     // grow (terminalCheck) and draws everything then, and the end of the
@@ -690,15 +699,15 @@ void portBeep() {
     flushOutput();
 }
 
-uint8_t portReadKey() {
+KeyRead portReadKey(uint8_t& key) {
     for (;;) {
         if (queueLength > 0) {
-            uint8_t k = keyQueue[queueHead];
+            key = keyQueue[queueHead];
             queueHead = (queueHead + 1) % static_cast<int>(sizeof keyQueue);
             --queueLength;
-            return k;
+            return KeyRead::Key;
         }
-        if (inputEnded) runtimeError(readFault);
+        if (inputEnded) return KeyRead::InputEnded;
         terminalCheck();
         struct pollfd p = {inputFd, POLLIN, 0};
         int ready = poll(&p, 1, keyDecoderWaiting(decoder) ? escapeTimeoutMs : -1);
@@ -740,7 +749,7 @@ void terminalCheck() {
     if (tooSmall(width, height)) waitUntilLargeEnough();
     // Before the first frame there is nothing to repair: that frame is the
     // console's to present, once it has something to show.
-    if (redrawNeeded && screenTaken) portPresent(screenCells(), cursorColumn() - 1, cursorRow() - 1, true);
+    if (redrawNeeded && screenTaken) portPresent(presented.cells, presented.column0, presented.row0, true);
 }
 
 void terminalFinish(uint8_t, TextView report) {
@@ -749,12 +758,11 @@ void terminalFinish(uint8_t, TextView report) {
 
     if (report.length > 0) {
         printLine(errorFd, report);
-    } else if (started && !screenWasCleared()) {
+    } else if (started && presented.cells != nullptr && !screenWasCleared()) {
         // The screen holds only what this run wrote (the installation
         // check's message): it stays readable on the normal screen.
-        const uint16_t* cells = screenCells();
         for (int row = 0; row < rows; ++row)
-            if (!rowIsBlank(cells, row)) printRow(outputFd, cells, row);
+            if (!rowIsBlank(presented.cells, row)) printRow(outputFd, presented.cells, row);
     }
 }
 

@@ -3,13 +3,8 @@
 
 #include <deque>
 
-extern "C++" {
-#include "src/control/main_flow.h"
-#include "src/platform/console.h"
 #include "src/platform/console_port.h"
-#include "src/platform/system.h"
 #include "src/platform/system_port.h"
-}
 
 namespace sim {
 namespace {
@@ -66,7 +61,7 @@ void now(int64_t& days, uint64_t& msOfDay) {
 
 }  // namespace
 
-void reset() {
+void resetMachine() {
     machine.keys.clear();
     machine.observer = nullptr;
     for (auto& c : machine.initialCells) c = static_cast<uint16_t>(' ' | (7 << 8));
@@ -75,7 +70,6 @@ void reset() {
     machine.beeps = 0;
     machine.delays = 0;
     setClock(1996, 6, 5, 8, 5, 0, 0);
-    resetRandom();
 }
 
 void setClock(int year, int month, int day, int hour, int minute, int second, int hundredths) {
@@ -94,31 +88,6 @@ void pushKey(uint8_t key) { machine.keys.push_back(key); }
 size_t keysLeft() { return machine.keys.size(); }
 
 void setObserver(std::function<void(Event, uint32_t)> observer) { machine.observer = std::move(observer); }
-
-uint8_t charAt(int column, int row) { return screenCells()[(row - 1) * 80 + column - 1] & 0xFF; }
-uint8_t attrAt(int column, int row) { return screenCells()[(row - 1) * 80 + column - 1] >> 8; }
-
-std::string rowBytes(int row) {
-    std::string s;
-    for (int c = 1; c <= 80; ++c) s.push_back(static_cast<char>(charAt(c, row)));
-    return s;
-}
-
-std::string rowText(int row) {
-    std::string s;
-    for (int c = 1; c <= 80; ++c) {
-        uint8_t bytes[3];
-        uint8_t n = cp437::toUtf8(cp437::glyphOf(charAt(c, row)), bytes);
-        s.append(reinterpret_cast<const char*>(bytes), n);
-    }
-    return s;
-}
-
-std::string screenText() {
-    std::string s;
-    for (int r = 1; r <= 25; ++r) s += rowText(r) + "\n";
-    return s;
-}
 
 void setInitialScreen(const uint16_t* cells, int column0, int row0) {
     for (int i = 0; i < 80 * 25; ++i) machine.initialCells[i] = cells[i];
@@ -139,12 +108,6 @@ bool runUntilEnd(const std::function<void()>& body, ProgramEnded& ended) {
     }
 }
 
-ProgramEnded runProgram() {
-    ProgramEnded ended{Ending::Exit, -1};
-    runUntilEnd([] { vestrikMain(); }, ended);
-    return ended;
-}
-
 }  // namespace sim
 
 // --- the platform operations -------------------------------------------------------
@@ -162,12 +125,12 @@ void portBeep() {
     sim::notify(sim::Event::Beep, 0);
 }
 
-uint8_t portReadKey() {
+KeyRead portReadKey(uint8_t& key) {
     if (sim::machine.keys.empty()) throw sim::ProgramEnded{sim::Ending::KeysExhausted, -1};
-    uint8_t k = sim::machine.keys.front();
+    key = sim::machine.keys.front();
     sim::machine.keys.pop_front();
-    sim::notify(sim::Event::KeyRead, k);
-    return k;
+    sim::notify(sim::Event::KeyRead, key);
+    return KeyRead::Key;
 }
 
 void portDisableBreak() {}

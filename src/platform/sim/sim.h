@@ -1,5 +1,5 @@
-// The test double of the platform: a virtual screen (the portable console's
-// cell store), scripted keys, a virtual clock that advances as the system
+// The test double of the platform: the screen the console starts from,
+// scripted keys, a virtual clock that advances as the system
 // polls it, and an end of the run that the test observes. Files are real
 // files in the current directory (the tests run in a scratch directory).
 #pragma once
@@ -21,8 +21,8 @@ struct ProgramEnded {
 enum class Event { KeyRead, Delay, ClockRead, Beep };
 
 // A fresh virtual machine: blank screen in light grey on black, cursor at
-// (1,1), no keys, clock at 1996-06-05 08:05:00.00, random generator reset.
-void reset();
+// (1,1), no keys, clock at 1996-06-05 08:05:00.00.
+void resetMachine();
 
 // Sets the virtual clock; the day of the week follows from the date.
 void setClock(int year, int month, int day, int hour, int minute, int second, int hundredths = 0);
@@ -38,24 +38,12 @@ size_t keysLeft();
 // Called on every event, with the key, the delay in ms, or 0.
 void setObserver(std::function<void(Event, uint32_t)> observer);
 
-// The screen as the system drew it.
-uint8_t charAt(int column, int row);
-uint8_t attrAt(int column, int row);
-// Row as CP437 bytes (80 of them).
-std::string rowBytes(int row);
-// Row as UTF-8 for readable failures; character 0 shows as a space.
-std::string rowText(int row);
-// The whole screen as 25 UTF-8 lines.
-std::string screenText();
-
 // The initial screen contents (before consoleStart): each cell = char | attr << 8.
 void setInitialScreen(const uint16_t* cells, int column0, int row0);
 
 int beeps();
 uint64_t totalDelayMs();
 
-// Runs the whole program (main flow) and reports how it ended.
-ProgramEnded runProgram();
 // Runs any piece of system code until it returns or the program ends.
 // Returns true when it returned; otherwise `ended` tells how it ended.
 bool runUntilEnd(const std::function<void()>& body, ProgramEnded& ended);

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "src/platform/console.h"
-#include "src/platform/sim/sim.h"
+#include "tests/sim_runner/simulated_run.h"
 #include "tests/shared/console_sequence.h"
 
 int main(int argc, char** argv) {
