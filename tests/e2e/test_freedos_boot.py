@@ -230,8 +230,12 @@ def _cut_during_countdown(t: Checks, c: Context, how: str) -> None:
         pc.wait_for_resets(1, timeout=20)
         t.check(f"{how}: the PC resets", pc.resets >= 1)
         # The start after the reset: the lockout again, longer than what
-        # was left (the first second is checked exactly below).
-        again = pc.wait_for(lambda s: box_time(s) is not None or PROMPT in s.row_text(12), timeout=30)
+        # was left (the first second is checked exactly below). Until the
+        # new start draws, the screen still holds the old countdown: what
+        # is waited for is the interrupted lockout's screen, or the prompt
+        # that would show a lockout skipped.
+        again = pc.wait_for(lambda s: (box_time(s) is not None and freedos.shows(s, SWITCHED_OFF))
+                            or PROMPT in s.row_text(12), timeout=30)
         t.check(f"{how} at {box_time(cut)}: the start after it runs the lockout again, from the beginning",
                 freedos.shows(again, SWITCHED_OFF) and box_time(again) is not None
                 and box_time(again) > box_time(cut), again.text())
