@@ -58,6 +58,14 @@ CASES = [
 ]
 
 
+def wrong_then_right(pc) -> None:
+    """At the lock's prompt on the FreeDOS PC: a wrong password, then the
+    right one (TimeoutError when a prompt does not come)."""
+    pc.wait_for_text("Paßwort:", row=12, timeout=30)
+    pc.type("falsch<Enter>")
+    pc.wait_for_text("Paßwort:", row=13, timeout=30)
+    pc.type("geheim<Enter>")
+
 def check_files(checks: Checks, where: str, log: bytes | None, journal: bytes | None) -> None:
     log = log or b""
     journal = journal or b""
@@ -158,10 +166,7 @@ def on_freedos(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> 
             disk.attributes(name, *flags)
         with freedos.PC(disk, clock=CLOCK) as pc:
             try:
-                pc.wait_for_text("Paßwort:", row=12, timeout=30)
-                pc.type("falsch<Enter>")
-                pc.wait_for_text("Paßwort:", row=13, timeout=30)
-                pc.type("geheim<Enter>")
+                wrong_then_right(pc)
                 screen = pc.wait_for_text(goes_on, timeout=30)
                 checks.check(f"{where}: the boot goes on after the right password", screen.contains(goes_on))
             except TimeoutError as e:
@@ -178,10 +183,7 @@ def on_freedos(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> 
         disk.attributes("VESTRIK/" + name, "+h", "+s")
     with freedos.PC(disk, clock=CLOCK) as pc:
         try:
-            pc.wait_for_text("Paßwort:", row=12, timeout=30)
-            pc.type("falsch<Enter>")
-            pc.wait_for_text("Paßwort:", row=13, timeout=30)
-            pc.type("geheim<Enter>")
+            wrong_then_right(pc)
             pc.wait_for_text("Mittwoch der 5.6.1996", timeout=30)  # the review shows this run's failure
             pc.type("<Enter>")
             screen = pc.wait_for_text(goes_on, timeout=30)

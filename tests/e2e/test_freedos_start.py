@@ -217,19 +217,22 @@ def start_keys(t: Checks, c: Context, layout: str) -> None:
                 t.check(f"{what}: the lock's prompt, no shell", True)
 
 
+def start_keys_and_lines(t: Checks, c: Context, layout: str, read: str, what: str) -> None:
+    """F5 and F8 on the demo made from `layout`, and the start-up lines
+    make floppy put into `read`, the file the kernel reads there."""
+    start_keys(t, c, layout)
+    config = (c.demo(layout).read(read) or b"").decode("cp437").splitlines()
+    t.check(what, "SWITCHES=/N" in config and "INSTALL=A:\\VESTRIK\\VSTART.COM" in config, str(config))
+
+
 def test_start_keys_no_switches(t: Checks, c: Context) -> None:
-    start_keys(t, c, "no switches")
-    config = (c.demo("no switches").read("CONFIG.SYS") or b"").decode("cp437").splitlines()
-    t.check("CONFIG.SYS without SWITCHES: make floppy puts SWITCHES=/N and the INSTALL line in",
-            "SWITCHES=/N" in config and "INSTALL=A:\\VESTRIK\\VSTART.COM" in config, str(config))
+    start_keys_and_lines(t, c, "no switches", "CONFIG.SYS",
+                         "CONFIG.SYS without SWITCHES: make floppy puts SWITCHES=/N and the INSTALL line in")
 
 
 def test_start_keys_fdconfig(t: Checks, c: Context) -> None:
-    start_keys(t, c, "fdconfig")
-    disk = c.demo("fdconfig")
-    config = (disk.read("FDCONFIG.SYS") or b"").decode("cp437").splitlines()
-    t.check("FDCONFIG.SYS beside CONFIG.SYS: make floppy changes FDCONFIG.SYS, the file the kernel reads",
-            "SWITCHES=/N" in config and "INSTALL=A:\\VESTRIK\\VSTART.COM" in config, str(config))
+    start_keys_and_lines(t, c, "fdconfig", "FDCONFIG.SYS",
+                         "FDCONFIG.SYS beside CONFIG.SYS: make floppy changes FDCONFIG.SYS, the file the kernel reads")
 
 
 def test_start_keys_freedos_13_menu(t: Checks, c: Context) -> None:
