@@ -123,7 +123,7 @@ def start_up_configuration(text: str, lock_lines: list[str]) -> tuple[str, list[
     said = []
     if choice is not None:
         lines.insert(0, f"REM Vestrik: das Bootmenü ist entfernt, die Zeilen der Wahl {choice} sind "
-                        "geblieben (am Menü umgehen F5 und F8 jeden Start).")
+                        "geblieben (am Menü wirken F5 und F8 immer).")
         said.append(f"boot menu made flat (choice {choice} kept)")
     switches = next((line for line in lock_lines if SWITCHES_LINE.match(line)), "SWITCHES=/N")
     at = next((i for i, line in enumerate(lines) if SWITCHES_LINE.match(line)), None)
