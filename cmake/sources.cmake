@@ -111,6 +111,10 @@ set(UNIT_TEST_SOURCES
     tests/unit/utf8_test.cpp
     tests/unit/wipe_test.cpp)
 
+# The setup tool's Linux port on its own (GoogleTest, the real standard
+# input).
+set(SETUP_PORT_HOST_TEST_SOURCES tests/unit/setup_port_host_test.cpp)
+
 # Sequences that run alike on DOS (test programs in DOSBox) and on the host
 # (the unit tests and the helpers of tests/dos/host), for comparison.
 set(CONSOLE_SEQUENCE_SOURCES tests/shared/console_sequence.cpp)

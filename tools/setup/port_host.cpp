@@ -25,7 +25,7 @@ char** arguments;
 // Input as the lock reads its keyboard, with Ctrl-C the key 3; output
 // processing stays on, so that a line end still returns the cursor; keys
 // typed before the password was asked for are thrown away.
-constexpr TerminalUse passwordUse = {true, false, false};
+constexpr TerminalUse passwordUse = {.outputProcessing = true, .signalKeys = false, .keepTypedAhead = false};
 
 // One byte of standard input; false at its end or on an error.
 bool readByte(uint8_t& byte) {
@@ -84,16 +84,15 @@ bool readInputByte(uint8_t& byte) {
 }
 
 int inputCharacter(uint8_t lead) {
+    uint8_t bytes[4] = {lead};
     uint32_t cp = 0;
     int more = utf8::continuationsAfter(lead, cp);
     if (more < 0) return -1;
-    for (int i = 0; i < more; ++i) {
-        uint8_t next;
-        if (!readByte(next) || !utf8::isContinuation(next)) return -1;
-        cp = utf8::withContinuation(cp, next);
-    }
-    if (!utf8::isCharacter(cp, more + 1)) return -1;
-    return cp437::fromCodePoint(cp);
+    // The continuation bytes the lead byte announces, no further than the
+    // first byte that is none.
+    for (int i = 1; i <= more; ++i)
+        if (!readByte(bytes[i]) || !utf8::isContinuation(bytes[i])) return -1;
+    return utf8::decode(bytes, static_cast<size_t>(more + 1), cp) == more + 1 ? cp437::fromCodePoint(cp) : -1;
 }
 
 uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count) {

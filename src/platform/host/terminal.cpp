@@ -44,7 +44,7 @@ constexpr uint8_t lightGreyOnBlack = 0x07;
 // The lock writes CR LF itself and places its own cursor; Ctrl-C and the
 // other signal keys work until the break key is turned off; keys typed
 // before the lock started are the first it reads.
-constexpr TerminalUse lockUse = {false, true, true};
+constexpr TerminalUse lockUse = {.outputProcessing = false, .signalKeys = true, .keepTypedAhead = true};
 
 // The normal screen and what scrolled off it erased, the cursor at the top.
 constexpr char wipeSequence[] = "\x1b[H\x1b[2J\x1b[3J";
