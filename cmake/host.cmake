@@ -5,7 +5,7 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 add_library(vestrik_system OBJECT ${VESTRIK_SYSTEM_SOURCES})
 add_library(vestrik_host_files OBJECT ${HOST_FILE_SOURCES})
-add_library(vestrik_keydecode OBJECT ${HOST_KEYDECODE_SOURCES})
+add_library(vestrik_pure_terminal OBJECT ${HOST_PURE_TERMINAL_SOURCES})
 # The configuration tool's core, over the port of setup_port.h.
 add_library(vestrik_setup OBJECT ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_PASSWORD_HOST_SOURCES})
 add_library(vestrik_host_platform OBJECT ${HOST_PLATFORM_SOURCES})
@@ -14,11 +14,11 @@ add_library(vestrik_host_platform OBJECT ${HOST_PLATFORM_SOURCES})
 # stays shared (faketime needs to reach its clock calls). The lock's own
 # code uses nothing of the C++ library, so it loads only libc: a short start.
 add_executable(vestrik ${HOST_ENTRY_SOURCES})
-target_link_libraries(vestrik PRIVATE vestrik_system vestrik_host_platform vestrik_keydecode vestrik_host_files)
+target_link_libraries(vestrik PRIVATE vestrik_system vestrik_host_platform vestrik_pure_terminal vestrik_host_files)
 target_link_options(vestrik PRIVATE -static-libstdc++ -static-libgcc)
 
-add_executable(vestrik-setup ${VESTRIK_SETUP_HOST_SOURCES})
-target_link_libraries(vestrik-setup PRIVATE vestrik_setup vestrik_system vestrik_host_platform vestrik_keydecode vestrik_host_files)
+add_executable(vestrik-setup ${SETUP_HOST_ENTRY_SOURCES} ${VESTRIK_SETUP_HOST_SOURCES})
+target_link_libraries(vestrik-setup PRIVATE vestrik_setup vestrik_system vestrik_host_platform vestrik_pure_terminal vestrik_host_files)
 target_link_options(vestrik-setup PRIVATE -static-libstdc++ -static-libgcc)
 
 # The rest is the tests and benchmarks; `make run` and `make install` build
@@ -33,7 +33,7 @@ add_library(vestrik_sim OBJECT ${SIM_SOURCES})
 enable_testing()
 find_package(GTest REQUIRED)
 add_executable(vestrik_tests ${UNIT_TEST_SOURCES} ${CONSOLE_SEQUENCE_SOURCES})
-target_link_libraries(vestrik_tests PRIVATE vestrik_setup vestrik_system vestrik_sim vestrik_keydecode vestrik_host_files GTest::gtest_main)
+target_link_libraries(vestrik_tests PRIVATE vestrik_setup vestrik_system vestrik_sim vestrik_pure_terminal vestrik_host_files GTest::gtest_main)
 target_compile_definitions(vestrik_tests PRIVATE VESTRIK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
                                                   VESTRIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # The file calls of the C library pass through the cut points of
@@ -42,6 +42,9 @@ target_link_options(vestrik_tests PRIVATE
     -Wl,--wrap=open,--wrap=write,--wrap=ftruncate,--wrap=rename,--wrap=unlink,--wrap=chmod)
 include(GoogleTest)
 gtest_discover_tests(vestrik_tests DISCOVERY_TIMEOUT 60)
+add_executable(setup_port_host_tests ${SETUP_PORT_HOST_TEST_SOURCES} ${VESTRIK_SETUP_HOST_SOURCES})
+target_link_libraries(setup_port_host_tests PRIVATE vestrik_host_platform vestrik_pure_terminal GTest::gtest_main)
+gtest_discover_tests(setup_port_host_tests DISCOVERY_TIMEOUT 60)
 
 # Host helpers of the end-to-end tests. conseq-sim runs the console sequence
 # on the simulated machine, svcseq-host the service sequence with the host's
@@ -58,7 +61,7 @@ add_executable(cryptvec-host tests/dos/host/cryptvec_host.cpp ${CRYPTO_REPORT_SO
 target_link_libraries(cryptvec-host PRIVATE vestrik_system vestrik_sim vestrik_host_files)
 # terminal-replay draws given screens with the host's terminal renderer.
 add_executable(terminal-replay tests/host/terminal_replay.cpp)
-target_link_libraries(terminal-replay PRIVATE vestrik_system vestrik_host_platform vestrik_keydecode vestrik_host_files)
+target_link_libraries(terminal-replay PRIVATE vestrik_system vestrik_host_platform vestrik_pure_terminal vestrik_host_files)
 add_executable(vestrik-scenario-sim tests/sim_runner/scenario_sim.cpp)
 target_link_libraries(vestrik-scenario-sim PRIVATE vestrik_system vestrik_sim vestrik_host_files)
 

@@ -45,13 +45,18 @@ set(VESTRIK_SETUP_DOS_SOURCES tools/setup/port_dos.cpp tools/setup/password_dos.
 set(VESTRIK_SETUP_PASSWORD_HOST_SOURCES tools/setup/password_host.cpp)
 
 # The Linux platform: POSIX files, environment and search (shared with the
-# simulated machine), the terminal's key decoder (shared with the setup
-# tool), and the terminal and machine of vestrik itself.
+# simulated machine); the terminal's pure parts, the key decoder and the
+# renderer (shared with the unit tests); the terminal module of both
+# programs (modes and signals, keys, UTF-8 output), the lock's console on
+# it and the machine.
 set(HOST_FILE_SOURCES src/platform/host/files.cpp src/platform/host/file_block.cpp)
-set(HOST_KEYDECODE_SOURCES src/platform/host/keydecode.cpp)
+set(HOST_PURE_TERMINAL_SOURCES src/platform/host/keydecode.cpp src/platform/host/terminal_render.cpp)
 set(HOST_PLATFORM_SOURCES
     src/platform/host/machine.cpp
-    src/platform/host/terminal.cpp)
+    src/platform/host/terminal.cpp
+    src/platform/host/terminal_keys.cpp
+    src/platform/host/terminal_modes.cpp
+    src/platform/host/terminal_output.cpp)
 
 # The simulated machine of the tests: the platform's test double, and the
 # tests' side of it (the system's state reset, the screen read from the
@@ -70,10 +75,11 @@ set(DOS_PLATFORM_SOURCES
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos/com.ld)
 
 # The programs' entry points: the lock on DOS (VESTRIK.COM) and on Linux
-# (vestrik), and the start program of the boot gate (VSTART.COM), which
+# (vestrik), the setup tool on Linux (vestrik-setup), and the start program of the boot gate (VSTART.COM), which
 # runs the lock.
 set(DOS_ENTRY_SOURCES src/programs/vestrik_dos.cpp)
 set(HOST_ENTRY_SOURCES src/programs/vestrik_host.cpp)
+set(SETUP_HOST_ENTRY_SOURCES src/programs/vestrik_setup_host.cpp)
 set(DOS_START_SOURCES src/programs/vstart.cpp)
 
 # Unit tests (GoogleTest, on the simulated machine).
@@ -101,8 +107,13 @@ set(UNIT_TEST_SOURCES
     tests/unit/records_journal_test.cpp
     tests/unit/records_review_test.cpp
     tests/unit/setup_tool_test.cpp
+    tests/unit/terminal_render_test.cpp
     tests/unit/utf8_test.cpp
     tests/unit/wipe_test.cpp)
+
+# The setup tool's Linux port on its own (GoogleTest, the real standard
+# input).
+set(SETUP_PORT_HOST_TEST_SOURCES tests/unit/setup_port_host_test.cpp)
 
 # Sequences that run alike on DOS (test programs in DOSBox) and on the host
 # (the unit tests and the helpers of tests/dos/host), for comparison.

@@ -10,8 +10,11 @@
 void portConsoleStart(uint16_t* cells, int* column0, int* row0);
 
 // Makes the cells and the cursor (0-based) visible. `changed` is false when
-// only the cursor may have moved.
-void portPresent(const uint16_t* cells, int column0, int row0, bool changed);
+// only the cursor may have moved; `cleared` is true once the program has
+// cleared the screen, so that it shows only what the program drew (a
+// platform whose screen goes with the program repeats one never cleared,
+// the installation check's message, where it stays readable).
+void portPresent(const uint16_t* cells, int column0, int row0, bool changed, bool cleared);
 
 // The bell.
 void portBeep();
@@ -28,7 +31,3 @@ KeyRead portReadKey(uint8_t& key);
 
 // Turns off the break key for the rest of the run.
 void portDisableBreak();
-
-// Given to the platforms by the portable console: true once clearScreen has
-// run, that is, once the screen shows only what the program drew itself.
-bool screenWasCleared();

@@ -3,35 +3,17 @@
 // standard output and end with 0 without touching a file or the terminal's
 // screen; any other arguments are ignored. Of its environment it reads
 // only PATH.
-#include <errno.h>
 #include <unistd.h>
 
 #include "src/control/help.h"
 #include "src/control/main_flow.h"
+#include "src/platform/host/terminal_output.h"
 
 namespace {
 
 // Code page 437 text on standard output as UTF-8; a CR LF line end
 // becomes LF.
-void printUtf8(TextView text) {
-    uint8_t out[3 * 256];
-    uint16_t i = 0;
-    while (i < text.length) {
-        size_t used = 0;
-        for (; i < text.length && used + 3 <= sizeof out; ++i) {
-            uint8_t c = text.data[i];
-            if (c == '\r') continue;
-            if (c == '\n') out[used++] = '\n';
-            else used += cp437::toUtf8(cp437::glyphOf(c), out + used);
-        }
-        for (size_t done = 0; done < used;) {
-            ssize_t n = write(STDOUT_FILENO, out + done, used - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            done += static_cast<size_t>(n);
-        }
-    }
-}
+void printUtf8(TextView text) { writeText(STDOUT_FILENO, text); }
 
 }  // namespace
 

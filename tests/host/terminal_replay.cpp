@@ -33,7 +33,7 @@ int main() {
     uint8_t screen[cellCount * 2 + 2];
     while (readScreen(screen, sizeof screen)) {
         for (int i = 0; i < cellCount; ++i) cells[i] = static_cast<uint16_t>(screen[2 * i] | screen[2 * i + 1] << 8);
-        portPresent(cells, screen[cellCount * 2], screen[cellCount * 2 + 1], true);
+        portPresent(cells, screen[cellCount * 2], screen[cellCount * 2 + 1], true, true);
         static const char end = 0;
         if (write(STDOUT_FILENO, &end, 1) != 1) return 1;
     }

@@ -150,8 +150,6 @@ void clearScreen() {
     cleared = true;
 }
 
-bool screenWasCleared() { return cleared; }
-
 void moveCursor(int column, int row) {
     if (column < 1 || column > columns || row < 1 || row > rows) return;
     column0 = column - 1;
@@ -257,7 +255,7 @@ void presentScreen() {
         return;
     }
     turnBack();
-    portPresent(cells, column0, row0, cellsChanged);
+    portPresent(cells, column0, row0, cellsChanged, cleared);
     shownColumn0 = column0;
     shownRow0 = row0;
     cellsChanged = false;

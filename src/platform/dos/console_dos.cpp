@@ -126,7 +126,7 @@ void portConsoleStart(uint16_t* cells, int* column0, int* row0) {
     *row0 = r.dx >> 8;
 }
 
-void portPresent(const uint16_t* cells, int column0, int row0, bool changed) {
+void portPresent(const uint16_t* cells, int column0, int row0, bool changed, bool) {
     if (changed) copyChangedCells(cells);
     setCursor(column0, row0);
 }

@@ -68,6 +68,16 @@ constexpr ScanCodes scanCodes[] = {
     {134, 136, 138, 140}, // F12
 };
 
+// The keys without a character that have one scan code only.
+enum LoneKey : uint8_t { ctrlAt, altBackspace, shiftTab, altO, altBracket };
+constexpr uint8_t loneScanCodes[] = {
+    3,   // Ctrl-@ (NUL)
+    14,  // Alt-Backspace
+    15,  // Shift-Tab
+    24,  // Alt-O (Esc O alone)
+    26,  // Alt-[ (Esc [ alone)
+};
+
 // Modifier bits of an xterm modifier parameter m: m - 1 = Shift 1, Alt 2, Ctrl 4.
 constexpr int modShift = 1, modAlt = 2, modCtrl = 4;
 
@@ -182,7 +192,7 @@ int finishCsi(KeyDecoder& d, uint8_t final, uint8_t* keys) {
     case '^': return emitKey(tildeKey(first), modCtrl, keys);           // rxvt
     case '$': return emitKey(tildeKey(first), modShift, keys);          // rxvt
     case '@': return emitKey(tildeKey(first), modCtrl | modShift, keys);  // rxvt
-    case 'Z': return extended(15, keys);                                 // Shift-Tab
+    case 'Z': return extended(loneScanCodes[shiftTab], keys);
     default: return emitKey(cursorKey(final), modifiers, keys);
     }
 }
@@ -219,7 +229,7 @@ int groundByte(KeyDecoder& d, uint8_t byte, uint8_t* keys) {
     d.afterCarriageReturn = false;
     switch (byte) {
     case esc: d.state = escape; return 0;
-    case 0: return extended(3, keys);  // Ctrl-@
+    case 0: return extended(loneScanCodes[ctrlAt], keys);
     case 127: keys[0] = 8; return 1;
     case 13:
         d.afterCarriageReturn = true;
@@ -268,7 +278,7 @@ int escapeByte(KeyDecoder& d, uint8_t byte, uint8_t* keys) {
     if (byte == 'O') { toGround(d); d.state = ss3; return 0; }
     toGround(d);
     if (uint8_t scan = altScanCode(byte)) return extended(scan, keys);
-    if (byte == 127 || byte == 8) return extended(14, keys);  // Alt-Backspace
+    if (byte == 127 || byte == 8) return extended(loneScanCodes[altBackspace], keys);
     // Esc followed by anything else: the Esc key, then that byte on its own.
     keys[0] = esc;
     return 1 + groundByte(d, byte, keys + 1);
@@ -352,8 +362,8 @@ int decodeKeyTimeout(KeyDecoder& d, uint8_t* keys) {
     toGround(d);
     switch (state) {
     case escape: keys[0] = esc; return 1;
-    case csi: return bare ? extended(26, keys) : 0;  // Alt-[
-    case ss3: return bare ? extended(24, keys) : 0;  // Alt-O
+    case csi: return bare ? extended(loneScanCodes[altBracket], keys) : 0;
+    case ss3: return bare ? extended(loneScanCodes[altO], keys) : 0;
     default: return 0;
     }
 }
@@ -363,10 +373,11 @@ bool keyDecoderWaiting(const KeyDecoder& d) { return d.state != ground; }
 bool keyDecoderGivesScanCode(uint8_t scan) {
     for (const ScanCodes& s : scanCodes)
         if (scan == s.plain || scan == s.shift || scan == s.ctrl || scan == s.alt) return true;
+    for (uint8_t s : loneScanCodes)
+        if (scan == s) return true;
     for (int c = 0; c < 256; ++c)
         if (scan != 0 && altScanCode(static_cast<uint8_t>(c)) == scan) return true;
-    // Ctrl-@, Alt-Backspace, Shift-Tab, Alt-O and Alt-[ alone.
-    return scan == 3 || scan == 14 || scan == 15 || scan == 24 || scan == 26;
+    return false;
 }
 
 int firstKeyNotGiven(const uint8_t* keys, int count) {

@@ -77,13 +77,13 @@ void portAwaitClockChange(const TimeStamp&) {
 }
 
 void portExitProgram(uint8_t code, TextView report) {
-    terminalFinish(code, report);
+    terminalFinish(report);
     exit(code);
 }
 
 // The host has no machine to restart: the run ends with exit status 250,
 // which no run-time error uses.
 void portColdRestart() {
-    terminalFinish(250, TextView{nullptr, 0});
+    terminalFinish(TextView{nullptr, 0});
     exit(250);
 }

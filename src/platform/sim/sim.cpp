@@ -118,7 +118,7 @@ void portConsoleStart(uint16_t* cells, int* column0, int* row0) {
     *row0 = sim::machine.initialRow0;
 }
 
-void portPresent(const uint16_t*, int, int, bool) {}
+void portPresent(const uint16_t*, int, int, bool, bool) {}
 
 void portBeep() {
     ++sim::machine.beeps;
