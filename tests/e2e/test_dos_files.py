@@ -10,17 +10,21 @@ none "FAIL".
 The cases of DOS attributes need "FILECASE /A" on a drive that keeps
 them. DOSBox 0.74's own FAT code over a disk image is no such drive: it
 sets no attribute through INT 21h 4301h, honours no read-only attribute,
-and ignores the write of 0 bytes that cuts a file, so they are not run
-there.
+and ignores the write of 0 bytes that cuts a file. So every case runs on
+the FreeDOS PC in QEMU as well (when the boot floppy is there, see
+harness/freedos.py): FILECASE /A from the floppy's start-up file, in a
+folder of the floppy, with the same demands on its report.
 """
 
 from __future__ import annotations
 
 import re
 import sys
+import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from harness import freedos  # noqa: E402
 from harness.checks import Checks  # noqa: E402
 from harness.dosbox import parse_arguments, run_dos, skip_unless_dosbox  # noqa: E402
 
@@ -53,6 +57,28 @@ def check_report(checks: Checks, where: str, report: bytes | None, attributes: b
                  "\n     ".join(line for line in text.split("\r\n") if line.startswith(("FAIL", "  line"))))
 
 
+def on_freedos(checks: Checks, program: Path) -> None:
+    why = freedos.missing()
+    if why is not None:
+        print(f"skipped: the file layer's cases on FreeDOS: {why}")
+        return
+    passed, failed = "FILECASE-OK", "FILECASE-FAILED"
+    with tempfile.TemporaryDirectory(prefix="vestrik-filecase-") as scratch:
+        disk = freedos.Floppy.from_image(Path(scratch) / "freedos.img")
+        disk.put({"CASES/FILECASE.COM": program.read_bytes(),
+                  "AUTOEXEC.BAT": ("@ECHO OFF\r\nCD \\CASES\r\nFILECASE /A\r\n"
+                                   f"IF ERRORLEVEL 1 GOTO FAILED\r\nECHO {passed}\r\nGOTO END\r\n"
+                                   f":FAILED\r\nECHO {failed}\r\n:END\r\n").encode("ascii")})
+        with freedos.PC(disk) as pc:
+            try:
+                screen = pc.wait_for(lambda s: freedos.shows(s, passed) or freedos.shows(s, failed), timeout=300)
+                checks.check("FreeDOS: FILECASE.COM /A ends with ERRORLEVEL 0", freedos.shows(screen, passed))
+            except TimeoutError as e:
+                checks.check("FreeDOS: FILECASE.COM /A ends", False, str(e))
+            pc.power_off()
+        check_report(checks, "FreeDOS", disk.read("CASES/FILECASE.TXT"), attributes=True)
+
+
 def main() -> None:
     args = parse_arguments()
     skip_unless_dosbox("the file layer's cases on DOS")
@@ -63,6 +89,7 @@ def main() -> None:
     checks.check("folder drive: FILECASE.COM ends with ERRORLEVEL 0", r.errorlevel == 0, r.describe())
     report = next((data for name, data in r.files.items() if name.upper() == "FILECASE.TXT"), None)
     check_report(checks, "folder drive", report, attributes=False)
+    on_freedos(checks, program)
 
     checks.finish()
 
