@@ -9,7 +9,6 @@
 //     line L [row]: what failed ...
 //   skip NAME (why)
 // and the last line is "done"; ERRORLEVEL 0 when no case failed, else 1.
-#include "src/base/decimal.h"
 #include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
 #include "src/platform/system.h"
@@ -135,38 +134,26 @@ namespace {
 using namespace filecases;
 
 Outcome outcome;
-// The lines of one case for the report.
-uint8_t lines[sizeof outcome.text + 120];
-uint16_t used;
+// The line of a case's result.
+Outcome summary;
 char reportName[96];
 
-void add(const char* text) {
-    for (uint16_t i = 0; text[i] != 0 && used < sizeof lines; ++i) {
-        if (text[i] == '\n' && used + 1u < sizeof lines) lines[used++] = '\r';
-        lines[used++] = static_cast<uint8_t>(text[i]);
+// The text goes to the end of the report, each '\n' as CR LF.
+void report(const char* text) {
+    uint8_t bytes[2 * sizeof outcome.text];
+    uint16_t used = 0;
+    for (uint16_t i = 0; text[i] != 0 && used + 2u <= sizeof bytes; ++i) {
+        if (text[i] == '\n') bytes[used++] = '\r';
+        bytes[used++] = static_cast<uint8_t>(text[i]);
     }
-}
-
-void addNumber(uint32_t n) {
-    uint8_t digits[10];
-    uint8_t count = decimalDigits(n, digits);
-    char text[11];
-    for (uint8_t i = 0; i < count; ++i) text[i] = static_cast<char>(digits[i]);
-    text[count] = 0;
-    add(text);
-}
-
-// The lines so far go to the end of the report.
-void flush() {
     uint16_t handle;
     uint32_t end;
     uint16_t done;
     if (openRaw(reportName, 0x3D02, handle)) {
         seekRaw(handle, 2, 0, end);
-        transferRaw(0x4000, handle, lines, used, done);
+        transferRaw(0x4000, handle, bytes, used, done);
         closeRaw(handle);
     }
-    used = 0;
 }
 
 // True when the command line holds "/A" (or "/a").
@@ -195,40 +182,41 @@ extern "C" [[noreturn]] void comMain() {
     bool failed = false;
     for (uint16_t i = 0; i < caseCount; ++i) {
         const Case& c = cases[i];
+        clear(summary);
         if (c.where == Where::linuxOnly) {
-            add("skip ");
-            add(c.name);
-            add(" (Linux only)\n");
+            say(summary, "skip ");
+            say(summary, c.name);
+            say(summary, " (Linux only)\n");
         } else if (c.needsAttributes && !attributes) {
-            add("skip ");
-            add(c.name);
-            add(" (the drive keeps no attributes)\n");
+            say(summary, "skip ");
+            say(summary, c.name);
+            say(summary, " (the drive keeps no attributes)\n");
         } else {
             char directory[4] = {'C', static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), 0};
+            clear(outcome);
             if (!makeDirectory(directory) || changeDirectory(directory) != 0) {
-                add("FAIL ");
-                add(c.name);
-                add(" (no directory of its own)\n");
+                say(summary, "FAIL ");
+                say(summary, c.name);
+                say(summary, " (no directory of its own)\n");
                 failed = true;
             } else {
                 runCase(c, outcome);
                 changeDirectory("..");
-                add(outcome.failures == 0 ? "ok " : "FAIL ");
-                add(c.name);
-                add(" (");
+                say(summary, outcome.failures == 0 ? "ok " : "FAIL ");
+                say(summary, c.name);
+                say(summary, " (");
                 if (outcome.failures != 0) {
-                    addNumber(outcome.failures);
-                    add(" of ");
+                    sayNumber(summary, outcome.failures);
+                    say(summary, " of ");
                 }
-                addNumber(outcome.checks);
-                add(outcome.failures != 0 ? " checks failed)\n" : " checks)\n");
-                add(outcome.text);
+                sayNumber(summary, outcome.checks);
+                say(summary, outcome.failures != 0 ? " checks failed)\n" : " checks)\n");
                 failed = failed || outcome.failures != 0 || outcome.checks == 0;
             }
         }
-        flush();
+        report(summary.text);
+        if (summary.text[0] != 's') report(outcome.text);
     }
-    add("done\n");
-    flush();
+    report("done\n");
     endProgram(failed ? 1 : 0);
 }

@@ -8,6 +8,8 @@ namespace {
 
 // --- reporting ---------------------------------------------------------------------
 
+}  // namespace
+
 void say(Outcome& out, const char* text) {
     for (uint16_t i = 0; text[i] != 0 && out.used + 1u < sizeof out.text; ++i) out.text[out.used++] = text[i];
     out.text[out.used] = 0;
@@ -21,6 +23,8 @@ void sayNumber(Outcome& out, uint32_t n) {
     text[count] = 0;
     say(out, text);
 }
+
+namespace {
 
 void startFailure(Outcome& out, int line) {
     ++out.failures;
@@ -1261,12 +1265,16 @@ const Case cases[] = {
 #undef CASE
 const uint16_t caseCount = sizeof cases / sizeof cases[0];
 
-void runCase(const Case& c, Outcome& out) {
+void clear(Outcome& out) {
     out.checks = 0;
     out.failures = 0;
     out.row = nullptr;
     out.used = 0;
     out.text[0] = 0;
+}
+
+void runCase(const Case& c, Outcome& out) {
+    clear(out);
     c.run(out);
 }
 

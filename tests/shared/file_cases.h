@@ -48,6 +48,12 @@ extern const uint16_t caseCount;
 // Runs the case in the current directory: a fresh outcome.
 void runCase(const Case& c, Outcome& out);
 
+// An outcome with nothing checked and nothing said; text and decimal
+// numbers added to its text while there is room ('\n' ends a line).
+void clear(Outcome& out);
+void say(Outcome& out, const char* text);
+void sayNumber(Outcome& out, uint32_t n);
+
 // --- what each platform's side of the cases supplies ---------------------------
 // (tests/unit/files_test.cpp on Linux, tests/dos/filecase.cpp on DOS)
 
