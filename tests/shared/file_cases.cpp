@@ -210,6 +210,7 @@ void openingsGiveDosErrorNumbers(Outcome& out) {
         {Op::openRead, "Vestrik.001", 2},
         {Op::openText, "Vestrik.004", 2},
         {Op::append, "Logbuch.log", 2},
+        {Op::openRw, "", 2},
         // a missing directory, or a file where a directory should be
         {Op::openRw, "nodir/Vestrik.001", 3},
         {Op::openRead, "nodir/Vestrik.001", 3},
@@ -465,8 +466,8 @@ void lookingUpAnEntryTellsFilesTheirSizeAndOtherKinds(Outcome& out) {
 
 // --- DOS attributes ------------------------------------------------------------------
 
-// Hidden and system files are files to look up, but do not exist for
-// fileExists (nor for a search of the bare name's kind).
+// Hidden and system files are files to look up, with their attributes,
+// but do not exist for fileExists.
 void hiddenAndSystemFilesAreLookedUpButDoNotExist(Outcome& out) {
     struct Row {
         const char* name;

@@ -17,7 +17,7 @@ namespace filecases {
 // Where a case applies.
 enum class Where : uint8_t {
     both,
-    linuxOnly,  // what only a Linux directory can hold (two names that differ only in case)
+    linuxOnly,  // Linux names, whose case counts (two files, or directories, that differ only in it)
     dosOnly,    // DOS attributes (hidden, system), which Linux files do not have
 };
 
