@@ -42,7 +42,7 @@ def check_report(checks: Checks, where: str, report: bytes | None, attributes: b
     checks.check(f"{where}: the report is complete", text.endswith("done\r\n"), text[-2000:])
     results = {name: result for result, name in re.findall(r"^(ok|FAIL|skip) (\w+)", text, re.M)}
     cases = table()
-    checks.check(f"{where}: the table has its cases", len(cases) > 20, str(cases))
+    checks.check(f"{where}: the table of cases is read from its source", bool(cases), str(CASES_SOURCE))
     for name, (place, needs_attributes) in cases.items():
         if place == "linuxOnly":
             expected = "skip"

@@ -85,25 +85,25 @@ protected:
 
 // Each case of the table that applies on Linux, in a scratch directory of
 // its own.
-class FileCases : public FilesTest, public ::testing::WithParamInterface<const filecases::Case*> {};
+class FileCases : public FilesTest, public ::testing::WithParamInterface<filecases::Case> {};
 
 TEST_P(FileCases, Hold) {
     filecases::Outcome out;
-    filecases::runCase(*GetParam(), out);
+    filecases::runCase(GetParam(), out);
     EXPECT_GT(out.checks, 0) << "the case checked nothing";
     EXPECT_EQ(out.failures, 0) << out.text;
 }
 
-std::vector<const filecases::Case*> linuxCases() {
-    std::vector<const filecases::Case*> list;
+std::vector<filecases::Case> linuxCases() {
+    std::vector<filecases::Case> list;
     for (uint16_t i = 0; i < filecases::caseCount; ++i)
-        if (filecases::cases[i].where != filecases::Where::dosOnly) list.push_back(&filecases::cases[i]);
+        if (filecases::cases[i].where != filecases::Where::dosOnly) list.push_back(filecases::cases[i]);
     return list;
 }
 
 INSTANTIATE_TEST_SUITE_P(Linux, FileCases, ::testing::ValuesIn(linuxCases()),
-                         [](const ::testing::TestParamInfo<const filecases::Case*>& info) {
-                             std::string name = info.param->name;
+                         [](const ::testing::TestParamInfo<filecases::Case>& info) {
+                             std::string name = info.param.name;
                              name[0] = static_cast<char>(toupper(name[0]));
                              return name;
                          });
@@ -407,6 +407,9 @@ TEST_F(FilesTest, TheInstallationIsHeldByOneProgramAtATime) {
 // --- the Linux side of the shared cases -------------------------------------------------
 
 namespace filecases {
+
+// A case shows as its name in the tests' names and messages.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const char pathSeparator = '/';
 const char listSeparator = ':';
