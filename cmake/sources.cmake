@@ -121,6 +121,9 @@ set(CONSOLE_SEQUENCE_SOURCES tests/shared/console_sequence.cpp)
 set(SERVICE_SEQUENCE_SOURCES tests/shared/service_sequence.cpp)
 set(NUMBER_REPORT_SOURCES tests/shared/number_report.cpp)
 set(CRYPTO_REPORT_SOURCES tests/shared/crypto_report.cpp)
+# The cases of the file layer: the unit tests run them with the Linux files,
+# FILECASE.COM with the DOS files.
+set(FILE_CASES_SOURCES tests/shared/file_cases.cpp)
 
 # End-to-end tests: each is one CTest test.
 set(E2E_TESTS
@@ -128,6 +131,7 @@ set(E2E_TESTS
     test_dist
     test_dos_big_files
     test_dos_console
+    test_dos_files
     test_dos_foundation
     test_dos_hidden_records
     test_dos_interrupts
