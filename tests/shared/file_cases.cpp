@@ -733,6 +733,11 @@ void renamingAndDeletingFiles(Outcome& out) {
     // Nothing to rename.
     CHECK_EQ(renameFile("Vestrik.n02", "Vestrik.002"), 2);
     CHECK(!fileExists("Vestrik.002"));
+    // Nothing to rename over a file that exists: that file stays.
+    REQUIRE(put("Vestrik.003", BYTES("alt")));
+    CHECK_EQ(renameFile("Vestrik.n03", "Vestrik.003"), 2);
+    FILE_IS("Vestrik.003", BYTES("alt"));
+    CHECK_EQ(deleteFile("Vestrik.003"), 0);
 
     CHECK_EQ(deleteFile("vestrik.001"), 0);
     CHECK(!fileExists("Vestrik.001"));

@@ -290,7 +290,7 @@ void unlockInstallation() {}
 // --- whole files ---------------------------------------------------------------------
 
 // A call with a name in DS:DX that gives only its success: delete (41h),
-// change directory (3Bh).
+// change directory (3Bh), get attributes (4300h) as a test that it exists.
 namespace {
 uint16_t callWithName(uint16_t function, const char* name) {
     Registers r{};
@@ -317,7 +317,11 @@ uint16_t setFileAttributes(const char* name, uint8_t attributes) {
 // Its attributes are the caller's to give back (a change keeps them in its
 // mark, since a cut between the two steps loses the old file).
 uint16_t renameFile(const char* from, const char* to) {
-    uint16_t result = deleteFile(to);
+    // Only a `from` that exists may cost the old `to` (get attributes,
+    // 4300h, finds hidden and system files too).
+    uint16_t result = callWithName(0x4300, from);
+    if (result != 0) return result;
+    result = deleteFile(to);
     if (result != 0 && result != 2) return result;
     Registers r{};
     r.ax = 0x5600;
