@@ -10,13 +10,14 @@ the same files.
 
 from __future__ import annotations
 
-import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import pty_host  # noqa: E402
-from harness.dosbox import parse_arguments, run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness import pty_host
+from harness.arguments import parse_arguments
+from harness.dosbox import run_dos
+from harness.records import short_string_record
+from harness.checks import Checks
+from harness.checks import require
 
 CLOCK = "1996-06-05 08:05:00"
 NEVER_REVIEW = [b"3", b"3", b"3", b"3", b"3", b"3"]
@@ -50,9 +51,9 @@ def run_host(host_bin: Path, files: dict[str, bytes], keys: bytes) -> tuple[int,
 
 def main() -> None:
     args = parse_arguments()
-    skip_unless_dosbox("big record files on DOS")
-    program = Path(args.dos_dir) / "VESTRIK.COM"
-    host_bin = Path(args.host_bin)
+    require("big record files on DOS", "dosbox")
+    program = args.dos_dir / "VESTRIK.COM"
+    host_bin = args.host_bin
     checks = Checks()
 
     files = installation()

@@ -6,18 +6,19 @@ tests/fuzz/corpus and every reproducer kept in tests/fuzz/crashes against
 its target, then fuzzes each target for a few seconds, all at once. Any
 input that breaks a reader's rules, crashes, hangs or touches memory out of
 bounds fails the test. Without a clang++ that links -fsanitize=fuzzer the
-test is skipped.
+test fails with a line that says what to install.
 """
 
 from __future__ import annotations
 
-import argparse
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
+from harness.arguments import parse_arguments
+from harness.checks import INSTALL_HINT
 
 REPO = Path(__file__).resolve().parents[2]
 FUZZ = REPO / "tests" / "fuzz"
@@ -45,15 +46,13 @@ def tail(path: Path, lines: int = 40) -> str:
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin")
-    parser.add_argument("--dos-dir")
-    parser.parse_args()
+    parse_arguments()
 
     if not libfuzzer_available():
-        print("skipped: no clang++ with libFuzzer (Debian package clang)")
-        print("0 passed, 0 failed")
-        return 0
+        print("FAIL the fuzz targets can be built: no clang++ with libFuzzer (Debian packages clang and "
+              f"libclang-rt-14-dev); {INSTALL_HINT}")
+        print("0 passed, 1 failed")
+        return 1
 
     out = REPO / "build" / "fuzz-smoke"
     build = subprocess.run(["sh", str(FUZZ / "build.sh"), str(out)], capture_output=True, text=True, timeout=600)

@@ -8,10 +8,10 @@ import termios
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import pty_host  # noqa: E402
+from harness import pty_host
+from harness.arguments import parse_arguments
 
-BIN = pty_host.host_bin_from_arguments(sys.argv)
+BIN = parse_arguments().host_bin
 VESTRIK = BIN / "vestrik"
 
 NO_ECHO = ("3", "3", "3", "3", "3", "3")      # 3 attempts, no review, no echo
@@ -64,7 +64,7 @@ def test_break_keys_are_ordinary_keys_and_signals_do_not_end_the_lock():
     run.wait_for_text("Paßwort:***", 12)      # three keys read, nothing else happened
     for s in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
         run.send_signal(s)
-    run.pump(0.3)
+    run.wait_signals_taken()
     assert run.alive(), "a signal ended the lock: status %r" % run.status
     assert process_state(run.pid) != "T", "SIGTSTP stopped the lock"
     run.type("\x7f", pause=0.1)  # Backspace starts the attempt afresh

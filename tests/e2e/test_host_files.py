@@ -8,12 +8,11 @@ error 101 and leaves the file that had no room as it was before the entry.
 import os
 import signal
 import sys
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import pty_host  # noqa: E402
+from harness import pty_host
+from harness.arguments import parse_arguments
 
-BIN = pty_host.host_bin_from_arguments(sys.argv)
+BIN = parse_arguments().host_bin
 VESTRIK = BIN / "vestrik"
 
 REVIEW_ALWAYS = ("3", "1", "3", "3", "3", "3")  # 3 attempts, the journal shown always

@@ -6,14 +6,13 @@ too small."""
 import random
 import subprocess
 import sys
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import pty_host  # noqa: E402
-from harness import terminal  # noqa: E402
-from harness.cp437 import glyph  # noqa: E402
+from harness import pty_host
+from harness.arguments import parse_arguments
+from harness import terminal
+from harness.cp437 import glyph
 
-BIN = pty_host.host_bin_from_arguments(sys.argv)
+BIN = parse_arguments().host_bin
 VESTRIK = BIN / "vestrik"
 
 SHADE, TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT, HORIZONTAL, VERTICAL = "▒╔╗╚╝═║"
@@ -250,7 +249,7 @@ def test_a_small_terminal_shows_a_message_until_it_is_large_enough():
     run.resize(70, 25)
     run.wait_for_text("70×25", 2)
     run.type("\r")
-    run.pump(0.2)
+    run.wait_gone_round()  # the program's wait for a size has gone on past the key
     assert run.alive()
     run.resize(80, 25)
     result = run.finish()

@@ -11,13 +11,13 @@ installation that is the installation check's message and status 2.
 from __future__ import annotations
 
 import subprocess
-import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import pty_host  # noqa: E402
-from harness.dosbox import dosbox_available, parse_arguments, run_dos, short_string_record  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness import pty_host
+from harness.dosbox import run_dos
+from harness.arguments import parse_arguments
+from harness.records import short_string_record
+from harness.checks import Checks
 
 VERSION = "Vestrik 3.40"
 COPYRIGHT = "Copyright (c) 2026 die Entwickler von Vestrik. Lizenz: MIT, ohne Gewähr."
@@ -131,11 +131,9 @@ def test_dos(c: Checks, dos_dir: Path) -> None:
 def main() -> None:
     args = parse_arguments()
     c = Checks()
-    test_host(c, Path(args.host_bin).resolve() / "vestrik")
-    if dosbox_available():
-        test_dos(c, Path(args.dos_dir).resolve())
-    else:
-        print("skipped: VESTRIK.COM's help in DOSBox: dosbox is not installed")
+    test_host(c, args.host_bin / "vestrik")
+    if c.need("VESTRIK.COM's help in DOSBox", "dosbox"):
+        test_dos(c, args.dos_dir)
     c.finish()
 
 

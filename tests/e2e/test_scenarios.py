@@ -1,7 +1,8 @@
 """Every scenario of tests/scenarios on the four targets: the simulated
 machine, `vestrik` in a pseudo-terminal, VESTRIK.COM in DOSBox and on a
-FreeDOS PC in QEMU under the screen recorder (the FreeDOS PC with one
-"skipped" line where its floppy is missing). A scenario passes when the targets agree (ending, files
+FreeDOS PC in QEMU under the screen recorder (a target whose emulator
+or build is missing is a failed run that says what to install; a scenario
+may name a target it cannot run on). A scenario passes when the targets agree (ending, files
 byte for byte, screens at every key read and at the end, the screens in
 between) and meet the scenario's own expectations.
 
@@ -14,7 +15,6 @@ diff of screen rows or of file bytes.
 
 from __future__ import annotations
 
-import argparse
 import shutil
 import sys
 import tempfile
@@ -22,24 +22,22 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import scenario_definition  # noqa: E402
-from harness import scenario_compare  # noqa: E402
-from harness import scenario_runs  # noqa: E402
-from harness import screens  # noqa: E402
+from harness import scenario_definition
+from harness import scenario_compare
+from harness import scenario_runs
+from harness import screens
+from harness.arguments import argument_parser
 
 TARGETS = ("sim", "host", "dos", "freedos")
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin", default=str(scenario_definition.REPO / "build" / "host" / "bin"))
-    parser.add_argument("--dos-dir", default=str(scenario_definition.REPO / "build" / "dos"))
+    parser = argument_parser()
     parser.add_argument("--jobs", type=int, default=8)
     parser.add_argument("--targets", default=",".join(TARGETS))
     parser.add_argument("names", nargs="*", help="only these scenarios (file names without .json)")
     args = parser.parse_args()
-    host_bin, dos_dir = Path(args.host_bin).resolve(), Path(args.dos_dir).resolve()
+    host_bin, dos_dir = args.host_bin, args.dos_dir
     targets = tuple(t for t in args.targets.split(",") if t)
 
     all_scenarios = scenario_definition.load_all()
@@ -49,15 +47,6 @@ def main() -> int:
         print("no scenarios found")
         print("0 passed, 1 failed")
         return 1
-    if not dos_dir.is_dir() and ("dos" in targets or "freedos" in targets):
-        print(f"note: {dos_dir} is not built; the DOS runs are left out")
-        targets = tuple(t for t in targets if t not in ("dos", "freedos"))
-    if "freedos" in targets:
-        from harness import freedos
-        why = freedos.missing()
-        if why is not None:
-            print(f"skipped: the FreeDOS PC target of every scenario: {why}")
-            targets = tuple(t for t in targets if t != "freedos")
 
     started = time.monotonic()
     installations = {}

@@ -5,10 +5,47 @@ together), and a closing line that counts them."""
 
 from __future__ import annotations
 
+import os
+import shutil
 import sys
 import time
 import traceback
 from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+from harness.faketime import faketime_available
+
+# Where a missing program comes from: make test installs these as root.
+INSTALL_HINT = "tools/install-deps.sh test installs what the tests need"
+
+
+def missing(need: str | os.PathLike) -> str | None:
+    """Why a test cannot run here, or None when it can: a need is a build
+    output (a path), "dosbox", "faketime", "man" or "freedos" (the FreeDOS
+    floppy, QEMU and mtools)."""
+    if isinstance(need, os.PathLike):
+        return None if Path(need).exists() else f"{need} is not built (make host dos)"
+    if need == "dosbox":
+        return None if shutil.which("dosbox") else "dosbox is not installed (Debian package dosbox)"
+    if need == "faketime":
+        return None if faketime_available() else "libfaketime is not installed (Debian package faketime)"
+    if need == "man":
+        return None if shutil.which("man") else "man is not installed (Debian package man-db)"
+    if need == "freedos":
+        from harness import freedos
+        return freedos.missing()
+    raise ValueError(f"unknown need {need!r}")
+
+
+def require(what: str, *needs: str | os.PathLike) -> None:
+    """Ends the script as failed, with what to install, when one of the
+    needs is missing."""
+    reasons = [r for r in (missing(n) for n in needs) if r]
+    if reasons:
+        for reason in reasons:
+            print(f"FAIL {what}: {reason}; {INSTALL_HINT}", flush=True)
+        print(f"0 passed, {len(reasons)} failed", flush=True)
+        sys.exit(1)
 
 
 class Checks:
@@ -39,6 +76,14 @@ class Checks:
             self.failed += 1
             self._say(f"FAIL {label}" + (f"\n     {detail}" if detail else ""))
         return bool(condition)
+
+    def need(self, what: str, *needs: str | os.PathLike) -> bool:
+        """Whether every need is there; each missing one is a failed check
+        that says what to install."""
+        reasons = [r for r in (missing(n) for n in needs) if r]
+        for reason in reasons:
+            self.check(f"{what}: can run", False, f"{reason}; {INSTALL_HINT}")
+        return not reasons
 
     def finish(self) -> None:
         print(f"{self.passed} passed, {self.failed} failed", flush=True)
