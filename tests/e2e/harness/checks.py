@@ -66,7 +66,9 @@ class Checks:
         else:
             print(line, flush=True)
 
-    def check(self, what: str, condition: bool, detail: str = "") -> bool:
+    def check(self, what: str, condition: bool, detail: object = "") -> bool:
+        """Records one check; `detail` (shown when it failed) may be a
+        function that makes it, for a detail that needs the failure."""
         label = f"{self.name}: {what}" if self.name else what
         if condition:
             self.passed += 1
@@ -74,7 +76,9 @@ class Checks:
                 self._say(f"ok   {label}")
         else:
             self.failed += 1
-            self._say(f"FAIL {label}" + (f"\n     {detail}" if detail else ""))
+            if callable(detail):
+                detail = detail()
+            self._say(f"FAIL {label}" + (f"\n     {detail}" if detail != "" else ""))
         return bool(condition)
 
     def need(self, what: str, *needs: str | os.PathLike) -> bool:
@@ -88,6 +92,27 @@ class Checks:
     def finish(self) -> None:
         print(f"{self.passed} passed, {self.failed} failed", flush=True)
         sys.exit(1 if self.failed else 0)
+
+
+def run_tests(tests: list) -> int:
+    """Runs the test functions test_NAME(checks) one after the other, each
+    with a Checks named NAME that prints its failed checks as they are made
+    (an exception is a failed check that the test ran to its end) and then
+    one line for the test when all passed; prints the closing line. The
+    exit status: 1 when any failed."""
+    passed = failed = 0
+    for test in tests:
+        t = Checks(show_passes=False, name=test.__name__[5:])
+        try:
+            test(t)
+        except Exception:  # noqa: BLE001 - a harness failure fails the test
+            t.check("runs to its end", False, traceback.format_exc())
+        if not t.failed:
+            print(f"ok   {t.name} ({t.passed} checks)", flush=True)
+        passed += t.passed
+        failed += t.failed
+    print(f"{passed} passed, {failed} failed", flush=True)
+    return 1 if failed else 0
 
 
 def run_side_by_side(tests: list, context, names: list[str], jobs: int) -> int:

@@ -614,22 +614,3 @@ def scratch_directory(prefix="vestrik-host-"):
 def directory_listing(directory):
     return sorted(p.name for p in Path(directory).iterdir())
 
-
-# --- a small runner for test files ---------------------------------------------------
-
-def run_tests(tests):
-    """Runs test functions, prints each failure and a closing line; returns
-    the exit status (0 when all passed)."""
-    import traceback
-    passed = failed = 0
-    for test in tests:
-        try:
-            test()
-            passed += 1
-            print("PASS", test.__name__, flush=True)
-        except Exception:  # noqa: BLE001 - a test's failure of any kind
-            failed += 1
-            print("FAIL", test.__name__, flush=True)
-            traceback.print_exc()
-    print("%d passed, %d failed" % (passed, failed), flush=True)
-    return 0 if failed == 0 else 1
