@@ -28,8 +28,7 @@ def measure(program: Path, count: int, ms: int, cycles: str) -> tuple[float, flo
 
 
 def main() -> None:
-    parser = argument_parser()
-    parser.add_argument("--count", type=int, default=5)
+    parser = argument_parser(count=5)
     parser.add_argument("--ms", type=int, nargs="*", default=[1000, 200, 70, 10])
     parser.add_argument("--cycles", default="max")
     args = parser.parse_args()

@@ -20,8 +20,7 @@ MS_PER_TICK = 65536 / 1193182 * 1000
 
 
 def main() -> None:
-    parser = argument_parser()
-    parser.add_argument("--count", type=int, default=2000)
+    parser = argument_parser(count=2000)
     parser.add_argument("--cycles", nargs="*", default=["max", "fixed 3000"])
     args = parser.parse_args()
     require("present benchmark", "dosbox")

@@ -40,7 +40,7 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 from harness.dosbox import run_dos
-from harness.records import short_string_record
+from harness.records import installation_files
 from harness.arguments import argument_parser
 from harness.checks import require
 
@@ -58,13 +58,8 @@ def journal(entries: int) -> bytes:
 
 
 def installation(journal_bytes: bytes) -> dict[str, bytes]:
-    settings = ("3", "1", "1", "9", "14", "5")  # journalReview "1": the journal is always shown
-    return {
-        "Vestrik.001": short_string_record(b"", 255),
-        "Vestrik.002": b"".join(short_string_record(s, 2) for s in settings),
-        "Vestrik.003": b"\x02\x30\x35\x02\x30\x30",
-        "Vestrik.004": journal_bytes,
-    }
+    # journalReview "1": the journal is always shown
+    return installation_files(settings=("3", "1", "1", "9", "14", "5"), journal=journal_bytes)
 
 
 def timed(dos_dir: Path, journal_bytes: bytes, cycles: str, program: str) -> float:

@@ -40,8 +40,7 @@ def largest(elf: Path, top: int, kinds: str) -> list[tuple[int, str, str]]:
 
 
 def main() -> None:
-    parser = argument_parser()
-    parser.add_argument("--top", type=int, default=15)
+    parser = argument_parser(top=15)
     args = parser.parse_args()
     dos = args.dos_dir
     for com in sorted(dos.glob("*.COM")):

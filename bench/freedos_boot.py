@@ -154,8 +154,7 @@ def dosbox_denial(dos_dir: Path, host_bin: Path) -> tuple[list[tuple[float, str]
 
 
 def main() -> None:
-    parser = argument_parser()
-    parser.add_argument("--boots", type=int, default=10)
+    parser = argument_parser(boots=10)
     parser.add_argument("--no-denial", action="store_true", help="the boots alone")
     args = parser.parse_args()
     require("FreeDOS boot benchmark", "freedos")

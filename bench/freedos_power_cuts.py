@@ -28,10 +28,7 @@ from harness.checks import require
 
 
 def main() -> int:
-    parser = argument_parser()
-    parser.add_argument("--cuts", type=int, default=100)
-    parser.add_argument("--jobs", type=int, default=10)
-    parser.add_argument("--seed", type=int, default=None)
+    parser = argument_parser(cuts=100, jobs=10, seed=None)
     args = parser.parse_args()
     require("FreeDOS power-cut soak", "freedos")
     seed = args.seed if args.seed is not None else int(time.time())

@@ -88,10 +88,7 @@ def cut_once(n: int, rng: random.Random, dos_dir: Path, refs: list[dict[str, byt
 
 
 def main() -> int:
-    parser = argument_parser()
-    parser.add_argument("--cuts", type=int, default=100)
-    parser.add_argument("--jobs", type=int, default=8)
-    parser.add_argument("--seed", type=int, default=None)
+    parser = argument_parser(cuts=100, jobs=8, seed=None)
     args = parser.parse_args()
     require("FreeDOS setup power-cut soak", "freedos")
     seed = args.seed if args.seed is not None else int(time.time())

@@ -18,10 +18,11 @@ that each run ends the way it should.
 from pathlib import Path
 
 from harness import pty_host
+from harness.records import NEVER_REVIEW, settings_file
 from figures import filesystem_of, times
 from harness.arguments import argument_parser
 
-SETTINGS_GROUP = b"".join(pty_host.short_string_record(s, 2) for s in ("3", "3", "3", "3", "3", "3"))
+SETTINGS_GROUP = settings_file(*NEVER_REVIEW)
 PAIR = bytes([0x02, 0x30, 0x35, 0x02, 0x30, 0x30])
 
 
@@ -57,9 +58,7 @@ def put_lockout_file(directory, size):
 
 
 def main():
-    parser = argument_parser()
-    parser.add_argument("--megabytes", type=int, default=100)
-    parser.add_argument("--runs", type=int, default=30)
+    parser = argument_parser(megabytes=100, runs=30)
     args = parser.parse_args()
     vestrik = args.host_bin / "vestrik"
     size = args.megabytes * 1024 * 1024

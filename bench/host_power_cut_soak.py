@@ -28,10 +28,7 @@ def aims_for(cuts):
 
 
 def main():
-    parser = argument_parser()
-    parser.add_argument("--cuts", type=int, default=1000)
-    parser.add_argument("--parallel", type=int, default=12)
-    parser.add_argument("--seed", type=int, default=None)
+    parser = argument_parser(cuts=1000, parallel=12, seed=None)
     args = parser.parse_args()
     program = power_cut.program_to_cut(args.host_bin)
     seed = args.seed if args.seed is not None else power_cut.seed_from_environment()

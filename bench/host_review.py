@@ -50,9 +50,7 @@ def tail_ms(path):
 
 
 def main():
-    parser = argument_parser()
-    parser.add_argument("--entries", type=int, default=1000000)
-    parser.add_argument("--runs", type=int, default=30)
+    parser = argument_parser(entries=1000000, runs=30)
     args = parser.parse_args()
     vestrik = args.host_bin / "vestrik"
     d = pty_host.scratch_directory("vestrik-bench-")

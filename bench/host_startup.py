@@ -88,8 +88,7 @@ def lock_frame(vestrik, directory):
 
 
 def main():
-    parser = argument_parser()
-    parser.add_argument("--runs", type=int, default=30)
+    parser = argument_parser(runs=30)
     args = parser.parse_args()
     runs = args.runs
     vestrik = args.host_bin / "vestrik"

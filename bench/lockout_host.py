@@ -218,8 +218,7 @@ def denial_bench(program):
 
 
 def main():
-    parser = argument_parser()
-    parser.add_argument("--minutes", type=int, default=1)
+    parser = argument_parser(minutes=1)
     parser.add_argument("--skip-denial", action="store_true")
     args = parser.parse_args()
     program = args.host_bin / "vestrik"

@@ -19,9 +19,7 @@ from harness.arguments import argument_parser
 
 
 def main() -> None:
-    parser = argument_parser()
-    parser.add_argument("--megabytes", type=int, default=100)
-    parser.add_argument("--runs", type=int, default=3)
+    parser = argument_parser(megabytes=100, runs=3)
     args = parser.parse_args()
     setup = args.host_bin / "vestrik-setup"
     last_record = bytes([3]) + b"044" + bytes(252)  # "044" = the key a

@@ -27,10 +27,7 @@ from harness.arguments import argument_parser
 
 
 def main() -> None:
-    parser = argument_parser()
-    parser.add_argument("--rounds", type=int, default=1000)
-    parser.add_argument("--together", type=int, default=800)
-    parser.add_argument("--seed", type=int, default=7)
+    parser = argument_parser(rounds=1000, together=800, seed=7)
     args = parser.parse_args()
     tool = setup_tool.Tool(args.host_bin)
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-bench-"))

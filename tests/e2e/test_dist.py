@@ -136,8 +136,7 @@ def setup_options(host_bin: Path) -> set[str]:
 
 def main() -> None:
     args = parse_arguments()
-    dos_dir = args.dos_dir
-    host_bin = args.host_bin
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     c = Checks()
     out = Path(tempfile.mkdtemp(prefix="vestrik-dist-"))
     try:

@@ -40,8 +40,7 @@ def differences(expected: bytes, actual: bytes, limit: int = 12) -> str:
 def main() -> None:
     args = parse_arguments()
     require("DOS console", "dosbox", args.host_bin / "conseq-sim", args.dos_dir / "CONSEQ.COM")
-    dos_dir = args.dos_dir
-    host_bin = args.host_bin
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     checks = Checks()
 
     with tempfile.TemporaryDirectory() as scratch:

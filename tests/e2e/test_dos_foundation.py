@@ -80,8 +80,7 @@ def upper_names(files: dict[str, bytes]) -> dict[str, bytes]:
 def main() -> None:
     args = parse_arguments()
     require("VESTRIK.COM foundation", "dosbox", "faketime", args.dos_dir / "VESTRIK.COM", args.host_bin / "vestrik")
-    dos_dir = args.dos_dir
-    host_bin = args.host_bin
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     program = dos_dir / "VESTRIK.COM"
     checks = Checks()
 

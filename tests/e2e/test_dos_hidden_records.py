@@ -235,8 +235,7 @@ def on_freedos(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> 
 def main() -> None:
     args = parse_arguments()
     checks = Checks()
-    dos_dir = args.dos_dir
-    host_bin = args.host_bin
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     with tempfile.TemporaryDirectory(prefix="vestrik-hidden-") as scratch:
         on_dosbox(checks, dos_dir, host_bin, Path(scratch))
         on_freedos(checks, dos_dir, host_bin, Path(scratch))

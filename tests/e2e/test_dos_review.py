@@ -15,17 +15,13 @@ from __future__ import annotations
 
 from harness.arguments import parse_arguments
 from harness.dosbox import run_dos
-from harness.records import short_string_record
+from harness.records import installation_files
 from harness.checks import Checks
 from harness.checks import require
 
 
 def installation(journal: bytes) -> dict[str, bytes]:
-    settings = (b"3", b"1", b"1", b"9", b"14", b"5")  # journalReview "1"
-    return {"Vestrik.001": short_string_record(b"", 255),
-            "Vestrik.002": b"".join(short_string_record(s, 2) for s in settings),
-            "Vestrik.003": b"\x02\x30\x35\x02\x30\x30",
-            "Vestrik.004": journal}
+    return installation_files(settings=("3", "1", "1", "9", "14", "5"), journal=journal)  # journalReview "1"
 
 
 def lines_of(text: bytes) -> list[bytes]:

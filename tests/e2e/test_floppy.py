@@ -191,8 +191,7 @@ def test_boot_in_terminal(c: Checks, scratch: Path) -> None:
 
 def main() -> None:
     args = parse_arguments()
-    dos_dir = args.dos_dir
-    host_bin = args.host_bin
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     c = Checks()
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-floppy-"))
     try:

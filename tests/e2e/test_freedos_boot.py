@@ -5,7 +5,7 @@ file A:\\WEITER.TXT). Each test boots its own copy of the floppy; the tests
 run in parallel. Without the FreeDOS floppy, QEMU or mtools the script
 fails with a line that says what is missing.
 
-    python3 tests/e2e/test_freedos_boot.py --dos-dir build/dos --host-bin build/host/bin [NAME ...]
+    PYTHONPATH=tests/e2e python3 tests/e2e/test_freedos_boot.py --dos-dir build/dos --host-bin build/host/bin [NAME ...]
 """
 
 from __future__ import annotations

@@ -7,7 +7,7 @@ The report of that stop is readable also where it comes after a wipe of
 the denial (black on black). Without the FreeDOS floppy, QEMU or mtools
 the script fails with a line that says what is missing.
 
-    python3 tests/e2e/test_freedos_full_disk.py --dos-dir build/dos --host-bin build/host/bin
+    PYTHONPATH=tests/e2e python3 tests/e2e/test_freedos_full_disk.py --dos-dir build/dos --host-bin build/host/bin
 """
 
 from __future__ import annotations

@@ -20,7 +20,7 @@ password:
 Each case boots its own floppy; the cases run side by side. Without the
 FreeDOS floppy, QEMU or mtools the script fails with a line that says what is missing.
 
-    python3 tests/e2e/test_freedos_start.py --dos-dir build/dos --host-bin build/host/bin [NAME ...]
+    PYTHONPATH=tests/e2e python3 tests/e2e/test_freedos_start.py --dos-dir build/dos --host-bin build/host/bin [NAME ...]
 """
 
 from __future__ import annotations
@@ -29,8 +29,6 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 from pathlib import Path
 
@@ -67,21 +65,12 @@ FREEDOS_13_CONFIG = "\r\n".join([
 FREEDOS_13_AUTO = b"@ECHO OFF\r\nSET DOSDIR=A:\\\r\nECHO FDAUTO.BAT\r\n"
 
 
-class Context:
+class Context(freedos.Cases):
     def __init__(self, dos_dir: Path, host_bin: Path):
-        self.dos_dir = dos_dir
-        self.host_bin = host_bin
-        self.scratch = Path(tempfile.mkdtemp(prefix="vestrik-fdstart-"))
-        self._n = 0
-        self._lock = threading.Lock()
+        super().__init__(dos_dir, host_bin, "vestrik-fdstart-")
         self.dist = self.scratch / "dist"
         subprocess.run([sys.executable, str(ROOT / "tools/dist.py"), "--dos-dir", str(dos_dir),
                         "--out", str(self.dist)], check=True, capture_output=True, timeout=120)
-
-    def path(self, stem: str) -> Path:
-        with self._lock:
-            self._n += 1
-            return self.scratch / f"{stem}{self._n}.img"
 
     def layout(self, name: str) -> Path:
         """A FreeDOS boot floppy to make a demo from: "demo" (the FreeDOS
@@ -141,7 +130,7 @@ def press_until(t: Checks, pc: freedos.PC, keys: list[str], every: float, done, 
             return False
         if done(screen):
             return screen
-        time.sleep(every)
+        freedos.key_pause(every)
     t.check(f"{what}: the expected screen within {limit:.0f} s", False, pc.screen().text())
     return None
 
@@ -165,9 +154,10 @@ def break_flood(t: Checks, c: Context, layout: str, key: str, every: float, case
     with freedos.PC(disk, write_protected=case == "write-protected") as pc:
         if not press_until(t, pc, KEYS[key], every, goal, 120, what):
             return
-        for _ in range(30):
-            pc.press(*KEYS[key])
-            time.sleep(every)
+        pc.press_repeatedly(KEYS[key], every, 30)
+        # The last keys reached the guest: what it made of them is on the
+        # screen once it has run a second more of its own time.
+        pc.let_run(1)
         screen = pc.screen()
         if case:
             t.check(f"{what}: still held with the message, no shell", goal(screen) and not shell_rows(screen),

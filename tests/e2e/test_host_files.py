@@ -2,7 +2,7 @@
 and a full disk (the file-size limit of `ulimit -f`) ends the run with
 error 101 and leaves the file that had no room as it was before the entry.
 
-    python3 tests/e2e/test_host_files.py --host-bin build/host/bin
+    PYTHONPATH=tests/e2e python3 tests/e2e/test_host_files.py --host-bin build/host/bin
 """
 
 import os

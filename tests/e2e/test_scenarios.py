@@ -6,7 +6,7 @@ may name a target it cannot run on). A scenario passes when the targets agree (e
 byte for byte, screens at every key read and at the end, the screens in
 between) and meet the scenario's own expectations.
 
-    python3 tests/e2e/test_scenarios.py --host-bin build/host/bin --dos-dir build/dos [NAME ...]
+    PYTHONPATH=tests/e2e python3 tests/e2e/test_scenarios.py --host-bin build/host/bin --dos-dir build/dos [NAME ...]
 
 All runs go in parallel, the longest first; a line per scenario and target
 says how it ended and how long it took, and each disagreement is shown as a
@@ -32,8 +32,7 @@ TARGETS = ("sim", "host", "dos", "freedos")
 
 
 def main() -> int:
-    parser = argument_parser()
-    parser.add_argument("--jobs", type=int, default=8)
+    parser = argument_parser(jobs=8)
     parser.add_argument("--targets", default=",".join(TARGETS))
     parser.add_argument("names", nargs="*", help="only these scenarios (file names without .json)")
     args = parser.parse_args()

@@ -137,8 +137,7 @@ def on_freedos(c: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> None:
 def main() -> None:
     args = parse_arguments()
     c = Checks()
-    dos_dir = args.dos_dir
-    host_bin = args.host_bin
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     with tempfile.TemporaryDirectory(prefix="vestrik-setup-attrs-") as scratch:
         if c.need("the setup tool in DOSBox", "dosbox"):
             on_dosbox(c, dos_dir, host_bin, Path(scratch))

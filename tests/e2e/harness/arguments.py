@@ -14,8 +14,12 @@ def _directory(text: str) -> Path:
     return Path(text).resolve()
 
 
-def argument_parser(description: str | None = None) -> argparse.ArgumentParser:
+def argument_parser(description: str | None = None, **counts: int | None) -> argparse.ArgumentParser:
+    """The parser of the two build options; each of `counts` adds an option
+    of a whole number with its default: runs=30 is --runs N."""
     parser = argparse.ArgumentParser(description=description)
+    for name, default in counts.items():
+        parser.add_argument("--" + name.replace("_", "-"), type=int, default=default)
     parser.add_argument("--host-bin", type=_directory, default=REPO / "build" / "host" / "bin",
                         help="the host build's programs (default: build/host/bin)")
     parser.add_argument("--dos-dir", type=_directory, default=REPO / "build" / "dos",

@@ -292,6 +292,24 @@ def lock_floppy(path: str | os.PathLike, dos_dir: Path, files: dict[str, bytes],
     return disk
 
 
+class Cases:
+    """What the cases of a FreeDOS script share: the two builds, a scratch
+    folder (run_cases removes it) and image paths numbered for cases that
+    run side by side."""
+
+    def __init__(self, dos_dir: Path, host_bin: Path, prefix: str = "vestrik-fd-"):
+        self.dos_dir = dos_dir
+        self.host_bin = host_bin
+        self.scratch = Path(tempfile.mkdtemp(prefix=prefix))
+        self._n = 0
+        self._lock = threading.Lock()
+
+    def path(self, stem: str) -> Path:
+        with self._lock:
+            self._n += 1
+            return self.scratch / f"{stem}{self._n}.img"
+
+
 def run_cases(tests: list, make_context, what: str) -> int:
     """The main of a script of FreeDOS cases: its options (--host-bin,
     --dos-dir, --jobs, the cases' names), a failure without the floppy,
@@ -300,8 +318,7 @@ def run_cases(tests: list, make_context, what: str) -> int:
     (checks.run_side_by_side)."""
     from harness.arguments import argument_parser
     from harness.checks import require, run_side_by_side
-    parser = argument_parser()
-    parser.add_argument("--jobs", type=int, default=10)
+    parser = argument_parser(jobs=10)
     parser.add_argument("names", nargs="*")
     args = parser.parse_args()
     require(what, "freedos")
@@ -658,7 +675,14 @@ class PC:
         """Types `text` (see key_strokes) key by key."""
         for stroke in key_strokes(text):
             self.press(*stroke)
-            time.sleep(gap)
+            key_pause(gap)
+
+    def press_repeatedly(self, keys: list[str], every: float, times: int) -> None:
+        """Presses `keys` `times` times, `every` seconds apart (a key held
+        down or hammered from power-on)."""
+        for _ in range(times):
+            self.press(*keys)
+            key_pause(every)
 
     def press(self, *keys: str) -> None:
         """One key combination, by QEMU key names: press("ctrl", "c")."""
@@ -723,6 +747,14 @@ class PC:
 
     def __exit__(self, *exc) -> None:
         self.close()
+
+
+def key_pause(seconds: float) -> None:
+    """The pause between two keys a typist makes: the pace at which keys
+    reach the guest's keyboard, in the host's time (no wait for the guest:
+    what it did with them is waited for on its screen or with
+    PC.let_run)."""
+    time.sleep(seconds)
 
 
 def guest_seconds(screen_clock: str) -> int:

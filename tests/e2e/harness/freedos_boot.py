@@ -6,8 +6,6 @@ and one power cut at a random instant of a denial."""
 from __future__ import annotations
 
 import re
-import tempfile
-import threading
 import time
 from pathlib import Path
 
@@ -24,19 +22,12 @@ PROMPT = "Paßwort:"
 SETTINGS_SEVEN_RECORDS = settings_file("1", "2", "1", "14", "15", "0", "1")
 
 
-class Context:
+class Context(freedos.Cases):
     def __init__(self, dos_dir: Path, host_bin: Path):
-        self.dos_dir = dos_dir
-        self.host_bin = host_bin
-        self.scratch = Path(tempfile.mkdtemp(prefix="vestrik-fdboot-"))
-        self._n = 0
-        self._lock = threading.Lock()
+        super().__init__(dos_dir, host_bin, "vestrik-fdboot-")
 
     def floppy(self, files: dict[str, bytes], after=AFTER, autoexec: bytes | None = None) -> freedos.Floppy:
-        with self._lock:
-            self._n += 1
-            path = self.scratch / f"disk{self._n}.img"
-        return freedos.lock_floppy(path, self.dos_dir, files, after=after, autoexec=autoexec)
+        return freedos.lock_floppy(self.path("disk"), self.dos_dir, files, after=after, autoexec=autoexec)
 
     def installation(self, **settings) -> dict[str, bytes]:
         return freedos.installation(self.host_bin, "geheim", **settings)
