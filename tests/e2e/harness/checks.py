@@ -16,25 +16,24 @@ from pathlib import Path
 from harness.faketime import faketime_available
 
 # Where a missing program comes from: make test installs these as root.
-INSTALL_HINT = "tools/install-deps.sh test installs what the tests need"
+INSTALL_HINT = "make test installs the Debian packages the tests need (as root; tools/install-deps.sh test names them)"
 
 
 def missing(need: str | os.PathLike) -> str | None:
-    """Why a test cannot run here, or None when it can: a need is a build
-    output (a path), "dosbox", "faketime", "man" or "freedos" (the FreeDOS
-    floppy, QEMU and mtools)."""
+    """Why a test cannot run here and what to do, or None when it can: a
+    need is a build output (a path), "dosbox", "faketime", "man" or
+    "freedos" (the FreeDOS floppy, QEMU and mtools)."""
     if isinstance(need, os.PathLike):
         return None if Path(need).exists() else f"{need} is not built (make host dos)"
-    if need == "dosbox":
-        return None if shutil.which("dosbox") else "dosbox is not installed (Debian package dosbox)"
-    if need == "faketime":
-        return None if faketime_available() else "libfaketime is not installed (Debian package faketime)"
-    if need == "man":
-        return None if shutil.which("man") else "man is not installed (Debian package man-db)"
     if need == "freedos":
         from harness import freedos
-        return freedos.missing()
-    raise ValueError(f"unknown need {need!r}")
+        why = freedos.missing()
+        return why if why is None or "Debian package" not in why else f"{why}; {INSTALL_HINT}"
+    there = {"dosbox": lambda: shutil.which("dosbox"), "faketime": faketime_available, "man": lambda: shutil.which("man")}
+    package = {"dosbox": "dosbox", "faketime": "faketime", "man": "man-db"}
+    if need not in there:
+        raise ValueError(f"unknown need {need!r}")
+    return None if there[need]() else f"{need} is not installed (Debian package {package[need]}); {INSTALL_HINT}"
 
 
 def require(what: str, *needs: str | os.PathLike) -> None:
@@ -43,7 +42,7 @@ def require(what: str, *needs: str | os.PathLike) -> None:
     reasons = [r for r in (missing(n) for n in needs) if r]
     if reasons:
         for reason in reasons:
-            print(f"FAIL {what}: {reason}; {INSTALL_HINT}", flush=True)
+            print(f"FAIL {what}: {reason}", flush=True)
         print(f"0 passed, {len(reasons)} failed", flush=True)
         sys.exit(1)
 
@@ -86,7 +85,7 @@ class Checks:
         that says what to install."""
         reasons = [r for r in (missing(n) for n in needs) if r]
         for reason in reasons:
-            self.check(f"{what}: can run", False, f"{reason}; {INSTALL_HINT}")
+            self.check(f"{what}: can run", False, reason)
         return not reasons
 
     def finish(self) -> None:

@@ -28,7 +28,7 @@ from pathlib import Path
 
 from harness import dosbox
 from harness import pty_host
-from harness.checks import INSTALL_HINT, missing
+from harness.checks import missing
 from harness.scenario_definition import Scenario
 from harness.screens import DUMP_BYTES, Screen, distinct, screen_from_dump, screen_from_grid
 
@@ -75,7 +75,7 @@ def cannot_run(outcome: Outcome, need: str) -> bool:
     the target needs is missing: a failed run, not a skipped one."""
     why = missing(need)
     if why is not None:
-        outcome.ending = f"cannot run: {why}; {INSTALL_HINT}"
+        outcome.ending = f"cannot run: {why}"
     return why is not None
 
 
