@@ -13,7 +13,6 @@ the script fails with a line that says what is missing.
 from __future__ import annotations
 
 import struct
-import sys
 import tempfile
 import traceback
 from pathlib import Path
@@ -109,7 +108,7 @@ def no_room_for_the_restart_entry(c: Checks, scratch: Path, dos_dir: Path, host_
     c.check(f"{what}: the journal holds the failure", after == journal + JOURNAL_ENTRY, repr(after[-60:]))
 
 
-def main() -> int:
+def main() -> None:
     args = parse_arguments()
     require("FreeDOS full-disk tests", "freedos")
     c = Checks()
@@ -119,9 +118,8 @@ def main() -> int:
                 test(c, Path(scratch), args.dos_dir, args.host_bin)
             except Exception:  # noqa: BLE001 - a harness failure fails the test
                 c.check(f"{test.__name__} runs to its end", False, traceback.format_exc())
-    print(f"{c.passed} passed, {c.failed} failed")
-    return 1 if c.failed else 0
+    c.finish()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

@@ -16,7 +16,6 @@ diff of screen rows or of file bytes.
 from __future__ import annotations
 
 import shutil
-import sys
 import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
@@ -27,11 +26,12 @@ from harness import scenario_compare
 from harness import scenario_runs
 from harness import screens
 from harness.arguments import argument_parser
+from harness.checks import Checks
 
 TARGETS = ("sim", "host", "dos", "freedos")
 
 
-def main() -> int:
+def main() -> None:
     parser = argument_parser(jobs=8)
     parser.add_argument("--targets", default=",".join(TARGETS))
     parser.add_argument("names", nargs="*", help="only these scenarios (file names without .json)")
@@ -42,10 +42,9 @@ def main() -> int:
     all_scenarios = scenario_definition.load_all()
     if args.names:
         all_scenarios = [s for s in all_scenarios if s.name in args.names]
-    if not all_scenarios:
-        print("no scenarios found")
-        print("0 passed, 1 failed")
-        return 1
+    c = Checks()
+    if not c.check("scenarios found", bool(all_scenarios), f"none in {scenario_definition.SCENARIO_DIR}"):
+        c.finish()
 
     started = time.monotonic()
     installations = {}
@@ -78,12 +77,9 @@ def main() -> int:
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         results = {(s.name, t): o for (s, t), o in zip(jobs, pool.map(run, jobs))}
 
-    passed = failed = 0
     for s in all_scenarios:
         print(f"--- {s.name}: {s.description}")
-        if s.name in failed_setup:
-            print(f"FAIL {s.name}: installation: {failed_setup[s.name]}")
-            failed += 1
+        if not c.check(f"{s.name}: its installation", s.name not in failed_setup, failed_setup.get(s.name, "")):
             continue
         outcomes = [results[(s.name, t)] for t in targets]
         for o in outcomes:
@@ -94,14 +90,7 @@ def main() -> int:
                       + (f", {len(o.sequence)} screens" if o.sequence is not None else "")
                       + (f", {len(o.stable)} still screens" if o.stable is not None else ""))
         problems = scenario_compare.compare(s, outcomes)
-        if problems:
-            failed += 1
-            print(f"FAIL {s.name}")
-            for p in problems:
-                print("     " + p.replace("\n", "\n     "))
-        else:
-            passed += 1
-            print(f"ok   {s.name}")
+        c.check(s.name, not problems, "\n     ".join(p.replace("\n", "\n     ") for p in problems))
     # The comparison itself: a copy of a run with one attribute, one cursor
     # position or one file byte changed must be told apart from the run.
     samples = [(s, results[(s.name, "sim")]) for s in all_scenarios
@@ -109,15 +98,10 @@ def main() -> int:
                and results[(s.name, "sim")].sequence and results[(s.name, "sim")].files]
     if samples:
         problems = _comparison_self_check(*samples[0])
-        if problems:
-            failed += 1
-            print("FAIL the comparison misses a difference: " + "; ".join(problems))
-        else:
-            passed += 1
-            print("ok   the comparison tells a changed attribute, cursor, screen in between and file byte apart")
+        c.check("the comparison tells a changed attribute, cursor, screen in between and file byte apart",
+                not problems, "it misses " + "; ".join(problems))
     print(f"wall time {time.monotonic() - started:.0f} s")
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
+    c.finish()
 
 
 def _comparison_self_check(scenario: scenario_definition.Scenario, run: scenario_runs.Outcome) -> list[str]:
@@ -164,4 +148,4 @@ def _comparison_self_check(scenario: scenario_definition.Scenario, run: scenario
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()
