@@ -17,7 +17,7 @@ from pathlib import Path
 
 from harness.dosbox import run_dos
 from harness.arguments import parse_arguments
-from harness.checks import Checks
+from harness.checks import Checks, require
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 FIXTURE = ROOT / "tests/fixtures/crypto_vectors.txt"
@@ -71,6 +71,7 @@ def compare(c: Checks, build: str, vectors: list[tuple[str, str]], lines: list[s
 
 def main() -> None:
     args = parse_arguments()
+    require("the password hash's vectors", args.host_bin / "cryptvec-host")
     c = Checks(show_passes=False)
     vectors = published() + random_vectors(20)
     c.check("the fixture holds the twelve published vectors", len(published()) == 12, str(len(published())))
@@ -82,7 +83,7 @@ def main() -> None:
         host = (Path(scratch) / "CRYPTO.OUT").read_bytes().decode().split("\r\n")[:-1]
     compare(c, "host", vectors, host)
 
-    if c.need("the DOS build's vectors", "dosbox"):
+    if c.need("the DOS build's vectors", "dosbox", args.dos_dir / "CRYPTVEC.COM"):
         r = run_dos(args.dos_dir / "CRYPTVEC.COM", files={"CRYPTO.IN": request}, timeout=600)
         c.check("CRYPTVEC.COM ends with ERRORLEVEL 0", r.errorlevel == 0, r.describe())
         out = r.file("CRYPTO.OUT") or b""
