@@ -8,6 +8,9 @@
 #
 #     sh bench/all.sh [HOST_BIN [DOS_DIR]]
 cd "$(dirname "$0")/.." || exit 1
+# The benchmarks import the test harness as the package harness.
+PYTHONPATH=$(pwd)/tests/e2e
+export PYTHONPATH
 host_bin=$(cd "${1:-build/host/bin}" && pwd) || exit 1
 dos_dir=$(cd "${2:-build/dos}" && pwd) || exit 1
 

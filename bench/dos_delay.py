@@ -6,15 +6,14 @@ against a run with no delays (DOSBox's own start and end), which runs
 right before each row's run, so that the two of a row see the same load
 of the machine.
 
-    python3 bench/dos_delay.py [--dos-dir build/dos] [--count 5] [--ms 1000 70]
+    PYTHONPATH=tests/e2e python3 bench/dos_delay.py [--dos-dir build/dos] [--count 5] [--ms 1000 70]
 """
 
-import argparse
-import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
-from harness.dosbox import run_dos, skip_unless_dosbox  # noqa: E402
+from harness.dosbox import run_dos
+from harness.arguments import argument_parser
+from harness.checks import require
 
 TICKS_PER_SECOND = 1193182 / 65536
 
@@ -29,14 +28,12 @@ def measure(program: Path, count: int, ms: int, cycles: str) -> tuple[float, flo
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--dos-dir", default="build/dos")
-    parser.add_argument("--count", type=int, default=5)
+    parser = argument_parser(count=5)
     parser.add_argument("--ms", type=int, nargs="*", default=[1000, 200, 70, 10])
     parser.add_argument("--cycles", default="max")
     args = parser.parse_args()
-    skip_unless_dosbox("delay benchmark")
-    program = Path(args.dos_dir) / "DLYBENCH.COM"
+    require("delay benchmark", "dosbox")
+    program = args.dos_dir / "DLYBENCH.COM"
     print(f"cycles={args.cycles}")
     print(f"{'delay':>8} {'count':>6} {'per call, BIOS ticks':>22} {'per call, wall clock':>22}"
           f" {'no delays, wall clock':>22}")

@@ -7,19 +7,18 @@ emulation does not depend on the host's load), and says what VSETUP would
 pick as its count on that PC. Beside it, what the same hash costs a guesser
 on this machine (Python's hashlib, one core).
 
-    python3 bench/dos_password_hash.py [--dos-dir build/dos] [--cycles "fixed 3000"] [--counts 1 100 185 400]
+    PYTHONPATH=tests/e2e python3 bench/dos_password_hash.py [--dos-dir build/dos] [--cycles "fixed 3000"] [--counts 1 100 185 400]
 """
 
-import argparse
 import hashlib
 import re
-import sys
 import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-from harness.dosbox import run_dos, skip_unless_dosbox  # noqa: E402
+from harness.dosbox import run_dos
+from harness.arguments import argument_parser
+from harness.checks import require
 
 TIMER_CLOCKS_PER_SECOND = 1193182
 
@@ -50,13 +49,12 @@ def guesses_per_second(count: int) -> float:
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--dos-dir", default="build/dos")
+    parser = argument_parser()
     parser.add_argument("--cycles", default="fixed 3000")
     parser.add_argument("--counts", type=int, nargs="*")
     args = parser.parse_args()
-    skip_unless_dosbox("password hash benchmark")
-    program = Path(args.dos_dir) / "PWBENCH.COM"
+    require("password hash benchmark", "dosbox")
+    program = args.dos_dir / "PWBENCH.COM"
     default = default_count()
     counts = args.counts or [1, 100, default, 400]
     print(f"DOSBox cycles={args.cycles}; vestrik-setup's default count {default}")

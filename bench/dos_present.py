@@ -8,27 +8,23 @@ speed, which follows the host's load, both meet the same speed. Run at DOSBox's 
 a 386); DOSBox does not charge video memory its real bus cost, so on real
 hardware a whole copy costs more than shown here.
 
-    python3 bench/dos_present.py [--dos-dir build/dos] [--count 2000]
+    PYTHONPATH=tests/e2e python3 bench/dos_present.py [--dos-dir build/dos] [--count 2000]
 """
 
-import argparse
-import sys
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
-from harness.dosbox import run_dos, skip_unless_dosbox  # noqa: E402
+from harness.dosbox import run_dos
+from harness.arguments import argument_parser
+from harness.checks import require
 
 MS_PER_TICK = 65536 / 1193182 * 1000
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--dos-dir", default="build/dos")
-    parser.add_argument("--count", type=int, default=2000)
+    parser = argument_parser(count=2000)
     parser.add_argument("--cycles", nargs="*", default=["max", "fixed 3000"])
     args = parser.parse_args()
-    skip_unless_dosbox("present benchmark")
-    program = Path(args.dos_dir) / "PRSBENCH.COM"
+    require("present benchmark", "dosbox")
+    program = args.dos_dir / "PRSBENCH.COM"
     print(f"{'cycles':>12} {'change':>16} {'changed cells':>15} {'whole copy':>12}   (ms per present)")
     for cycles in args.cycles:
         count = args.count

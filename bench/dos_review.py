@@ -30,19 +30,19 @@ few seconds; a journal of 100,000 entries or more takes --big-runs runs),
 several DOSBox at once: at a fixed cycle count the emulated time does not
 depend on how busy the machine is. Printed: min, median and p99 in seconds.
 
-    python3 bench/dos_review.py [--dos-dir build/dos] [--entries 10000 100000 1000000]
+    PYTHONPATH=tests/e2e python3 bench/dos_review.py [--dos-dir build/dos] [--entries 10000 100000 1000000]
                                 [--cycles "fixed 3000"] [--runs 30] [--big-runs 3] [--jobs N]
 """
 
-import argparse
 import os
 import statistics
-import sys
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
-from harness.dosbox import run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
+from harness.dosbox import run_dos
+from harness.records import installation_files
+from harness.arguments import argument_parser
+from harness.checks import require
 
 PIT_HZ = 1193182
 WEEKDAYS = ("Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag")
@@ -58,13 +58,8 @@ def journal(entries: int) -> bytes:
 
 
 def installation(journal_bytes: bytes) -> dict[str, bytes]:
-    settings = ("3", "1", "1", "9", "14", "5")  # journalReview "1": the journal is always shown
-    return {
-        "Vestrik.001": short_string_record(b"", 255),
-        "Vestrik.002": b"".join(short_string_record(s, 2) for s in settings),
-        "Vestrik.003": b"\x02\x30\x35\x02\x30\x30",
-        "Vestrik.004": journal_bytes,
-    }
+    # journalReview "1": the journal is always shown
+    return installation_files(settings=("3", "1", "1", "9", "14", "5"), journal=journal_bytes)
 
 
 def timed(dos_dir: Path, journal_bytes: bytes, cycles: str, program: str) -> float:
@@ -96,16 +91,15 @@ def spread(times: list[float]) -> str:
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--dos-dir", default="build/dos")
+    parser = argument_parser()
     parser.add_argument("--entries", type=int, nargs="*", default=[10000])
     parser.add_argument("--cycles", nargs="*", default=["fixed 3000"])
     parser.add_argument("--runs", type=int, default=30)
     parser.add_argument("--big-runs", type=int, default=3)
     parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
     args = parser.parse_args()
-    skip_unless_dosbox("review benchmark")
-    dos_dir = Path(args.dos_dir)
+    require("review benchmark", "dosbox")
+    dos_dir = args.dos_dir
     print("journal review on DOS in DOSBox: program start to the header, emulated seconds (timer clock)")
     print(f"{'cycles':>12} {'entries':>9}  {'what':<42} {'min':>7} {'median':>7} {'p99':>7}")
     with ThreadPoolExecutor(args.jobs) as pool:

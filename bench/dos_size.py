@@ -6,12 +6,12 @@ functions, constants and data that make up the file, and apart from them
 the largest zeroed variables, which take memory at run time but no byte of
 the file (the start-up code clears them).
 
-    python3 bench/dos_size.py [--dos-dir build/dos] [--top 15]
+    PYTHONPATH=tests/e2e python3 bench/dos_size.py [--dos-dir build/dos] [--top 15]
 """
 
-import argparse
 import subprocess
 from pathlib import Path
+from harness.arguments import argument_parser
 
 SEGMENT_END = 0xFFF0  # the linker script's bound for the stack's top
 STACK = 0x2000  # STACK_SIZE in src/platform/dos/com.ld
@@ -40,11 +40,9 @@ def largest(elf: Path, top: int, kinds: str) -> list[tuple[int, str, str]]:
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--dos-dir", default="build/dos")
-    parser.add_argument("--top", type=int, default=15)
+    parser = argument_parser(top=15)
     args = parser.parse_args()
-    dos = Path(args.dos_dir)
+    dos = args.dos_dir
     for com in sorted(dos.glob("*.COM")):
         elf = dos / "elf" / (com.stem + ".elf")
         size = com.stat().st_size

@@ -2,7 +2,7 @@
 """The boot to the password prompt on the FreeDOS PC, and the denial's
 timeline on the FreeDOS PC and in DOSBox, side by side in one run.
 
-    python3 bench/freedos_boot.py [--dos-dir build/dos] [--host-bin build/host/bin] [--boots 10]
+    PYTHONPATH=tests/e2e python3 bench/freedos_boot.py [--dos-dir build/dos] [--host-bin build/host/bin] [--boots 10]
                                   [--no-denial]
 
 Boot: QEMU started to the prompt drawn in video memory (host clock), over
@@ -26,18 +26,17 @@ second wipe, the restart notice's 10 steps, the third wipe and the reset.
 
 from __future__ import annotations
 
-import argparse
 import re
 import statistics
-import sys
 import tempfile
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
-from harness import dosbox  # noqa: E402
-from harness import freedos  # noqa: E402
-from harness.screens import DUMP_BYTES, screen_from_dump  # noqa: E402
+from harness import dosbox
+from harness import freedos
+from harness.screens import DUMP_BYTES, screen_from_dump
+from harness.arguments import argument_parser
+from harness.checks import missing, require
 
 TICKS_PER_SECOND = 1193182 / 65536
 PROMPT = "Paßwort:"
@@ -149,20 +148,17 @@ def dosbox_denial(dos_dir: Path, host_bin: Path) -> tuple[list[tuple[float, str]
     out, last = [], None
     for t, _seq, screen in steps:
         if screen.cells != last:
-            out.append((t, phase(dosbox.Screen(screen.cells, 1, 1))))
+            out.append((t, phase(screen)))
             last = screen.cells
     return out, result.seconds
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--dos-dir", default="build/dos")
-    parser.add_argument("--host-bin", default="build/host/bin")
-    parser.add_argument("--boots", type=int, default=10)
+    parser = argument_parser(boots=10)
     parser.add_argument("--no-denial", action="store_true", help="the boots alone")
     args = parser.parse_args()
-    freedos.skip_unless_freedos("FreeDOS boot benchmark")
-    dos_dir, host_bin = Path(args.dos_dir).resolve(), Path(args.host_bin).resolve()
+    require("FreeDOS boot benchmark", "freedos")
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     with tempfile.TemporaryDirectory(prefix="vestrik-bench-fd-") as name:
         scratch = Path(name)
         for gate, how in ((True, "INSTALL= and VSTART.COM"), (False, "AUTOEXEC.BAT")):
@@ -176,7 +172,7 @@ def main() -> None:
         from concurrent.futures import ThreadPoolExecutor
         with ThreadPoolExecutor(2) as pool:
             on_freedos = pool.submit(freedos_denial, dos_dir, host_bin, scratch)
-            on_dosbox = pool.submit(dosbox_denial, dos_dir, host_bin) if dosbox.dosbox_available() else None
+            on_dosbox = pool.submit(dosbox_denial, dos_dir, host_bin) if missing("dosbox") is None else None
             fd_steps, fd_reset = on_freedos.result()
             db_steps, db_end = on_dosbox.result() if on_dosbox else ([], None)
     fd = timeline_summary(fd_steps)

@@ -10,36 +10,30 @@ tests/e2e/test_freedos_boot.py: right after the denial message (the
 marking), after the box appears, after 0:01 (the clearing), during the
 restart notice, and anywhere in the whole denial.
 
-    python3 bench/freedos_power_cuts.py [--cuts 100] [--jobs 10] [--seed N]
+    PYTHONPATH=tests/e2e python3 bench/freedos_power_cuts.py [--cuts 100] [--jobs 10] [--seed N]
 """
 
 from __future__ import annotations
 
-import argparse
 import random
 import sys
 import time
 from collections import Counter
 from concurrent.futures import ThreadPoolExecutor
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
-from harness import freedos  # noqa: E402
-import test_freedos_boot as boot  # noqa: E402
+from harness import freedos
+from harness import freedos_boot as boot
+from harness.arguments import argument_parser
+from harness.checks import require
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--dos-dir", default="build/dos")
-    parser.add_argument("--host-bin", default="build/host/bin")
-    parser.add_argument("--cuts", type=int, default=100)
-    parser.add_argument("--jobs", type=int, default=10)
-    parser.add_argument("--seed", type=int, default=None)
+    parser = argument_parser(cuts=100, jobs=10, seed=None)
     args = parser.parse_args()
-    freedos.skip_unless_freedos("FreeDOS power-cut soak")
+    require("FreeDOS power-cut soak", "freedos")
     seed = args.seed if args.seed is not None else int(time.time())
     rng = random.Random(seed)
-    context = boot.Context(Path(args.dos_dir).resolve(), Path(args.host_bin).resolve())
+    context = boot.Context(args.dos_dir, args.host_bin)
     plan = [(n, random.Random(rng.random()), boot.CUT_MOMENTS[n % len(boot.CUT_MOMENTS)])
             for n in range(1, args.cuts + 1)]
     started = time.monotonic()

@@ -15,24 +15,21 @@ moment as the others do: QEMU's emulated PC runs as fast as the host lets
 it. The screen after the review is checked: rows 3 to 24 hold the last 22
 entries.
 
-    python3 bench/freedos_review.py [--dos-dir build/dos] [--host-bin build/host/bin]
+    PYTHONPATH=tests/e2e python3 bench/freedos_review.py [--dos-dir build/dos] [--host-bin build/host/bin]
                                     [--entries 10000 1000000] [--runs 3]
 """
 
 from __future__ import annotations
 
-import argparse
 import statistics
-import subprocess
-import sys
 import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-sys.path.insert(0, str(ROOT / "bench"))
-from harness import freedos  # noqa: E402
-from dos_review import PIT_HZ, installation, journal  # noqa: E402
+from harness import freedos
+from dos_review import PIT_HZ, installation, journal
+from harness.arguments import argument_parser
+from harness.checks import require
 
 DONE = "REVIEW-BENCH-DONE"
 def timed(dos_dir: Path, journal_bytes: bytes, program: str, scratch: Path) -> tuple[float, freedos.Screen]:
@@ -70,13 +67,12 @@ def shows_last_entries(screen: freedos.Screen, journal_bytes: bytes) -> bool:
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--dos-dir", default="build/dos")
+    parser = argument_parser()
     parser.add_argument("--entries", type=int, nargs="*", default=[10000, 1000000])
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
-    freedos.skip_unless_freedos("review benchmark on the FreeDOS PC")
-    dos_dir = Path(args.dos_dir)
+    require("review benchmark on the FreeDOS PC", "freedos")
+    dos_dir = args.dos_dir
     print("journal review on the FreeDOS PC (QEMU, FAT16 hard disk): program start to the header, guest seconds")
     print(f"{'entries':>9}  {'what':<38} {'min':>7} {'median':>7} {'max':>7}")
     for entries in args.entries:

@@ -8,12 +8,11 @@ three files of one set or of the other (0 lost, 0 mixed) and no work
 files. Prints how many cuts met a change under way (work files on the
 floppy right after the cut) and which set each repair left.
 
-    python3 bench/freedos_setup_power_cuts.py [--cuts 100] [--jobs 8] [--seed N]
+    PYTHONPATH=tests/e2e python3 bench/freedos_setup_power_cuts.py [--cuts 100] [--jobs 8] [--seed N]
 """
 
 from __future__ import annotations
 
-import argparse
 import random
 import shutil
 import subprocess
@@ -24,8 +23,9 @@ from collections import Counter
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
-from harness import freedos  # noqa: E402
+from harness import freedos
+from harness.arguments import argument_parser
+from harness.checks import require
 
 NAMES = ("VESTRIK.001", "VESTRIK.002", "VESTRIK.003")
 SETS = (["--attempts", "3", "--lockout", "3"], ["--attempts", "2", "--lockout", "7"])
@@ -88,18 +88,13 @@ def cut_once(n: int, rng: random.Random, dos_dir: Path, refs: list[dict[str, byt
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--dos-dir", default="build/dos")
-    parser.add_argument("--host-bin", default="build/host/bin")
-    parser.add_argument("--cuts", type=int, default=100)
-    parser.add_argument("--jobs", type=int, default=8)
-    parser.add_argument("--seed", type=int, default=None)
+    parser = argument_parser(cuts=100, jobs=8, seed=None)
     args = parser.parse_args()
-    freedos.skip_unless_freedos("FreeDOS setup power-cut soak")
+    require("FreeDOS setup power-cut soak", "freedos")
     seed = args.seed if args.seed is not None else int(time.time())
     rng = random.Random(seed)
-    dos_dir = Path(args.dos_dir).resolve()
-    refs = references(Path(args.host_bin).resolve())
+    dos_dir = args.dos_dir
+    refs = references(args.host_bin)
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-fd-cuts-"))
     plan = [(n, random.Random(rng.random())) for n in range(1, args.cuts + 1)]
     started = time.monotonic()

@@ -12,20 +12,17 @@ settings file of one group cut short by the same bytes, and a lockout file
 of one pair. Prints min / median / p99 over the runs; asserts nothing but
 that each run ends the way it should.
 
-    python3 bench/host_big_files.py [--host-bin build/host/bin] [--megabytes 100] [--runs 30]
+    PYTHONPATH=tests/e2e python3 bench/host_big_files.py [--host-bin build/host/bin] [--megabytes 100] [--runs 30]
 """
 
-import argparse
-import sys
-import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import pty_host  # noqa: E402
-from figures import filesystem_of, times  # noqa: E402
+from harness import pty_host
+from harness.records import NEVER_REVIEW, settings_file
+from figures import filesystem_of, times
+from harness.arguments import argument_parser
 
-SETTINGS_GROUP = b"".join(pty_host.short_string_record(s, 2) for s in ("3", "3", "3", "3", "3", "3"))
+SETTINGS_GROUP = settings_file(*NEVER_REVIEW)
 PAIR = bytes([0x02, 0x30, 0x35, 0x02, 0x30, 0x30])
 
 
@@ -61,12 +58,9 @@ def put_lockout_file(directory, size):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin", default=str(pty_host.REPO / "build" / "host" / "bin"))
-    parser.add_argument("--megabytes", type=int, default=100)
-    parser.add_argument("--runs", type=int, default=30)
+    parser = argument_parser(megabytes=100, runs=30)
     args = parser.parse_args()
-    vestrik = Path(args.host_bin).resolve() / "vestrik"
+    vestrik = args.host_bin / "vestrik"
     size = args.megabytes * 1024 * 1024
     cut = size % len(SETTINGS_GROUP) or 1  # the bytes of the last group that are there
     big_settings = repeated(SETTINGS_GROUP, size - cut) + SETTINGS_GROUP[:cut]

@@ -6,16 +6,14 @@ comparison the whole start screen and a full redraw after a resize.
 Beside each kind of countdown step: the cells it changed. Prints numbers;
 asserts nothing.
 
-    python3 bench/host_bytes.py [--host-bin build/host/bin]
+    PYTHONPATH=tests/e2e python3 bench/host_bytes.py [--host-bin build/host/bin]
 """
 
 import statistics
-import sys
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-from harness import pty_host  # noqa: E402
-from harness import terminal  # noqa: E402
+from harness import pty_host
+from harness.arguments import parse_arguments
+from harness import terminal
 
 
 def describe(name, sizes, unit="bytes"):
@@ -84,7 +82,7 @@ def prompt_frames(vestrik):
 
 
 def main():
-    vestrik = pty_host.host_bin_from_arguments(sys.argv).resolve() / "vestrik"
+    vestrik = parse_arguments().host_bin / "vestrik"
     box, random_place, box_cells, random_cells = countdown_steps(vestrik)
     start_screen, echoes, redraw = prompt_frames(vestrik)
     print("bytes written to the terminal per frame; beside the countdown steps their floor: the cells")

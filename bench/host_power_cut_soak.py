@@ -1,46 +1,36 @@
 #!/usr/bin/env python3
 """The power-cut soak: the cuts of tests/e2e/test_power_cut.py (the same
-code, tests/e2e/power_cut.py), a thousand of them by default, aimed at the
+code, tests/e2e/harness/power_cut.py), a thousand of them by default, aimed at the
 moments of the denial in the test's proportions. Each cut is judged as in
 the test; every failure is printed as it comes. At the end: the cuts, the
 phase each came in, the failed checks, the readings of the lockout file
 and the wall-clock time. Not part of the test run: a thousand cuts take
 some minutes. The exit status is 1 when a check failed.
 
-    python3 bench/host_power_cut_soak.py [--host-bin build/host/bin] [--cuts 1000]
+    PYTHONPATH=tests/e2e python3 bench/host_power_cut_soak.py [--host-bin build/host/bin] [--cuts 1000]
         [--parallel 12] [--seed N]
 """
 
-import argparse
 import sys
 import tempfile
 import time
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-import power_cut  # noqa: E402
-import test_power_cut  # noqa: E402  (its proportions of aims)
+from harness import power_cut
+from harness.arguments import argument_parser
 
 
 def aims_for(cuts):
     """`cuts` cut aims in the test's proportions (the remainder to the countdown)."""
-    total = sum(test_power_cut.CUTS.values())
-    counts = {aim: cuts * n // total for aim, n in test_power_cut.CUTS.items()}
+    total = sum(power_cut.CUTS.values())
+    counts = {aim: cuts * n // total for aim, n in power_cut.CUTS.items()}
     counts["early in the countdown"] += cuts - sum(counts.values())
     return counts
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin", default=None)
-    parser.add_argument("--cuts", type=int, default=1000)
-    parser.add_argument("--parallel", type=int, default=12)
-    parser.add_argument("--seed", type=int, default=None)
+    parser = argument_parser(cuts=1000, parallel=12, seed=None)
     args = parser.parse_args()
-    program, closing = power_cut.prepare(["--host-bin", args.host_bin] if args.host_bin else [])
-    if program is None:
-        print(closing)
-        return 1
+    program = power_cut.program_to_cut(args.host_bin)
     seed = args.seed if args.seed is not None else power_cut.seed_from_environment()
     rng = power_cut.random.Random(seed)
     counts = aims_for(args.cuts)

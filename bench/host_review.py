@@ -8,19 +8,16 @@ as it is. The floor beside it, in the same run: `tail -n 22` of the same
 file (the screen shows the newest 22 lines), from fork to exit. Prints
 min / median / p99 over the runs; asserts nothing.
 
-    python3 bench/host_review.py [--host-bin build/host/bin] [--entries 1000000] [--runs 30]
+    PYTHONPATH=tests/e2e python3 bench/host_review.py [--host-bin build/host/bin] [--entries 1000000] [--runs 30]
 """
 
-import argparse
 import subprocess
-import sys
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import pty_host  # noqa: E402
-from figures import filesystem_of, times  # noqa: E402
+from harness import pty_host
+from figures import filesystem_of, times
+from harness.arguments import argument_parser
 
 WEEKDAYS = ("Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag")
 SETTINGS = ("3", "1", "1", "9", "14", "5")  # journalReview "1": the journal is always shown
@@ -53,12 +50,9 @@ def tail_ms(path):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin", default=str(pty_host.REPO / "build" / "host" / "bin"))
-    parser.add_argument("--entries", type=int, default=1000000)
-    parser.add_argument("--runs", type=int, default=30)
+    parser = argument_parser(entries=1000000, runs=30)
     args = parser.parse_args()
-    vestrik = Path(args.host_bin).resolve() / "vestrik"
+    vestrik = args.host_bin / "vestrik"
     d = pty_host.scratch_directory("vestrik-bench-")
     pty_host.write_installation(d, settings=SETTINGS)
     text = journal(args.entries)

@@ -17,18 +17,15 @@ of it the shaded background) with the terminal's output processing off, as
 the lock does. Prints min / median / p99 in milliseconds and the ratios of
 the medians; asserts nothing.
 
-    python3 bench/host_startup.py [--host-bin build/host/bin] [--runs 30]
+    PYTHONPATH=tests/e2e python3 bench/host_startup.py [--host-bin build/host/bin] [--runs 30]
 """
 
 import statistics
 import subprocess
-import sys
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import pty_host  # noqa: E402
-from figures import filesystem_of, times  # noqa: E402
+from harness import pty_host
+from harness.arguments import argument_parser
+from figures import filesystem_of, times
 
 TRIVIAL_C = r"""
 #include <fcntl.h>
@@ -91,9 +88,10 @@ def lock_frame(vestrik, directory):
 
 
 def main():
-    argv = sys.argv
-    runs = int(argv[argv.index("--runs") + 1]) if "--runs" in argv else 30
-    vestrik = pty_host.host_bin_from_arguments(argv).resolve() / "vestrik"
+    parser = argument_parser(runs=30)
+    args = parser.parse_args()
+    runs = args.runs
+    vestrik = args.host_bin / "vestrik"
     work = pty_host.scratch_directory("vestrik-bench-")
     trivial = work / "trivial"
     (work / "trivial.c").write_text(TRIVIAL_C)

@@ -1,7 +1,7 @@
 """Timing of the lockout on the real Linux program (build/host/bin/vestrik)
 in a pseudo-terminal, at the real clock. Not a test: it prints figures.
 
-    python3 bench/lockout_host.py [--host-bin DIR] [--minutes N] [--skip-denial]
+    PYTHONPATH=tests/e2e python3 bench/lockout_host.py [--host-bin DIR] [--minutes N] [--skip-denial]
 
 1. A lockout of N minutes (default 1) left pending, run at start: the
    whole countdown's length (first time shown to the prompt; expected
@@ -24,22 +24,18 @@ in a pseudo-terminal, at the real clock. Not a test: it prints figures.
 A run takes N minutes and about 16 seconds.
 """
 
-import argparse
 import math
-import os
-import sys
 import subprocess
 import tempfile
 import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(REPO / "tests" / "e2e"))
-from harness import pty_host  # noqa: E402
-from harness import terminal  # noqa: E402
+from harness import pty_host
+from harness import terminal
 
-sys.path.insert(0, str(REPO / "bench"))
-from figures import times  # noqa: E402
+from figures import times
+from harness.arguments import argument_parser
 
 SETTINGS = ("1", "2", "1", "1", "14", "0")
 
@@ -222,12 +218,10 @@ def denial_bench(program):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin", default=str(REPO / "build" / "host" / "bin"))
-    parser.add_argument("--minutes", type=int, default=1)
+    parser = argument_parser(minutes=1)
     parser.add_argument("--skip-denial", action="store_true")
     args = parser.parse_args()
-    program = Path(args.host_bin) / "vestrik"
+    program = args.host_bin / "vestrik"
     countdown_bench(program, args.minutes)
     if not args.skip_denial:
         denial_bench(program)

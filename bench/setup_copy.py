@@ -6,25 +6,22 @@ record is a password, rewritten with --keep-password --attempts 2. Prints
 the wall-clock seconds of each run and checks that the rewrite kept the
 password; asserts nothing about the time.
 
-    python3 bench/setup_copy.py [--host-bin build/host/bin] [--megabytes 100] [--runs 3]
+    PYTHONPATH=tests/e2e python3 bench/setup_copy.py [--host-bin build/host/bin] [--megabytes 100] [--runs 3]
 """
 
-import argparse
 import os
 import shutil
 import subprocess
 import tempfile
 import time
 from pathlib import Path
+from harness.arguments import argument_parser
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin", default="build/host/bin")
-    parser.add_argument("--megabytes", type=int, default=100)
-    parser.add_argument("--runs", type=int, default=3)
+    parser = argument_parser(megabytes=100, runs=3)
     args = parser.parse_args()
-    setup = Path(args.host_bin).resolve() / "vestrik-setup"
+    setup = args.host_bin / "vestrik-setup"
     last_record = bytes([3]) + b"044" + bytes(252)  # "044" = the key a
     block = os.urandom(1 << 20)
     for run in range(args.runs):

@@ -15,33 +15,27 @@ by default, 0 for none).
 
 Prints how the rounds ended and every fault.
 
-    python3 bench/setup_kill_soak.py [--host-bin build/host/bin] [--rounds 1000] [--together 800] [--seed 7]
+    PYTHONPATH=tests/e2e python3 bench/setup_kill_soak.py [--host-bin build/host/bin] [--rounds 1000] [--together 800] [--seed 7]
 """
 
-import argparse
 import shutil
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-import test_setup_host  # noqa: E402
+from harness import setup_tool
+from harness.arguments import argument_parser
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin", default="build/host/bin")
-    parser.add_argument("--rounds", type=int, default=1000)
-    parser.add_argument("--together", type=int, default=800)
-    parser.add_argument("--seed", type=int, default=7)
+    parser = argument_parser(rounds=1000, together=800, seed=7)
     args = parser.parse_args()
-    tool = test_setup_host.Tool(Path(args.host_bin).resolve())
+    tool = setup_tool.Tool(args.host_bin)
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-bench-"))
     try:
-        cut, faults = test_setup_host.kill_rounds(tool, scratch, args.rounds, args.seed)
+        cut, faults = setup_tool.kill_rounds(tool, scratch, args.rounds, args.seed)
         counts, together_faults = ({}, [])
         if args.together > 0:
-            counts, together_faults = test_setup_host.concurrent_rounds(tool, scratch, args.together, args.seed)
+            counts, together_faults = setup_tool.concurrent_rounds(tool, scratch, args.together, args.seed)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     mixed = sum("a mixed installation" in f for f in faults)

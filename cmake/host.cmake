@@ -75,7 +75,9 @@ foreach(name ${E2E_TESTS})
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/${name}.py
             --host-bin ${CMAKE_BINARY_DIR}/bin
             --dos-dir ${VESTRIK_DOS_DIR})
-    set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 900)
+    # The scripts import their library as the package harness of tests/e2e.
+    set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 900
+        ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e")
 endforeach()
 
 find_package(benchmark QUIET)

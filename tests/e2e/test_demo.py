@@ -12,14 +12,12 @@ import os
 import re
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import pty_host  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness import pty_host
+from harness.checks import Checks
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 PENDING_ONE_MINUTE = b"\x02\x30\x31\x02\x30\x31"

@@ -20,9 +20,8 @@ import tempfile
 import zipfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import parse_arguments  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness.arguments import parse_arguments
+from harness.checks import Checks
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 PACKAGE = {
@@ -137,8 +136,7 @@ def setup_options(host_bin: Path) -> set[str]:
 
 def main() -> None:
     args = parse_arguments()
-    dos_dir = Path(args.dos_dir).resolve()
-    host_bin = Path(args.host_bin).resolve()
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     c = Checks()
     out = Path(tempfile.mkdtemp(prefix="vestrik-dist-"))
     try:

@@ -5,29 +5,29 @@ when every record before it is read, and a group cut short at the end
 still stops the run with error 100. Both programs must end alike and leave
 the same files.
 
-    python3 tests/e2e/test_dos_big_files.py --dos-dir build/dos --host-bin build/host/bin
+    PYTHONPATH=tests/e2e python3 tests/e2e/test_dos_big_files.py --dos-dir build/dos --host-bin build/host/bin
 """
 
 from __future__ import annotations
 
-import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import pty_host  # noqa: E402
-from harness.dosbox import parse_arguments, run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness import pty_host
+from harness.arguments import parse_arguments
+from harness.dosbox import run_dos
+from harness.records import LOCKOUT_FIVE_MINUTES, NEVER_REVIEW, password_file, settings_file
+from harness.checks import Checks
+from harness.checks import require
 
 CLOCK = "1996-06-05 08:05:00"
-NEVER_REVIEW = [b"3", b"3", b"3", b"3", b"3", b"3"]
 
 
 def installation(settings_size_extra: int = 0) -> dict[str, bytes]:
     """Each file 300 records or groups of zeros (nothing a reader could
     take for the real ones), then the real last one."""
-    password = short_string_record(pty_host.password_code(b"geheim"), 255)
-    settings = b"".join(short_string_record(t, 2) for t in NEVER_REVIEW)
-    lockout = bytes([0x02, 0x30, 0x35, 0x02, 0x30, 0x30])
+    password = password_file(pty_host.password_code(b"geheim"))
+    settings = settings_file(*NEVER_REVIEW)
+    lockout = LOCKOUT_FIVE_MINUTES
     return {
         "Vestrik.001": bytes(256 * 300) + password,
         "Vestrik.002": bytes(18 * 4000) + settings + bytes(settings_size_extra),
@@ -50,9 +50,9 @@ def run_host(host_bin: Path, files: dict[str, bytes], keys: bytes) -> tuple[int,
 
 def main() -> None:
     args = parse_arguments()
-    skip_unless_dosbox("big record files on DOS")
-    program = Path(args.dos_dir) / "VESTRIK.COM"
-    host_bin = Path(args.host_bin)
+    require("big record files on DOS", "dosbox")
+    program = args.dos_dir / "VESTRIK.COM"
+    host_bin = args.host_bin
     checks = Checks()
 
     files = installation()

@@ -12,13 +12,13 @@ console must replace by 80x25 colour text before it draws.
 from __future__ import annotations
 
 import subprocess
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import parse_arguments, read_screen_file, run_dos, skip_unless_dosbox  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness.arguments import parse_arguments
+from harness.dosbox import run_dos
+from harness.checks import Checks
+from harness.checks import require
 
 
 def differences(expected: bytes, actual: bytes, limit: int = 12) -> str:
@@ -39,9 +39,8 @@ def differences(expected: bytes, actual: bytes, limit: int = 12) -> str:
 
 def main() -> None:
     args = parse_arguments()
-    skip_unless_dosbox("DOS console")
-    dos_dir = Path(args.dos_dir)
-    host_bin = Path(args.host_bin)
+    require("DOS console", "dosbox", args.host_bin / "conseq-sim", args.dos_dir / "CONSEQ.COM")
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     checks = Checks()
 
     with tempfile.TemporaryDirectory() as scratch:

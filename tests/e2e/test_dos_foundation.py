@@ -13,16 +13,16 @@ from __future__ import annotations
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import (  # noqa: E402
-    chown_tree, drop_privileges_kwargs, faketime_available, faketime_environment, parse_arguments,
-    run_dos, short_string_record, skip_unless_dosbox)
-from harness.checks import Checks  # noqa: E402
-from harness import pty_host  # noqa: E402
+from harness.dosbox import chown_tree, drop_privileges_kwargs, run_dos
+from harness.faketime import faketime_environment
+from harness.arguments import parse_arguments
+from harness.records import short_string_record
+from harness.checks import Checks
+from harness import pty_host
+from harness.checks import require
 
 CLOCK = "1996-06-05 08:05:00"
 
@@ -55,8 +55,7 @@ def run_host(host_bin: Path, files: dict[str, bytes], read_only=(), env_path: st
         for name in read_only:
             os.chmod(scratch / name, 0o444)
         environment = {"TERM": "xterm", "TZ": "UTC"}
-        if faketime_available():
-            environment.update(faketime_environment(CLOCK))
+        environment.update(faketime_environment(f"@{CLOCK}", real_monotonic=True))
         run = pty_host.HostRun(host_bin / "vestrik", scratch,
                                path=env_path if env_path is not None else "/usr/bin:/bin", env=environment,
                                user=privileges.get("user"), group=privileges.get("group"))
@@ -80,18 +79,12 @@ def upper_names(files: dict[str, bytes]) -> dict[str, bytes]:
 
 def main() -> None:
     args = parse_arguments()
-    skip_unless_dosbox("VESTRIK.COM foundation")
-    dos_dir = Path(args.dos_dir)
-    host_bin = Path(args.host_bin)
+    require("VESTRIK.COM foundation", "dosbox", "faketime", args.dos_dir / "VESTRIK.COM", args.host_bin / "vestrik")
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     program = dos_dir / "VESTRIK.COM"
     checks = Checks()
-    host_available = (host_bin / "vestrik").is_file()
-    if not host_available:
-        print(f"note: {host_bin / 'vestrik'} is not built; the host comparisons are left out")
 
     def compare_with_host(name, files, dos_result, read_only=(), env_path=None):
-        if not host_available:
-            return
         status, after = run_host(host_bin, files, read_only=read_only, env_path=env_path)
         checks.check(f"{name}: host exit status equals ERRORLEVEL", status == dos_result.errorlevel,
                      f"host {status}, DOS {dos_result.errorlevel}")

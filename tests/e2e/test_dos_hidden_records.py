@@ -25,14 +25,13 @@ next start).
 
 from __future__ import annotations
 
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import freedos  # noqa: E402
-from harness.dosbox import dosbox_available, faketime_available, parse_arguments, run_dos  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness import freedos
+from harness.dosbox import run_dos
+from harness.arguments import parse_arguments
+from harness.checks import Checks
 
 CLOCK = "1996-06-05 08:05:00"  # a Wednesday; the run takes a few seconds
 
@@ -110,8 +109,7 @@ def check_review_emptied(checks: Checks, where: str, disk: freedos.Floppy, folde
 
 
 def on_dosbox(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> None:
-    if not dosbox_available() or not faketime_available():
-        print("skipped: hidden and system records on DOSBox: dosbox or faketime is not installed")
+    if not checks.need("hidden and system records on DOSBox", "dosbox", "faketime"):
         return
     for what, flags, letters in CASES:
         where = f"DOSBox, {what}"
@@ -152,9 +150,7 @@ def on_dosbox(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> N
 
 
 def on_freedos(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> None:
-    why = freedos.missing()
-    if why is not None:
-        print(f"skipped: hidden and system records on FreeDOS: {why}")
+    if not checks.need("hidden and system records on FreeDOS", "freedos"):
         return
     goes_on = "Der Start geht weiter."
     for what, flags, letters in CASES:
@@ -207,8 +203,9 @@ def on_freedos(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> 
                     pc.type("falsch<Enter>")
                 else:
                     pc.wait_for_text("Der Computer wurde ausgeschaltet", timeout=30)
-                pc.wait_for_text("Verbleibende Zeit", timeout=60)
-                checks.check(f"{where}: {start} runs the lockout", True)
+                screen = pc.wait_for_text("Verbleibende Zeit", timeout=60)
+                checks.check(f"{where}: {start} runs the lockout", freedos.shows(screen, "Verbleibende Zeit"),
+                             screen.text())
             except TimeoutError as e:
                 checks.check(f"{where}: {start} runs the lockout", False, str(e))
             pc.power_off()
@@ -227,8 +224,8 @@ def on_freedos(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> 
         disk.attributes("VESTRIK/" + name, "+h", "+s")
     with freedos.PC(disk, clock=CLOCK) as pc:
         try:
-            pc.wait_for_text(done, timeout=60)
-            checks.check(f"{where}: ERRORLEVEL 0", True)
+            screen = pc.wait_for_text(done, timeout=60)
+            checks.check(f"{where}: ERRORLEVEL 0", freedos.shows(screen, done), screen.text())
         except TimeoutError as e:
             checks.check(f"{where}: ERRORLEVEL 0", False, str(e))
         pc.power_off()
@@ -238,8 +235,7 @@ def on_freedos(checks: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> 
 def main() -> None:
     args = parse_arguments()
     checks = Checks()
-    dos_dir = Path(args.dos_dir).resolve()
-    host_bin = Path(args.host_bin).resolve()
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     with tempfile.TemporaryDirectory(prefix="vestrik-hidden-") as scratch:
         on_dosbox(checks, dos_dir, host_bin, Path(scratch))
         on_freedos(checks, dos_dir, host_bin, Path(scratch))

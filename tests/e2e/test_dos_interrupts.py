@@ -11,14 +11,13 @@ floppy is there, on the FreeDOS PC in QEMU (a real processor model, where
 from __future__ import annotations
 
 import re
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import freedos  # noqa: E402
-from harness.dosbox import dosbox_available, parse_arguments, run_dos  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness import freedos
+from harness.dosbox import run_dos
+from harness.arguments import parse_arguments
+from harness.checks import Checks
 
 CHECKS = [
     (1, "a service that leaves the flags alone reports success"),
@@ -39,9 +38,7 @@ def judge(checks: Checks, where: str, errorlevel: int | None, detail: str) -> No
 
 
 def on_freedos(checks: Checks, dos_dir: Path) -> None:
-    why = freedos.missing()
-    if why is not None:
-        print(f"skipped: the interrupt primitive on FreeDOS: {why}")
+    if not checks.need("the interrupt primitive on FreeDOS", "freedos"):
         return
     with tempfile.TemporaryDirectory(prefix="vestrik-intcheck-") as scratch:
         disk = freedos.Floppy.from_image(Path(scratch) / "a.img")
@@ -64,12 +61,10 @@ def on_freedos(checks: Checks, dos_dir: Path) -> None:
 def main() -> None:
     args = parse_arguments()
     checks = Checks()
-    dos_dir = Path(args.dos_dir).resolve()
-    if dosbox_available():
+    dos_dir = args.dos_dir
+    if checks.need("the interrupt primitive on DOSBox", "dosbox"):
         r = run_dos(dos_dir / "INTCHECK.COM", keys=b"", timeout=30)
         judge(checks, "DOSBox", r.errorlevel, r.describe())
-    else:
-        print("skipped: the interrupt primitive on DOSBox: dosbox is not installed")
     on_freedos(checks, dos_dir)
     checks.finish()
 

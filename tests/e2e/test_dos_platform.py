@@ -15,13 +15,14 @@ from __future__ import annotations
 
 import os
 import subprocess
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import parse_arguments, run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness.arguments import parse_arguments
+from harness.dosbox import run_dos
+from harness.records import short_string_record
+from harness.checks import Checks
+from harness.checks import require
 
 FILES = {"SUBDIR/FOUND.DAT": b"x"}
 DIRECTORIES = ["DIRONE/FOUND.DAT"]
@@ -51,9 +52,9 @@ def lines_of(report: bytes) -> list[str]:
 
 def main() -> None:
     args = parse_arguments()
-    skip_unless_dosbox("DOS system services")
+    require("DOS system services", "dosbox", args.dos_dir / "SVCSEQ.COM", args.host_bin / "svcseq-host")
     checks = Checks()
-    dos_dir = Path(args.dos_dir)
+    dos_dir = args.dos_dir
 
     r = run_dos(dos_dir / "SVCSEQ.COM", files=FILES, directories=DIRECTORIES, keys=b"", timeout=30,
                 env={"VTEST": "Wert", "VLIST": "NONE;DIRONE;SUBDIR"})
@@ -62,21 +63,18 @@ def main() -> None:
     report = dos_files.get("REPORT.TXT", b"")
     checks.check("SVCSEQ.COM writes its report", len(report) > 0, r.describe())
 
-    host_bin = Path(args.host_bin)
-    if (host_bin / "svcseq-host").is_file():
-        host_files = run_host(host_bin)
-        host_report = host_files.get("REPORT.TXT", b"")
-        diff = [f"DOS  {a!r}\n     host {b!r}" for a, b in zip(lines_of(report), lines_of(host_report)) if a != b]
-        checks.check("the DOS report equals the host's, line for line", report == host_report,
-                     "\n     ".join(diff[:10]) or f"lengths {len(report)} / {len(host_report)}")
-        for name in sorted(set(dos_files) | set(host_files)):
-            if name == "REPORT.TXT":
-                continue
-            checks.check(f"{name}: the same bytes on DOS and on the host",
-                         dos_files.get(name) == host_files.get(name),
-                         f"DOS {dos_files.get(name)!r}\n     host {host_files.get(name)!r}")
-    else:
-        print(f"note: {host_bin / 'svcseq-host'} is not built; the host comparison is left out")
+    host_bin = args.host_bin
+    host_files = run_host(host_bin)
+    host_report = host_files.get("REPORT.TXT", b"")
+    diff = [f"DOS  {a!r}\n     host {b!r}" for a, b in zip(lines_of(report), lines_of(host_report)) if a != b]
+    checks.check("the DOS report equals the host's, line for line", report == host_report,
+                 "\n     ".join(diff[:10]) or f"lengths {len(report)} / {len(host_report)}")
+    for name in sorted(set(dos_files) | set(host_files)):
+        if name == "REPORT.TXT":
+            continue
+        checks.check(f"{name}: the same bytes on DOS and on the host",
+                     dos_files.get(name) == host_files.get(name),
+                     f"DOS {dos_files.get(name)!r}\n     host {host_files.get(name)!r}")
 
     # The rules themselves, on the DOS side.
     lines = lines_of(report)

@@ -12,20 +12,16 @@ end, a 26 or a bell at the end of the first piece the listing reads.
 
 from __future__ import annotations
 
-import sys
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import parse_arguments, run_dos, short_string_record, skip_unless_dosbox  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness.arguments import parse_arguments
+from harness.dosbox import run_dos
+from harness.records import installation_files
+from harness.checks import Checks
+from harness.checks import require
 
 
 def installation(journal: bytes) -> dict[str, bytes]:
-    settings = (b"3", b"1", b"1", b"9", b"14", b"5")  # journalReview "1"
-    return {"Vestrik.001": short_string_record(b"", 255),
-            "Vestrik.002": b"".join(short_string_record(s, 2) for s in settings),
-            "Vestrik.003": b"\x02\x30\x35\x02\x30\x30",
-            "Vestrik.004": journal}
+    return installation_files(settings=("3", "1", "1", "9", "14", "5"), journal=journal)  # journalReview "1"
 
 
 def lines_of(text: bytes) -> list[bytes]:
@@ -70,8 +66,8 @@ def filled(size: int) -> bytes:
 
 def main() -> None:
     args = parse_arguments()
-    skip_unless_dosbox("journal review on DOS")
-    dos_dir = Path(args.dos_dir)
+    require("journal review on DOS", "dosbox")
+    dos_dir = args.dos_dir
     checks = Checks()
     tail = (b"lone LF\nlone CR\r\r\n\r\n" + b"L" * 100 + b"\r\n" + b"x" * 5000 + b"\r\n"
             + b"\n\rend without a line end")

@@ -29,17 +29,16 @@ box; DOSBox is ended after its first seconds).
 
 from __future__ import annotations
 
-import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import dosbox  # noqa: E402
-from harness import freedos  # noqa: E402
-from harness import screens  # noqa: E402
-from harness.dosbox import parse_arguments  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness import dosbox
+from harness import freedos
+from harness import screens
+from harness.arguments import parse_arguments
+from harness.checks import Checks
+from harness.checks import require
 
 CLOCK = "1996-06-05 08:05:00"
 JOURNAL = b" Dienstag der 4.6.1996 um 17:29 Uhr     \r\n"
@@ -185,9 +184,7 @@ FREEDOS_STARTS = [("80x50", "3 50", 3), ("graphics 12h", "12", 3), ("monochrome 
 
 
 def on_freedos(checks: Checks, dos_dir: Path, installation: dict[str, bytes], prompt: screens.Screen) -> None:
-    why = freedos.missing()
-    if why is not None:
-        print(f"skipped: video modes on FreeDOS: {why}")
+    if not checks.need("video modes on FreeDOS", "freedos"):
         return
     with tempfile.TemporaryDirectory(prefix="vestrik-video-") as scratch:
         for name, vidmode, mode in FREEDOS_STARTS:
@@ -200,9 +197,8 @@ def on_freedos(checks: Checks, dos_dir: Path, installation: dict[str, bytes], pr
                 last: list[screens.Screen] = []
 
                 def prompt_shown(screen) -> bool:
-                    shown = screens.Screen(screen.cells, (screen.column, screen.row))
-                    last[:] = [shown]
-                    return not cell_differences(prompt, shown, mode == 7)
+                    last[:] = [screen]
+                    return not cell_differences(prompt, screen, mode == 7)
                 try:
                     pc.wait_for(prompt_shown, timeout=30)
                 except TimeoutError:
@@ -217,11 +213,8 @@ def on_freedos(checks: Checks, dos_dir: Path, installation: dict[str, bytes], pr
 
 def main() -> None:
     args = parse_arguments()
-    dosbox.skip_unless_dosbox("video adapters and modes")
-    if not dosbox.faketime_available():
-        print("skipped: video adapters and modes: faketime is not installed")
-        sys.exit(0)
-    dos_dir, host_bin = Path(args.dos_dir).resolve(), Path(args.host_bin).resolve()
+    require("video adapters and modes", "dosbox", "faketime")
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     checks = Checks()
     settings = {"review": "always", "banner_color": 9, "prompt_color": 14}
     granted = dict(freedos.installation(host_bin, "geheim", lockout=1, **settings), **{"Vestrik.004": JOURNAL})

@@ -22,11 +22,10 @@ import tempfile
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import freedos  # noqa: E402
-from harness import pty_host  # noqa: E402
-from harness.dosbox import parse_arguments  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness import freedos
+from harness import pty_host
+from harness.arguments import parse_arguments
+from harness.checks import Checks
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 
@@ -124,15 +123,16 @@ def test_boot(c: Checks, scratch: Path, dos_dir: Path, host_bin: Path) -> None:
             all(line in config for line in freedos.guide_configuration("A:")), str(config))
     with freedos.PC(disk) as pc:
         try:
-            pc.wait_for_text("Paßwort:", timeout=60)
-            c.check("the floppy boots to the lock's prompt", True)
+            screen = pc.wait_for_text("Paßwort:", timeout=60)
+            c.check("the floppy boots to the lock's prompt", "Paßwort:" in screen.row_text(12), screen.text())
             pc.type("vestrik<Enter>")
             pc.wait_for_text("Keine Eintragungen im Logbuch.", timeout=60)
             pc.type("<Enter>")
-            pc.wait_for_text("Zugang gewährt", timeout=60)
-            c.check("the demo password lets the boot go on", True)
-            pc.wait_for_text("Das Paßwort der Demo ist vestrik", timeout=60)
-            c.check("the start-up file then names the demo password", True)
+            screen = pc.wait_for_text("Zugang gewährt", timeout=60)
+            c.check("the demo password lets the boot go on", freedos.shows(screen, "Zugang gewährt"), screen.text())
+            screen = pc.wait_for_text("Das Paßwort der Demo ist vestrik", timeout=60)
+            c.check("the start-up file then names the demo password",
+                    freedos.shows(screen, "Das Paßwort der Demo ist vestrik"), screen.text())
         except (TimeoutError, freedos.QmpError) as e:
             c.check("the floppy boots to the lock and the demo password lets the boot go on", False, str(e))
     log = disk.read("VESTRIK/LOGBUCH.LOG") or b""
@@ -191,18 +191,14 @@ def test_boot_in_terminal(c: Checks, scratch: Path) -> None:
 
 def main() -> None:
     args = parse_arguments()
-    dos_dir = Path(args.dos_dir).resolve()
-    host_bin = Path(args.host_bin).resolve()
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     c = Checks()
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-floppy-"))
     try:
         test_configuration_rewrite(c)
         test_refusals(c, scratch, dos_dir, host_bin)
         test_boot_in_terminal(c, scratch)
-        why = freedos.missing()
-        if why is not None:
-            print(f"skipped: booting the demo floppy: {why}")
-        else:
+        if c.need("booting the demo floppy", "freedos"):
             test_boot(c, scratch, dos_dir, host_bin)
             test_keep(c, scratch, dos_dir, host_bin)
     finally:

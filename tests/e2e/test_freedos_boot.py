@@ -2,53 +2,23 @@
 start-up file runs the lock from A:\\VESTRIK; after it comes a line that
 shows the boot went on ("Der Start geht weiter." on the screen and the
 file A:\\WEITER.TXT). Each test boots its own copy of the floppy; the tests
-run in parallel. Without the FreeDOS floppy the script prints one
-"skipped" line and passes.
+run in parallel. Without the FreeDOS floppy, QEMU or mtools the script
+fails with a line that says what is missing.
 
-    python3 tests/e2e/test_freedos_boot.py --dos-dir build/dos --host-bin build/host/bin [NAME ...]
+    PYTHONPATH=tests/e2e python3 tests/e2e/test_freedos_boot.py --dos-dir build/dos --host-bin build/host/bin [NAME ...]
 """
 
 from __future__ import annotations
 
-import re
 import sys
-import tempfile
-import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import freedos  # noqa: E402
-from harness.checks import Checks  # noqa: E402
-from harness.screens import DUMP_BYTES, screen_from_dump  # noqa: E402
-from harness.dosbox import short_string_record  # noqa: E402
-
-GOES_ON = "Der Start geht weiter."
-AFTER = ["ECHO weiter> A:\\WEITER.TXT", "ECHO " + GOES_ON]
-# After the installation message, which ends without a line end, it wraps
-# at column 80 (freedos.shows reads across the rows).
-STOPPED = "Vestrik konnte nicht laufen. Der Start wird angehalten."
-PROMPT = "Paßwort:"
-SETTINGS_SEVEN_RECORDS = b"".join(short_string_record(t, 2) for t in ("1", "2", "1", "14", "15", "0", "1"))
-
-
-class Context:
-    def __init__(self, dos_dir: Path, host_bin: Path):
-        self.dos_dir = dos_dir
-        self.host_bin = host_bin
-        self.scratch = Path(tempfile.mkdtemp(prefix="vestrik-fdboot-"))
-        self._n = 0
-        self._lock = threading.Lock()
-
-    def floppy(self, files: dict[str, bytes], after=AFTER, autoexec: bytes | None = None) -> freedos.Floppy:
-        with self._lock:
-            self._n += 1
-            path = self.scratch / f"disk{self._n}.img"
-        return freedos.lock_floppy(path, self.dos_dir, files, after=after, autoexec=autoexec)
-
-    def installation(self, **settings) -> dict[str, bytes]:
-        return freedos.installation(self.host_bin, "geheim", **settings)
+from harness import freedos
+from harness.checks import Checks
+from harness.freedos_boot import (CLEARED, CREATION_FAILED, CUT_MOMENTS, DENIED, GOES_ON, MARKED, NOTICE,
+                                  PROMPT, SETTINGS_SEVEN_RECORDS, STOPPED, SWITCHED_OFF, Context, box_time, cut_once,
+                                  log_text, next_start)
 
 
 def boot_stopped(t: Checks, pc: freedos.PC, disk: freedos.Floppy, what: str) -> "freedos.Screen | None":
@@ -64,9 +34,9 @@ def boot_stopped(t: Checks, pc: freedos.PC, disk: freedos.Floppy, what: str) -> 
         t.check(f"{what}: the start-up file stops the boot", False, str(e))
         return None
     pc.type("<Ctrl-C>")
-    time.sleep(0.5)
+    pc.let_run(0.5)
     pc.type("y<Enter>ECHO x> A:\\TYPED.TXT<Enter><Ctrl-C>a<Enter>ECHO x> A:\\TYPED.TXT<Enter>")
-    time.sleep(1.5)
+    pc.let_run(1.5)
     later = pc.screen()
     t.check(f"{what}: the report stays on the screen", freedos.shows(later, STOPPED), later.text())
     t.check(f"{what}: the boot does not go on", not freedos.shows(later, GOES_ON), later.text())
@@ -114,62 +84,6 @@ def test_missing_file_stops_the_boot(t: Checks, c: Context) -> None:
         t.check(f"without {name}: the lock logged nothing", disk.read("VESTRIK/LOGBUCH.LOG") is None)
 
 
-MARKED = bytes.fromhex("023031023031")   # one minute, pending
-CLEARED = bytes.fromhex("023031023030")  # one minute, nothing pending
-DENIED = "» ZUGRIFF VERWEIGERT «"
-SWITCHED_OFF = "Der Computer wurde ausgeschaltet bevor die angegebene Zeit abgelaufen war."
-NOTICE = "Sekunden neu gestartet."
-CREATION_FAILED = "Fehler beim Erzeugen der Datei."
-
-
-def box_time(screen) -> str | None:
-    """The time in the lockout box ("0:59"), or None when no box shows one
-    (a time half drawn counts as none)."""
-    found = re.search(r"Verbleibende Zeit (\d+:\d\d)\b", screen.row_text(11))
-    return found.group(1) if found else None
-
-
-def valid_pair(data: bytes | None) -> bool:
-    """Six bytes: one minute, pending or not; never torn or cut short."""
-    return data in (MARKED, CLEARED)
-
-
-def log_text(disk: freedos.Floppy) -> str:
-    return (disk.read("VESTRIK/LOGBUCH.LOG") or b"").decode("cp437")
-
-
-CHECK_END = "VESTRIK-PRUEFSTART-ENDE"
-
-
-def next_start(c: Context, disk: freedos.Floppy) -> tuple[list, str]:
-    """The next start of the lock on this floppy, recorded: SCREC.COM runs
-    the lock (no keys: a prompt ends the run at once), and its recordings
-    come back from the floppy, so the first second of a countdown is seen
-    however busy the machine is. The screens in order, and what they
-    show: "lockout 0:59" (the first time in the box, with the start's
-    message lines), or "prompt", or "nothing"."""
-    # The recordings go to the root folder: a folder the recorder made
-    # itself could still lie in the kernel's buffers when the power goes.
-    disk.put({"SCREC.COM": (c.dos_dir / "SCREC.COM").read_bytes(), "NOKEYS.TXT": b"",
-              "AUTOEXEC.BAT": ("@ECHO OFF\r\nA:\r\nCD \\VESTRIK\r\n"
-                               "A:\\SCREC.COM A: VESTRIK.COM < A:\\NOKEYS.TXT\r\n"
-                               f"ECHO {CHECK_END}\r\n").encode("ascii")})
-    for name in disk.files(""):
-        if re.fullmatch(r"S\d{4}\.BIN", name):
-            disk.remove(name)
-    with freedos.PC(disk) as pc:
-        # Two steps on, the recording of the first second is on the disk.
-        last = pc.wait_for(lambda s: (box_time(s) or "9") <= "0:57" or freedos.shows(s, CHECK_END), timeout=60)
-    dumps = sorted((screen_from_dump(d) for name, d in disk.files("").items()
-                    if re.fullmatch(r"S\d{4}\.BIN", name) and len(d) == DUMP_BYTES), key=lambda d: d[2])
-    screens = [freedos.Screen(d[0].cells, d[0].cursor[0], d[0].cursor[1]) for d in dumps]
-    for screen in screens:
-        if box_time(screen) is not None:
-            shown = "lockout " + box_time(screen)
-            return screens, shown if freedos.shows(screen, SWITCHED_OFF) else shown + " without the start's lines"
-        if PROMPT in screen.row_text(12):
-            return screens, "prompt"
-    return [last], f"nothing recorded ({len(screens)} recordings); at the end the screen showed"
 
 
 def full_interrupted_lockout(t: Checks, c: Context, disk: freedos.Floppy, what: str) -> bool:
@@ -195,8 +109,9 @@ def test_denial_restart_cycle(t: Checks, c: Context) -> None:
         pc.wait_for_resets(1, timeout=30)
         post = pc.wait_for_text("SeaBIOS", timeout=30)
         t.check("the restart runs the BIOS's POST", freedos.shows(post, "SeaBIOS"), post.text())
-        pc.wait_for(lambda s: PROMPT in s.row_text(12) and "*" not in s.row_text(12), timeout=30)
-        t.check("AUTOEXEC.BAT runs the lock again: its prompt, the first attempt", True)
+        again = pc.wait_for(lambda s: PROMPT in s.row_text(12) and "*" not in s.row_text(12), timeout=30)
+        t.check("AUTOEXEC.BAT runs the lock again: its prompt, the first attempt",
+                PROMPT in again.row_text(12) and "*" not in again.row_text(12), again.text())
         pc.type("geheim<Enter>")
         review = pc.wait_for_text("Logbuch", row=1, timeout=30)
         listed = [r for r in range(2, 26) if "Mittwoch der 5.6.1996 um  8:0" in review.row_text(r)]
@@ -271,53 +186,6 @@ def test_reset_button_during_countdown(t: Checks, c: Context) -> None:
     _cut_during_countdown(t, c, "the reset button")
 
 
-# Where a cut comes: (the screen it waits for, the longest delay after it
-# in seconds). The marking right after the message, the clearing after
-# 0:00, the restart notice, and anywhere.
-CUT_MOMENTS = (("denied", 4.0), ("box", 1.0), ("0:01", 2.5), ("notice", 10.0), ("denied", 80.0))
-
-
-def cut_once(c: Context, n: int, rng, moment: tuple[str, float]) -> tuple[bool, str]:
-    """One power cut at a random instant of a denial, then the next start.
-    (ok, what happened)."""
-    disk = c.floppy(c.installation(attempts=1, lockout=1))
-    try:
-        return _cut(c, disk, n, rng, moment)
-    finally:
-        disk.path.unlink(missing_ok=True)
-
-
-def _cut(c: Context, disk: freedos.Floppy, n: int, rng, moment: tuple[str, float]) -> tuple[bool, str]:
-    wait_for, longest = moment
-    conditions = {"denied": lambda s: freedos.shows(s, DENIED), "box": lambda s: box_time(s) is not None,
-                  "0:01": lambda s: box_time(s) in ("0:01", "0:00") or freedos.shows(s, NOTICE),
-                  "notice": lambda s: freedos.shows(s, NOTICE)}
-    delay = rng.uniform(0, longest)
-    with freedos.PC(disk) as pc:
-        pc.wait_for_text(PROMPT, row=12)
-        pc.type("falsch<Enter>")
-        pc.wait_for(conditions[wait_for], timeout=120)
-        time.sleep(delay)
-        # The guest stopped first: the screen read is the one at the cut,
-        # however long the harness takes to read it.
-        pc.pause()
-        last = pc.screen()
-        pc.power_off()
-    data = disk.read("VESTRIK/VESTRIK.003")
-    shown = box_time(last)
-    what = f"cut {n} at {delay:.2f} s after '{wait_for}' (box {shown}, notice {freedos.shows(last, NOTICE)}): {data!r}"
-    if not valid_pair(data):
-        return False, what + ": torn or short"
-    if shown is not None and shown not in ("0:00", "0:01") and data != MARKED:
-        return False, what + ": the countdown ran, but no mark"
-    if freedos.shows(last, NOTICE) and data != CLEARED:
-        return False, what + ": the restart notice showed, but the mark stayed"
-    screens, shown = next_start(c, disk)
-    if data == MARKED and shown != "lockout 0:59":
-        return False, what + f": marked, but the next start shows {shown}"
-    if data == CLEARED and shown != "prompt":
-        return False, what + f": nothing pending, but the next start shows {shown}"
-    return True, what
 
 
 def test_power_cuts(t: Checks, c: Context) -> None:
@@ -400,13 +268,13 @@ def test_write_protected_during_countdown(t: Checks, c: Context) -> None:
         if not t.check("the end of the countdown shows the creation message", freedos.shows(screen, CREATION_FAILED),
                        screen.text()):
             return
-        time.sleep(3)
+        pc.let_run(3)
         later = pc.screen()
         t.check("the lock waits for Enter", freedos.shows(later, CREATION_FAILED) and not freedos.shows(later, NOTICE)
                 and pc.resets == 0, later.text())
         pc.type("<Enter>")
-        pc.wait_for_text(NOTICE, timeout=30)
-        t.check("after Enter the restart notice", True)
+        screen = pc.wait_for_text(NOTICE, timeout=30)
+        t.check("after Enter the restart notice", freedos.shows(screen, NOTICE), screen.text())
         boot_stopped(t, pc, disk, "the restart entry refused")
     t.check("the mark stays", disk.read("VESTRIK/VESTRIK.003") == MARKED, repr(disk.read("VESTRIK/VESTRIK.003")))
     full_interrupted_lockout(t, c, disk, "write-protected during the countdown, then the tab off")

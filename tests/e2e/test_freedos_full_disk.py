@@ -4,24 +4,24 @@ finds room only in the slack of the file's last cluster. The entry that
 does not fit ends the run with error 101 and is taken back whole: the file
 is as it was before it, with no torn line for a later entry to be glued to.
 The report of that stop is readable also where it comes after a wipe of
-the denial (black on black). Without the FreeDOS floppy the script prints
-one "skipped" line and passes.
+the denial (black on black). Without the FreeDOS floppy, QEMU or mtools
+the script fails with a line that says what is missing.
 
-    python3 tests/e2e/test_freedos_full_disk.py --dos-dir build/dos --host-bin build/host/bin
+    PYTHONPATH=tests/e2e python3 tests/e2e/test_freedos_full_disk.py --dos-dir build/dos --host-bin build/host/bin
 """
 
 from __future__ import annotations
 
 import struct
-import sys
 import tempfile
 import traceback
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import freedos  # noqa: E402
-from harness import cp437  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness import freedos
+from harness import cp437
+from harness.checks import Checks
+from harness.arguments import parse_arguments
+from harness.checks import require
 
 PROMPT = "Paßwort:"
 STOPPED = "Vestrik konnte nicht laufen. Der Start wird angehalten."
@@ -108,23 +108,18 @@ def no_room_for_the_restart_entry(c: Checks, scratch: Path, dos_dir: Path, host_
     c.check(f"{what}: the journal holds the failure", after == journal + JOURNAL_ENTRY, repr(after[-60:]))
 
 
-def main() -> int:
-    import argparse
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin", default=str(freedos.REPO / "build" / "host" / "bin"))
-    parser.add_argument("--dos-dir", default=str(freedos.REPO / "build" / "dos"))
-    args = parser.parse_args()
-    freedos.skip_unless_freedos("FreeDOS full-disk tests")
+def main() -> None:
+    args = parse_arguments()
+    require("FreeDOS full-disk tests", "freedos")
     c = Checks()
     with tempfile.TemporaryDirectory(prefix="vestrik-fdfull-") as scratch:
         for test in (no_room_for_the_journal_entry, no_room_for_the_restart_entry):
             try:
-                test(c, Path(scratch), Path(args.dos_dir).resolve(), Path(args.host_bin).resolve())
+                test(c, Path(scratch), args.dos_dir, args.host_bin)
             except Exception:  # noqa: BLE001 - a harness failure fails the test
                 c.check(f"{test.__name__} runs to its end", False, traceback.format_exc())
-    print(f"{c.passed} passed, {c.failed} failed")
-    return 1 if c.failed else 0
+    c.finish()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

@@ -18,9 +18,9 @@ password:
   with the installation on a FAT16 hard disk C: (booted from the floppy).
 
 Each case boots its own floppy; the cases run side by side. Without the
-FreeDOS floppy the script prints one "skipped" line and passes.
+FreeDOS floppy, QEMU or mtools the script fails with a line that says what is missing.
 
-    python3 tests/e2e/test_freedos_start.py --dos-dir build/dos --host-bin build/host/bin [NAME ...]
+    PYTHONPATH=tests/e2e python3 tests/e2e/test_freedos_start.py --dos-dir build/dos --host-bin build/host/bin [NAME ...]
 """
 
 from __future__ import annotations
@@ -29,14 +29,11 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import freedos  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness import freedos
+from harness.checks import Checks
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 PROMPT = "Paßwort:"
@@ -68,21 +65,12 @@ FREEDOS_13_CONFIG = "\r\n".join([
 FREEDOS_13_AUTO = b"@ECHO OFF\r\nSET DOSDIR=A:\\\r\nECHO FDAUTO.BAT\r\n"
 
 
-class Context:
+class Context(freedos.Cases):
     def __init__(self, dos_dir: Path, host_bin: Path):
-        self.dos_dir = dos_dir
-        self.host_bin = host_bin
-        self.scratch = Path(tempfile.mkdtemp(prefix="vestrik-fdstart-"))
-        self._n = 0
-        self._lock = threading.Lock()
+        super().__init__(dos_dir, host_bin, "vestrik-fdstart-")
         self.dist = self.scratch / "dist"
         subprocess.run([sys.executable, str(ROOT / "tools/dist.py"), "--dos-dir", str(dos_dir),
                         "--out", str(self.dist)], check=True, capture_output=True, timeout=120)
-
-    def path(self, stem: str) -> Path:
-        with self._lock:
-            self._n += 1
-            return self.scratch / f"{stem}{self._n}.img"
 
     def layout(self, name: str) -> Path:
         """A FreeDOS boot floppy to make a demo from: "demo" (the FreeDOS
@@ -127,10 +115,12 @@ def shell_rows(screen: freedos.Screen) -> list[str]:
     return [screen.row_text(r) for r in range(1, 26) if SHELL.search(screen.row_text(r))]
 
 
-def press_until(t: Checks, pc: freedos.PC, keys: list[str], every: float, done, limit: float, what: str) -> bool:
+def press_until(t: Checks, pc: freedos.PC, keys: list[str], every: float, done, limit: float,
+                what: str) -> "freedos.Screen | None":
     """Presses `keys` every `every` seconds from now on, reading the screen
-    after each press, until done(screen) holds (True) or `limit` seconds
-    passed (False); a screen with a shell prompt fails the check at once."""
+    after each press, until done(screen) holds (that screen) or `limit`
+    seconds passed (None); a screen with a shell prompt fails the check at
+    once."""
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
         pc.press(*keys)
@@ -139,10 +129,10 @@ def press_until(t: Checks, pc: freedos.PC, keys: list[str], every: float, done, 
             t.check(f"{what}: no shell", False, screen.text())
             return False
         if done(screen):
-            return True
-        time.sleep(every)
+            return screen
+        freedos.key_pause(every)
     t.check(f"{what}: the expected screen within {limit:.0f} s", False, pc.screen().text())
-    return False
+    return None
 
 
 # --- break keys from power-on -----------------------------------------------------------
@@ -164,9 +154,10 @@ def break_flood(t: Checks, c: Context, layout: str, key: str, every: float, case
     with freedos.PC(disk, write_protected=case == "write-protected") as pc:
         if not press_until(t, pc, KEYS[key], every, goal, 120, what):
             return
-        for _ in range(30):
-            pc.press(*KEYS[key])
-            time.sleep(every)
+        pc.press_repeatedly(KEYS[key], every, 30)
+        # The last keys reached the guest: what it made of them is on the
+        # screen once it has run a second more of its own time.
+        pc.let_run(1)
         screen = pc.screen()
         if case:
             t.check(f"{what}: still held with the message, no shell", goal(screen) and not shell_rows(screen),
@@ -213,8 +204,10 @@ def start_keys(t: Checks, c: Context, layout: str) -> None:
         disk = c.demo(layout)
         what = f"{key.upper()} from power-on, demo made from {layout}"
         with freedos.PC(disk) as pc:
-            if press_until(t, pc, [key], 0.1, lambda s: PROMPT in s.text(), 60, what):
-                t.check(f"{what}: the lock's prompt, no shell", True)
+            screen = press_until(t, pc, [key], 0.1, lambda s: PROMPT in s.text(), 60, what)
+            if screen is not None:
+                t.check(f"{what}: the lock's prompt, no shell", PROMPT in screen.text() and not shell_rows(screen),
+                        screen.text())
 
 
 def start_keys_and_lines(t: Checks, c: Context, layout: str, read: str, what: str) -> None:
@@ -295,9 +288,11 @@ def test_hard_disk(t: Checks, c: Context) -> None:
             if case == "granted":
                 granted(t, pc, "hard disk C:", "geheim")
             else:
-                if press_until(t, pc, ["ctrl", "c"], 0.1, lambda s: freedos.shows(s, HELD), 60,
-                               "hard disk C:, VESTRIK.003 missing, Ctrl-C"):
-                    t.check("hard disk C:, VESTRIK.003 missing: held with the message", True)
+                screen = press_until(t, pc, ["ctrl", "c"], 0.1, lambda s: freedos.shows(s, HELD), 60,
+                                     "hard disk C:, VESTRIK.003 missing, Ctrl-C")
+                if screen is not None:
+                    t.check("hard disk C:, VESTRIK.003 missing: held with the message", freedos.shows(screen, HELD),
+                            screen.text())
             pc.power_off()
         log = freedos.hard_disk_read(drive, "LOGBUCH.LOG") or b""
         if case == "granted":
@@ -332,8 +327,8 @@ def test_denial_cycle(t: Checks, c: Context) -> None:
             try:
                 pc.wait_for_text(PROMPT, timeout=60)
                 pc.type("falsch<Enter>")
-                pc.wait_for_resets(1, timeout=120)
-                t.check(f"{where}: the denial restarts the PC", True)
+                resets = pc.wait_for_resets(1, timeout=120)
+                t.check(f"{where}: the denial restarts the PC", resets >= 1 and pc.resets >= 1, f"{resets} resets")
                 pc.wait_for(lambda s: PROMPT in s.text() and "falsch" not in s.text(), timeout=60)
                 granted(t, pc, f"{where}, after the restart")
             except (TimeoutError, freedos.QmpError) as e:
@@ -388,8 +383,9 @@ def test_break_key_at_the_prompt(t: Checks, c: Context) -> None:
             pc.type("<Enter>")
             pc.wait_for_text("Keine Eintragungen im Logbuch.", timeout=60)
             pc.type("<Enter>")
-            pc.wait_for_text(GOES_ON, timeout=60)
-            t.check("Ctrl-Break enters the character 3: the password of that one character lets in", True)
+            screen = pc.wait_for_text(GOES_ON, timeout=60)
+            t.check("Ctrl-Break enters the character 3: the password of that one character lets in",
+                    freedos.shows(screen, GOES_ON), screen.text())
         except (TimeoutError, freedos.QmpError) as e:
             t.check("Ctrl-Break enters the character 3", False, str(e))
 

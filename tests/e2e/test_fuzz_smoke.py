@@ -6,18 +6,18 @@ tests/fuzz/corpus and every reproducer kept in tests/fuzz/crashes against
 its target, then fuzzes each target for a few seconds, all at once. Any
 input that breaks a reader's rules, crashes, hangs or touches memory out of
 bounds fails the test. Without a clang++ that links -fsanitize=fuzzer the
-test is skipped.
+test fails with a line that says what to install.
 """
 
 from __future__ import annotations
 
-import argparse
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 from pathlib import Path
+from harness.arguments import parse_arguments
+from harness.checks import INSTALL_HINT, Checks
 
 REPO = Path(__file__).resolve().parents[2]
 FUZZ = REPO / "tests" / "fuzz"
@@ -44,25 +44,18 @@ def tail(path: Path, lines: int = 40) -> str:
         return "(no log)"
 
 
-def main() -> int:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin")
-    parser.add_argument("--dos-dir")
-    parser.parse_args()
-
-    if not libfuzzer_available():
-        print("skipped: no clang++ with libFuzzer (Debian package clang)")
-        print("0 passed, 0 failed")
-        return 0
+def main() -> None:
+    parse_arguments()
+    c = Checks()
+    if not c.check("clang++ links libFuzzer", libfuzzer_available(),
+                   f"no clang++ with libFuzzer (Debian packages clang and libclang-rt-14-dev); {INSTALL_HINT}"):
+        c.finish()
 
     out = REPO / "build" / "fuzz-smoke"
     build = subprocess.run(["sh", str(FUZZ / "build.sh"), str(out)], capture_output=True, text=True, timeout=600)
-    if build.returncode != 0:
-        print("FAIL build of the fuzz targets\n" + build.stdout + build.stderr)
-        print("0 passed, 1 failed")
-        return 1
+    if not c.check("the fuzz targets build", build.returncode == 0, build.stdout + build.stderr):
+        c.finish()
 
-    passed = failed = 0
     logs = out / "logs"
     logs.mkdir(parents=True, exist_ok=True)
 
@@ -75,12 +68,8 @@ def main() -> int:
             replay = subprocess.run([str(out / "bin" / f"fuzz_{target}"), "-runs=1", "-timeout=60",
                                      *[str(p) for p in inputs]], stdout=f, stderr=subprocess.STDOUT,
                                     cwd=out, timeout=300)
-        if replay.returncode == 0:
-            passed += 1
-            print(f"ok   {target}: {len(inputs)} stored inputs replayed")
-        else:
-            failed += 1
-            print(f"FAIL {target}: a stored input breaks a rule\n{tail(log)}")
+        c.check(f"{target}: {len(inputs)} stored inputs replayed, none breaks a rule", replay.returncode == 0,
+                lambda: tail(log))
 
     # A few seconds of fuzzing per target, all targets at once.
     env = dict(os.environ)
@@ -89,16 +78,9 @@ def main() -> int:
             for t in TARGETS}
     for target, proc in runs.items():
         summary, _ = proc.communicate(timeout=FUZZ_SECONDS + 120)
-        if proc.returncode == 0:
-            passed += 1
-            print("ok   " + summary.strip())
-        else:
-            failed += 1
-            print(f"FAIL {summary.strip()}\n{tail(logs / (target + '.log'))}")
-
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
+        c.check(summary.strip(), proc.returncode == 0, lambda: tail(logs / (target + ".log")))
+    c.finish()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

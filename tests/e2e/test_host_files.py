@@ -2,18 +2,18 @@
 and a full disk (the file-size limit of `ulimit -f`) ends the run with
 error 101 and leaves the file that had no room as it was before the entry.
 
-    python3 tests/e2e/test_host_files.py --host-bin build/host/bin
+    PYTHONPATH=tests/e2e python3 tests/e2e/test_host_files.py --host-bin build/host/bin
 """
 
 import os
 import signal
 import sys
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import pty_host  # noqa: E402
+from harness import pty_host
+from harness.arguments import parse_arguments
+from harness.checks import run_tests
 
-BIN = pty_host.host_bin_from_arguments(sys.argv)
+BIN = parse_arguments().host_bin
 VESTRIK = BIN / "vestrik"
 
 REVIEW_ALWAYS = ("3", "1", "3", "3", "3", "3")  # 3 attempts, the journal shown always
@@ -22,20 +22,22 @@ CLOCK = "@1996-06-05 08:05:00"
 START_ENTRY_LENGTH = 2 + 77 + 59  # the program-start entry at 8:05 on 5.6.1996
 
 
-def expect_stop(result, code, what):
+def expect_stop(c, result, code, what):
     killed = isinstance(result.status, int) and result.status < 0
-    assert result.status == code, "%s: expected the run-time error stop %d, got status %r (%s)" % (
-        what, code, result.status, "killed by signal %d" % -result.status if killed else result.stderr.strip())
-    assert result.stderr.startswith("Laufzeitfehler %d" % code), (what, result.stderr)
+    c.check(f"{what}: the run-time error stop {code}",
+            result.status == code, "%s: expected the run-time error stop %d, got status %r (%s)" % (
+        what, code, result.status, "killed by signal %d" % -result.status if killed else result.stderr.strip()))
+    c.check(f"{what}: the run-time error's message on standard error",
+            result.stderr.startswith("Laufzeitfehler %d" % code), (what, result.stderr))
 
 
-def test_a_device_is_no_data_file():
+def test_a_device_is_no_data_file(c):
     # A log that would swallow every entry: the run stops at the first one.
     d = pty_host.scratch_directory()
     pty_host.write_installation(d)
     os.symlink("/dev/null", d / "Logbuch.log")
-    expect_stop(pty_host.HostRun(VESTRIK, d).finish(), 5, "Logbuch.log linked to /dev/null")
-    assert os.readlink(d / "Logbuch.log") == "/dev/null"
+    expect_stop(c, pty_host.HostRun(VESTRIK, d).finish(), 5, "Logbuch.log linked to /dev/null")
+    c.check("the log stays the link to /dev/null", os.readlink(d / "Logbuch.log") == "/dev/null")
 
     # A password file that never ends is no installed file.
     d = pty_host.scratch_directory()
@@ -43,8 +45,8 @@ def test_a_device_is_no_data_file():
     (d / "Vestrik.001").unlink()
     os.symlink("/dev/zero", d / "Vestrik.001")
     result = pty_host.HostRun(VESTRIK, d).finish()
-    assert result.status == 2 and result.normal_lines == [
-        "Datei VESTRIK.001 nicht gefunden ! Installieren Sie Vestrik erneut."], (result.status, result.normal_lines)
+    c.check("a password file that never ends: the installation message", result.status == 2 and result.normal_lines == [
+        "Datei VESTRIK.001 nicht gefunden ! Installieren Sie Vestrik erneut."], (result.status, result.normal_lines))
     # Nor is a lockout file that swallows what is written: the installation
     # check found the file, the first open refuses it.
     d = pty_host.scratch_directory()
@@ -54,7 +56,7 @@ def test_a_device_is_no_data_file():
     (d / "sub").mkdir()
     (d / "sub" / "Vestrik.003").write_bytes(b"\x02\x30\x35\x02\x30\x30")
     result = pty_host.HostRun(VESTRIK, d, path="/usr/bin:/bin:%s" % (d / "sub")).finish()
-    expect_stop(result, 5, "Vestrik.003 linked to /dev/null")
+    expect_stop(c, result, 5, "Vestrik.003 linked to /dev/null")
 
     # A journal that never ends: the review does not read forever; it counts
     # as no journal, and emptying it after Enter is the stop.
@@ -66,7 +68,7 @@ def test_a_device_is_no_data_file():
     run.type("\r")
     run.wait_for_text("Keine Eintragungen im Logbuch.", 12)
     run.type("\r")
-    expect_stop(run.finish(), 5, "Vestrik.004 linked to /dev/zero")
+    expect_stop(c, run.finish(), 5, "Vestrik.004 linked to /dev/zero")
 
 
 def failed_attempt_under_limit(d, limit):
@@ -77,16 +79,18 @@ def failed_attempt_under_limit(d, limit):
     return run.finish()
 
 
-def test_a_full_disk_takes_the_entry_back():
+def test_a_full_disk_takes_the_entry_back(c):
     # The journal has room for 16 bytes more: its entry does not fit.
     d = pty_host.scratch_directory()
     pty_host.write_installation(d, password=b"12345")
     journal = ENTRY * 24
     (d / "Vestrik.004").write_bytes(journal)
-    expect_stop(failed_attempt_under_limit(d, len(journal) + 16), 101, "no room for the journal entry")
-    assert (d / "Vestrik.004").read_bytes() == journal, (d / "Vestrik.004").read_bytes()[-80:]
+    expect_stop(c, failed_attempt_under_limit(d, len(journal) + 16), 101, "no room for the journal entry")
+    c.check("no room for the journal entry: the journal as it was",
+            (d / "Vestrik.004").read_bytes() == journal, (d / "Vestrik.004").read_bytes()[-80:])
     log = (d / "Logbuch.log").read_bytes()
-    assert len(log) == START_ENTRY_LENGTH and b"Falsches" not in log, log  # the start, nothing more
+    c.check("no room for the journal entry: the log holds the start alone",
+            len(log) == START_ENTRY_LENGTH and b"Falsches" not in log, log)
 
     # The log has room for the program start but not for the failed attempt,
     # which is written in two pieces.
@@ -94,15 +98,17 @@ def test_a_full_disk_takes_the_entry_back():
     pty_host.write_installation(d, password=b"12345")
     before = b"x" * 1000 + b"\r\n"
     (d / "Logbuch.log").write_bytes(before)
-    expect_stop(failed_attempt_under_limit(d, len(before) + START_ENTRY_LENGTH + 40), 101,
+    expect_stop(c, failed_attempt_under_limit(d, len(before) + START_ENTRY_LENGTH + 40), 101,
                 "no room for the failed attempt's entry")
     log = (d / "Logbuch.log").read_bytes()
-    assert len(log) == len(before) + START_ENTRY_LENGTH and log.startswith(before), log[-120:]
-    assert (d / "Vestrik.004").read_bytes() == ENTRY.replace(b"Montag der 4.3", b"Mittwoch der 5.6")
+    c.check("no room for the failed attempt's entry: the log holds what was there and the start alone",
+            len(log) == len(before) + START_ENTRY_LENGTH and log.startswith(before), log[-120:])
+    c.check("no room for the failed attempt's entry: the journal holds the entry",
+            (d / "Vestrik.004").read_bytes() == ENTRY.replace(b"Montag der 4.3", b"Mittwoch der 5.6"))
 
 
 if __name__ == "__main__":
-    sys.exit(pty_host.run_tests([
+    sys.exit(run_tests([
         test_a_device_is_no_data_file,
         test_a_full_disk_takes_the_entry_back,
     ]))

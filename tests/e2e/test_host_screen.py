@@ -6,14 +6,14 @@ too small."""
 import random
 import subprocess
 import sys
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import pty_host  # noqa: E402
-from harness import terminal  # noqa: E402
-from harness.cp437 import glyph  # noqa: E402
+from harness import pty_host
+from harness.arguments import parse_arguments
+from harness.checks import run_tests
+from harness import terminal
+from harness.cp437 import glyph
 
-BIN = pty_host.host_bin_from_arguments(sys.argv)
+BIN = parse_arguments().host_bin
 VESTRIK = BIN / "vestrik"
 
 SHADE, TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT, HORIZONTAL, VERTICAL = "▒╔╗╚╝═║"
@@ -43,12 +43,12 @@ def prompt_picture(banner, prompt):
     return p
 
 
-def expect_picture(picture, terminal, what):
+def expect_picture(c, picture, terminal, what):
     diff = picture.diff(terminal)
-    assert diff == "", "%s differs:\n%s" % (what, diff)
+    c.check(f"{what}: the picture as expected", diff == "", "%s differs:\n%s" % (what, diff))
 
 
-def test_the_prompt_screen_in_every_colour():
+def test_the_prompt_screen_in_every_colour(c):
     # Between them the pairs use all 16 foregrounds and all 8 backgrounds.
     for banner, prompt in [(8, 0), (1, 9), (2, 10), (3, 11), (4, 12), (5, 13), (6, 14), (15, 7)]:
         d = scratch()
@@ -56,12 +56,12 @@ def test_the_prompt_screen_in_every_colour():
         run = pty_host.HostRun(VESTRIK, d)
         run.wait_for_text("Paßwort:", 12)
         run.wait_until_reading()
-        expect_picture(prompt_picture(banner, prompt), run.terminal, "banner %d, prompt %d" % (banner, prompt))
-        assert run.terminal.cursor() == (34, 12), run.terminal.cursor()
-        assert run.terminal.unknown == [], run.terminal.unknown
+        expect_picture(c, prompt_picture(banner, prompt), run.terminal, "banner %d, prompt %d" % (banner, prompt))
+        c.check("the cursor after the prompt", run.terminal.cursor() == (34, 12), run.terminal.cursor())
+        c.check("no sequence the terminal does not know", run.terminal.unknown == [], run.terminal.unknown)
         run.type("\r")
         result = run.finish()
-        assert result.status == 0, result.status
+        c.check("granted: exit status 0", result.status == 0, result.status)
 
 
 
@@ -78,7 +78,7 @@ class CountingTerminal(terminal.Terminal):
         self.drawn[where] = self.drawn.get(where, 0) + 1
 
 
-def test_the_first_frame_is_the_prompt_screen_with_no_blank_frame_before_it():
+def test_the_first_frame_is_the_prompt_screen_with_no_blank_frame_before_it(c):
     d = scratch()
     pty_host.write_installation(d, settings=settings(9, 14))
     run = pty_host.HostRun(VESTRIK, d)
@@ -86,13 +86,14 @@ def test_the_first_frame_is_the_prompt_screen_with_no_blank_frame_before_it():
     run.wait_until_reading()
     replay = CountingTerminal()
     replay.feed(bytes(run.output))  # all the program wrote before its first key read
-    expect_picture(prompt_picture(9, 14), replay, "the first screen")
-    assert len(replay.drawn) == 80 * 25, len(replay.drawn)
+    expect_picture(c, prompt_picture(9, 14), replay, "the first screen")
+    c.check("the first frame draws every cell", len(replay.drawn) == 80 * 25, len(replay.drawn))
     twice = sorted(where for where, n in replay.drawn.items() if n > 1)
-    assert twice == [], "%d cells drawn more than once, the first at row %d, column %d" % (
-        len(twice), twice[0][0] + 1, twice[0][1] + 1)
+    c.check("the first frame draws no cell twice",
+            twice == [], lambda: "%d cells drawn more than once, the first at row %d, column %d" % (
+        len(twice), twice[0][0] + 1, twice[0][1] + 1))
     run.type("\r")
-    assert run.finish().status == 0
+    c.check("granted after the first frame: exit status 0", run.finish().status == 0)
 
 def shown_time(screen):
     """The time left the screen shows and where: ("box", text) or
@@ -108,7 +109,7 @@ def shown_time(screen):
     return None
 
 
-def countdown_steps(rate):
+def countdown_steps(c, rate):
     """The times a pending two-minute lockout showed at start, the clock
     `rate` times as fast, each step checked as it was drawn; the steps are
     told apart as the pieces of output that came apart in time (a step
@@ -126,23 +127,26 @@ def countdown_steps(rate):
         if shown[0] == "box":
             # Only the time changes: the rest stays as the first step drew it.
             cells = [[list(c) for c in row] for row in replay.grid]
-            for c in range(46, 51):
-                cells[10][c] = None
+            for column in range(46, 51):
+                cells[10][column] = None
             if box_screen is None:
                 box_screen = cells
-            assert cells == box_screen, "the box at %s:\n%s" % (shown[1], replay.text())
+            c.check("the box step draws the box screen",
+                    cells == box_screen, "the box at %s:\n%s" % (shown[1], replay.text()))
         else:
             _, text, column, row = shown
             # Every cell white on black, the blanks of the old place included,
             # and the cursor after the time.
             other = [(r + 1, c + 1) for r in range(25) for c in range(80) if replay.grid[r][c][1] != 0x0F]
-            assert other == [], "at %s, cells not white on black: %s" % (text, other[:8])
-            assert replay.cursor() == (column + len(text), row), (text, column, row, replay.cursor())
-    assert replay.unknown == [], replay.unknown
+            c.check("the random place: the rest white on black",
+                    other == [], "at %s, cells not white on black: %s" % (text, other[:8]))
+            c.check("the random place: the cursor after the time",
+                    replay.cursor() == (column + len(text), row), (text, column, row, replay.cursor()))
+    c.check("no sequence the terminal does not know", replay.unknown == [], replay.unknown)
     return seen
 
 
-def test_every_step_of_a_countdown_shows_the_time_left_and_nothing_else():
+def test_every_step_of_a_countdown_shows_the_time_left_and_nothing_else(c):
     # A two-minute lockout left pending runs at start: its first minute in
     # the box, the second at a new place each second, each step drawn over
     # the one before with the fewest bytes (short moves of every kind). A
@@ -150,12 +154,13 @@ def test_every_step_of_a_countdown_shows_the_time_left_and_nothing_else():
     # run again at a slower one.
     expected = ["%d:%02d" % divmod(s, 60) for s in range(119, -1, -1)]
     for rate in (10, 4, 2):
-        seen = countdown_steps(rate)
-        assert seen == [t for t in expected if t in seen], (rate, seen)  # in order, each once
+        seen = countdown_steps(c, rate)
+        c.check("every step in order, each once", seen == [t for t in expected if t in seen], (rate, seen))
         if seen and seen[-1] == "0:00" and len(seen) >= 100 and sum(1 for t in seen if t < "1:00") >= 50:
             break
     else:
-        raise AssertionError("only %d of the 120 steps were seen apart, %d of the last 60, the last %s" %
+        c.check("enough steps seen apart",
+                False, "only %d of the 120 steps were seen apart, %d of the last 60, the last %s" %
                              (len(seen), sum(1 for t in seen if t < "1:00"), seen[-1] if seen else None))
 
 
@@ -196,7 +201,7 @@ def random_screens(rng, count):
     return screens
 
 
-def test_the_renderer_draws_every_screen_of_a_random_sequence_exactly():
+def test_the_renderer_draws_every_screen_of_a_random_sequence_exactly(c):
     # Each screen written over the one before with the fewest bytes the
     # renderer finds (moves of every kind, colours changed only where they
     # differ) must show exactly that screen, every cell and the cursor.
@@ -210,19 +215,22 @@ def test_the_renderer_draws_every_screen_of_a_random_sequence_exactly():
     out = subprocess.run([str(BIN / "terminal-replay")], input=bytes(data), capture_output=True,
                          timeout=60, check=True).stdout
     drawn = out.split(b"\0")
-    assert len(drawn) == len(screens) + 1, (len(drawn), len(screens))
+    c.check("a frame for each screen", len(drawn) == len(screens) + 1, (len(drawn), len(screens)))
     replay = terminal.Terminal()
     for n, ((cells, (column, row)), frame) in enumerate(zip(screens, drawn)):
         replay.feed(frame)
         wrong = [(c + 1, r + 1) for r in range(25) for c in range(80)
                  if replay.grid[r][c] != [glyph(cells[r * 80 + c] & 0xFF), cells[r * 80 + c] >> 8]]
-        assert wrong == [], "screen %d: cells (column, row) drawn wrong: %s; it wrote %r" % (n, wrong[:8], frame[:200])
-        assert replay.cursor() == (column + 1, row + 1), "screen %d: cursor %s, not %s; it wrote %r" % (
-            n, replay.cursor(), (column + 1, row + 1), frame[:200])
-    assert replay.unknown == [], replay.unknown
+        c.check("every cell drawn right",
+                wrong == [],
+                "screen %d: cells (column, row) drawn wrong: %s; it wrote %r" % (n, wrong[:8], frame[:200]))
+        c.check("the cursor where the screen has it",
+                replay.cursor() == (column + 1, row + 1), "screen %d: cursor %s, not %s; it wrote %r" % (
+            n, replay.cursor(), (column + 1, row + 1), frame[:200]))
+    c.check("no sequence the terminal does not know", replay.unknown == [], replay.unknown)
 
 
-def test_a_small_terminal_shows_a_message_until_it_is_large_enough():
+def test_a_small_terminal_shows_a_message_until_it_is_large_enough(c):
     d = scratch()
     pty_host.write_installation(d, settings=settings(9, 14))
     run = pty_host.HostRun(VESTRIK, d, columns=60, rows=20)
@@ -233,10 +241,10 @@ def test_a_small_terminal_shows_a_message_until_it_is_large_enough():
     run.resize(100, 30)  # large enough: the whole screen, drawn anew
     run.wait_for_text("Paßwort:", 12)
     run.wait_until_reading()
-    expect_picture(prompt_picture(9, 14), run.terminal, "after growing")
+    expect_picture(c, prompt_picture(9, 14), run.terminal, "after growing")
     outside = {tuple(run.terminal.grid[r][c]) for r in range(30) for c in range(100) if r >= 25 or c >= 80}
-    assert outside == {(" ", 0x07)}, outside
-    assert run.terminal.cursor() == (34, 12)
+    c.check("outside 80x25 blank", outside == {(" ", 0x07)}, outside)
+    c.check("the cursor after the prompt", run.terminal.cursor() == (34, 12))
 
     # Shrunk while the prompt waits for a key, and back: the same picture.
     run.resize(80, 24)
@@ -244,32 +252,33 @@ def test_a_small_terminal_shows_a_message_until_it_is_large_enough():
     run.resize(80, 25)
     run.wait_for_text("Paßwort:", 12)
     run.wait_until_reading()
-    expect_picture(prompt_picture(9, 14), run.terminal, "after shrinking and growing")
+    expect_picture(c, prompt_picture(9, 14), run.terminal, "after shrinking and growing")
 
     # A key typed while the terminal is too small waits for the prompt.
     run.resize(70, 25)
     run.wait_for_text("70×25", 2)
     run.type("\r")
-    run.pump(0.2)
-    assert run.alive()
+    run.wait_gone_round()  # the program's wait for a size has gone on past the key
+    c.check("a key while too small does not end the lock", run.alive())
     run.resize(80, 25)
     result = run.finish()
-    assert result.status == 0, (result.status, result.stderr)
-    assert result.modes_restored and result.restored_at_end()
-    assert result.terminal.unknown == [], result.terminal.unknown
+    c.check("granted after growing: exit status 0", result.status == 0, (result.status, result.stderr))
+    c.check("the terminal handed back", result.modes_restored and result.restored_at_end())
+    c.check("no sequence the terminal does not know", result.terminal.unknown == [], result.terminal.unknown)
 
 
-def test_a_message_that_ends_the_run_needs_no_large_terminal():
+def test_a_message_that_ends_the_run_needs_no_large_terminal(c):
     # The installation check's message must not wait for a resize.
     d = scratch()
     result = pty_host.HostRun(VESTRIK, d, columns=40, rows=10).finish(timeout=5)
-    assert result.status == 2, result.status  # the installation check's failure
-    assert result.normal_lines == ["Datei VESTRIK.001 nicht gefunden ! Insta", "llieren Sie Vestrik erneut."], \
-        result.normal_lines
+    c.check("a message too wide: exit status 2", result.status == 2, result.status)
+    c.check("a message too wide: the message wrapped on the normal screen",
+            result.normal_lines == ["Datei VESTRIK.001 nicht gefunden ! Insta", "llieren Sie Vestrik erneut."],
+            result.normal_lines)
 
 
 if __name__ == "__main__":
-    sys.exit(pty_host.run_tests([
+    sys.exit(run_tests([
         test_the_prompt_screen_in_every_colour,
         test_the_first_frame_is_the_prompt_screen_with_no_blank_frame_before_it,
         test_every_step_of_a_countdown_shows_the_time_left_and_nothing_else,

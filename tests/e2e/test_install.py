@@ -15,13 +15,11 @@ import re
 import shutil
 import stat
 import subprocess
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import parse_arguments  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness.arguments import parse_arguments
+from harness.checks import Checks
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 EXPECTED = {"bin/vestrik": 0o755, "bin/vestrik-setup": 0o755,
@@ -81,7 +79,7 @@ def render(page: Path) -> subprocess.CompletedProcess:
 
 def main() -> None:
     args = parse_arguments()
-    host_bin = Path(args.host_bin).resolve()
+    host_bin = args.host_bin
     c = Checks()
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-install-"))
     try:
@@ -154,9 +152,7 @@ def main() -> None:
                 said.stdout + said.stderr)
         version = said.stdout.splitlines()[0].split()[-1]
 
-        if shutil.which("man") is None:
-            print("skipped: rendering the manual pages: man is not installed (Debian package man-db)")
-        else:
+        if c.need("rendering the manual pages", "man"):
             help_text = subprocess.run([str(host_bin / "vestrik-setup"), "--help"], capture_output=True,
                                        timeout=10).stdout.decode("utf-8")
             options = set(re.findall(r"(?<![\w-])--[a-z][a-z-]+", help_text))

@@ -14,12 +14,10 @@ a file that does not exist, and a circle of includes fail as well.
 from __future__ import annotations
 
 import re
-import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.checks import Checks  # noqa: E402
-from harness.dosbox import parse_arguments  # noqa: E402
+from harness.checks import Checks
+from harness.arguments import parse_arguments
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 

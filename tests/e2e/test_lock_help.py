@@ -11,13 +11,13 @@ installation that is the installation check's message and status 2.
 from __future__ import annotations
 
 import subprocess
-import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import pty_host  # noqa: E402
-from harness.dosbox import dosbox_available, parse_arguments, run_dos, short_string_record  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness import pty_host
+from harness.dosbox import run_dos
+from harness.arguments import parse_arguments
+from harness.records import installation_files
+from harness.checks import Checks
 
 VERSION = "Vestrik 3.40"
 COPYRIGHT = "Copyright (c) 2026 die Entwickler von Vestrik. Lizenz: MIT, ohne Gewähr."
@@ -26,12 +26,6 @@ INSTALL_MESSAGE = "Datei VESTRIK.001 nicht gefunden ! Installieren Sie Vestrik e
 HELP_WORDS = ("--help", "-h", "/?", "-?")
 # Command lines that are no request: the lock runs.
 NOT_REQUESTS = (("--hlep",), ("help",), ("--HELP",), ("--help", "--version"), ("--version", "x"), ("",))
-
-
-def installation() -> dict[str, bytes]:
-    return {"Vestrik.001": short_string_record(b"", 255),
-            "Vestrik.002": b"".join(short_string_record(s, 2) for s in ("3", "3", "3", "3", "3", "3")),
-            "Vestrik.003": b"\x02\x30\x35\x02\x30\x30"}
 
 
 def listing(directory: Path) -> dict[str, bytes]:
@@ -47,7 +41,7 @@ def fits_a_dos_screen(lines: list[str]) -> bool:
 def test_host(c: Checks, vestrik: Path) -> None:
     for word in HELP_WORDS + ("--version",):
         d = pty_host.scratch_directory()
-        for name, data in installation().items():
+        for name, data in installation_files().items():
             (d / name).write_bytes(data)
         before = listing(d)
         result = pty_host.HostRun(vestrik, d, args=(word,)).finish()
@@ -87,9 +81,9 @@ def test_host(c: Checks, vestrik: Path) -> None:
 
 def test_dos(c: Checks, dos_dir: Path) -> None:
     com = dos_dir / "VESTRIK.COM"
-    shown = run_dos(com, files=installation(), args="/?", keys=None)
+    shown = run_dos(com, files=installation_files(), args="/?", keys=None)
     c.check("DOS /?: ERRORLEVEL 0", shown.errorlevel == 0, shown.describe())
-    c.check("DOS /?: no file written", shown.files == installation(), str(sorted(shown.files)))
+    c.check("DOS /?: no file written", shown.files == installation_files(), str(sorted(shown.files)))
     rows = [shown.screen.row_text(r).rstrip() for r in range(1, 26)] if shown.screen else []
     c.check("DOS /?: the help is on the screen", HELP_FIRST_LINE in rows, "\n".join(rows))
     first = rows.index(HELP_FIRST_LINE) + 1 if HELP_FIRST_LINE in rows else 26
@@ -131,11 +125,9 @@ def test_dos(c: Checks, dos_dir: Path) -> None:
 def main() -> None:
     args = parse_arguments()
     c = Checks()
-    test_host(c, Path(args.host_bin).resolve() / "vestrik")
-    if dosbox_available():
-        test_dos(c, Path(args.dos_dir).resolve())
-    else:
-        print("skipped: VESTRIK.COM's help in DOSBox: dosbox is not installed")
+    test_host(c, args.host_bin / "vestrik")
+    if c.need("VESTRIK.COM's help in DOSBox", "dosbox"):
+        test_dos(c, args.dos_dir)
     c.finish()
 
 

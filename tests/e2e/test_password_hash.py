@@ -12,13 +12,12 @@ import hashlib
 import hmac
 import random
 import subprocess
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import dosbox_available, parse_arguments, run_dos  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness.dosbox import run_dos
+from harness.arguments import parse_arguments
+from harness.checks import Checks, require
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 FIXTURE = ROOT / "tests/fixtures/crypto_vectors.txt"
@@ -72,6 +71,7 @@ def compare(c: Checks, build: str, vectors: list[tuple[str, str]], lines: list[s
 
 def main() -> None:
     args = parse_arguments()
+    require("the password hash's vectors", args.host_bin / "cryptvec-host")
     c = Checks(show_passes=False)
     vectors = published() + random_vectors(20)
     c.check("the fixture holds the twelve published vectors", len(published()) == 12, str(len(published())))
@@ -79,14 +79,12 @@ def main() -> None:
 
     with tempfile.TemporaryDirectory() as scratch:
         (Path(scratch) / "CRYPTO.IN").write_bytes(request)
-        subprocess.run([str(Path(args.host_bin) / "cryptvec-host"), scratch], check=True, timeout=120)
+        subprocess.run([str(args.host_bin / "cryptvec-host"), scratch], check=True, timeout=120)
         host = (Path(scratch) / "CRYPTO.OUT").read_bytes().decode().split("\r\n")[:-1]
     compare(c, "host", vectors, host)
 
-    if not dosbox_available():
-        print("skipped: the DOS build's vectors: dosbox is not installed")
-    else:
-        r = run_dos(Path(args.dos_dir) / "CRYPTVEC.COM", files={"CRYPTO.IN": request}, timeout=600)
+    if c.need("the DOS build's vectors", "dosbox", args.dos_dir / "CRYPTVEC.COM"):
+        r = run_dos(args.dos_dir / "CRYPTVEC.COM", files={"CRYPTO.IN": request}, timeout=600)
         c.check("CRYPTVEC.COM ends with ERRORLEVEL 0", r.errorlevel == 0, r.describe())
         out = r.file("CRYPTO.OUT") or b""
         dos = out.decode("ascii", "replace").split("\r\n")[:-1]

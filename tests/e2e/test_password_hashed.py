@@ -11,14 +11,13 @@ from __future__ import annotations
 import hashlib
 import re
 import subprocess
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import freedos, pty_host  # noqa: E402
-from harness.checks import Checks  # noqa: E402
-from harness.dosbox import dosbox_available, parse_arguments, run_dos  # noqa: E402
+from harness import freedos, pty_host
+from harness.checks import Checks
+from harness.dosbox import run_dos
+from harness.arguments import parse_arguments
 
 NAMES = ("VESTRIK.001", "VESTRIK.002", "VESTRIK.003")
 HOST_DEFAULT_COUNT = 185  # vestrik-setup's default: about a second of a 386
@@ -184,18 +183,13 @@ def test_freedos(c: Checks, dos_dir: Path, host_files: dict[str, bytes]) -> None
 def main() -> None:
     global HOST_BIN
     args = parse_arguments()
-    HOST_BIN = Path(args.host_bin)
+    HOST_BIN = args.host_bin
     c = Checks()
     host_files = test_host(c, HOST_BIN)
-    if dosbox_available():
-        test_dosbox(c, Path(args.dos_dir), host_files)
-    else:
-        print("skipped: DOSBox: dosbox is not installed")
-    reason = freedos.missing()
-    if reason is None:
-        test_freedos(c, Path(args.dos_dir), host_files)
-    else:
-        print(f"skipped: the FreeDOS PC: {reason}")
+    if c.need("DOSBox", "dosbox"):
+        test_dosbox(c, args.dos_dir, host_files)
+    if c.need("the FreeDOS PC", "freedos"):
+        test_freedos(c, args.dos_dir, host_files)
     c.finish()
 
 

@@ -12,39 +12,25 @@ the checks; the cuts are reported above it. The soak of a thousand cuts is
 bench/host_power_cut_soak.py.
 """
 
-import sys
 import tempfile
 import time
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import power_cut  # noqa: E402
+from harness import power_cut
+from harness.arguments import parse_arguments
 
 PARALLEL = 8
-CUTS = {
-    "before the mark": 6,
-    "around the mark": 6,
-    "early in the countdown": 11,
-    "late in the countdown": 4,
-    "around the clearing": 5,
-    "during the notice": 5,
-    "around the end": 3,
-}
 # The phases the cuts must have come in, or they missed what they test.
 MINIMUM = {"before the mark": 3, "marked": 10, "cleared": 3}
 
 
 def main():
-    program, closing = power_cut.prepare(sys.argv)
-    if program is None:
-        print(closing)
-        sys.exit(0 if closing.startswith("skipped") else 1)
+    program = power_cut.program_to_cut(parse_arguments().host_bin)
     seed = power_cut.seed_from_environment()
     rng = power_cut.random.Random(seed)
     checks = power_cut.Checks(show_passes=False)
     began = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="vestrik-cuts-") as root:
-        cuts = power_cut.run_covering(program, power_cut.plan(rng, CUTS), MINIMUM, PARALLEL, root, checks, rng)
+        cuts = power_cut.run_covering(program, power_cut.plan(rng, power_cut.CUTS), MINIMUM, PARALLEL, root, checks, rng)
     print("seed %d: %s" % (seed, power_cut.summary(cuts, time.monotonic() - began)), flush=True)
     phases = power_cut.by_phase(cuts)
     for phase, least in MINIMUM.items():

@@ -15,13 +15,11 @@ import os
 import shlex
 import shutil
 import subprocess
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import parse_arguments  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness.arguments import parse_arguments
+from harness.checks import Checks
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 BUILD_OUTPUT = ["[ 10%] Building CXX object a.o", "src/a.cpp:12:5: warning: unused variable 'x' [-Wunused]",

@@ -10,9 +10,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import parse_arguments  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness.arguments import parse_arguments
+from harness.checks import Checks
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 
@@ -25,7 +24,7 @@ def stated(readme: str, program: str) -> tuple[str, int] | None:
 
 def main() -> None:
     args = parse_arguments()
-    dos_dir = Path(args.dos_dir).resolve()
+    dos_dir = args.dos_dir
     c = Checks()
     readme = re.sub(r"\s+", " ", (ROOT / "README.md").read_text(encoding="utf-8"))
     line = subprocess.run([sys.executable, str(ROOT / "tools/sizes.py"), "--dos-dir", str(dos_dir)],

@@ -1,11 +1,12 @@
 """Every scenario of tests/scenarios on the four targets: the simulated
 machine, `vestrik` in a pseudo-terminal, VESTRIK.COM in DOSBox and on a
-FreeDOS PC in QEMU under the screen recorder (the FreeDOS PC with one
-"skipped" line where its floppy is missing). A scenario passes when the targets agree (ending, files
+FreeDOS PC in QEMU under the screen recorder (a target whose emulator
+or build is missing is a failed run that says what to install; a scenario
+may name a target it cannot run on). A scenario passes when the targets agree (ending, files
 byte for byte, screens at every key read and at the end, the screens in
 between) and meet the scenario's own expectations.
 
-    python3 tests/e2e/test_scenarios.py --host-bin build/host/bin --dos-dir build/dos [NAME ...]
+    PYTHONPATH=tests/e2e python3 tests/e2e/test_scenarios.py --host-bin build/host/bin --dos-dir build/dos [NAME ...]
 
 All runs go in parallel, the longest first; a line per scenario and target
 says how it ended and how long it took, and each disagreement is shown as a
@@ -14,50 +15,36 @@ diff of screen rows or of file bytes.
 
 from __future__ import annotations
 
-import argparse
 import shutil
-import sys
 import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import scenario_definition  # noqa: E402
-from harness import scenario_compare  # noqa: E402
-from harness import scenario_runs  # noqa: E402
-from harness import screens  # noqa: E402
+from harness import scenario_definition
+from harness import scenario_compare
+from harness import scenario_runs
+from harness import screens
+from harness.arguments import argument_parser
+from harness.checks import Checks
 
 TARGETS = ("sim", "host", "dos", "freedos")
 
 
-def main() -> int:
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin", default=str(scenario_definition.REPO / "build" / "host" / "bin"))
-    parser.add_argument("--dos-dir", default=str(scenario_definition.REPO / "build" / "dos"))
-    parser.add_argument("--jobs", type=int, default=8)
+def main() -> None:
+    parser = argument_parser(jobs=8)
     parser.add_argument("--targets", default=",".join(TARGETS))
     parser.add_argument("names", nargs="*", help="only these scenarios (file names without .json)")
     args = parser.parse_args()
-    host_bin, dos_dir = Path(args.host_bin).resolve(), Path(args.dos_dir).resolve()
+    host_bin, dos_dir = args.host_bin, args.dos_dir
     targets = tuple(t for t in args.targets.split(",") if t)
 
     all_scenarios = scenario_definition.load_all()
     if args.names:
         all_scenarios = [s for s in all_scenarios if s.name in args.names]
-    if not all_scenarios:
-        print("no scenarios found")
-        print("0 passed, 1 failed")
-        return 1
-    if not dos_dir.is_dir() and ("dos" in targets or "freedos" in targets):
-        print(f"note: {dos_dir} is not built; the DOS runs are left out")
-        targets = tuple(t for t in targets if t not in ("dos", "freedos"))
-    if "freedos" in targets:
-        from harness import freedos
-        why = freedos.missing()
-        if why is not None:
-            print(f"skipped: the FreeDOS PC target of every scenario: {why}")
-            targets = tuple(t for t in targets if t != "freedos")
+    c = Checks()
+    if not c.check("scenarios found", bool(all_scenarios), f"none in {scenario_definition.SCENARIO_DIR}"):
+        c.finish()
 
     started = time.monotonic()
     installations = {}
@@ -90,12 +77,9 @@ def main() -> int:
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         results = {(s.name, t): o for (s, t), o in zip(jobs, pool.map(run, jobs))}
 
-    passed = failed = 0
     for s in all_scenarios:
         print(f"--- {s.name}: {s.description}")
-        if s.name in failed_setup:
-            print(f"FAIL {s.name}: installation: {failed_setup[s.name]}")
-            failed += 1
+        if not c.check(f"{s.name}: its installation", s.name not in failed_setup, failed_setup.get(s.name, "")):
             continue
         outcomes = [results[(s.name, t)] for t in targets]
         for o in outcomes:
@@ -106,14 +90,7 @@ def main() -> int:
                       + (f", {len(o.sequence)} screens" if o.sequence is not None else "")
                       + (f", {len(o.stable)} still screens" if o.stable is not None else ""))
         problems = scenario_compare.compare(s, outcomes)
-        if problems:
-            failed += 1
-            print(f"FAIL {s.name}")
-            for p in problems:
-                print("     " + p.replace("\n", "\n     "))
-        else:
-            passed += 1
-            print(f"ok   {s.name}")
+        c.check(s.name, not problems, "\n     ".join(p.replace("\n", "\n     ") for p in problems))
     # The comparison itself: a copy of a run with one attribute, one cursor
     # position or one file byte changed must be told apart from the run.
     samples = [(s, results[(s.name, "sim")]) for s in all_scenarios
@@ -121,15 +98,10 @@ def main() -> int:
                and results[(s.name, "sim")].sequence and results[(s.name, "sim")].files]
     if samples:
         problems = _comparison_self_check(*samples[0])
-        if problems:
-            failed += 1
-            print("FAIL the comparison misses a difference: " + "; ".join(problems))
-        else:
-            passed += 1
-            print("ok   the comparison tells a changed attribute, cursor, screen in between and file byte apart")
+        c.check("the comparison tells a changed attribute, cursor, screen in between and file byte apart",
+                not problems, "it misses " + "; ".join(problems))
     print(f"wall time {time.monotonic() - started:.0f} s")
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
+    c.finish()
 
 
 def _comparison_self_check(scenario: scenario_definition.Scenario, run: scenario_runs.Outcome) -> list[str]:
@@ -176,4 +148,4 @@ def _comparison_self_check(scenario: scenario_definition.Scenario, run: scenario
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

@@ -18,14 +18,13 @@ password read from a file by one rule on both targets.
 from __future__ import annotations
 
 import subprocess
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import freedos  # noqa: E402
-from harness.dosbox import dosbox_available, parse_arguments, run_dos  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness import freedos
+from harness.dosbox import run_dos
+from harness.arguments import parse_arguments
+from harness.checks import Checks
 
 NAMES = ("VESTRIK.001", "VESTRIK.002", "VESTRIK.003")
 WORK = ("VESTRIK.N00", "VESTRIK.N01", "VESTRIK.N02", "VESTRIK.N03", "VESTRIK.O00", "VESTRIK.O01", "VESTRIK.O02",
@@ -96,9 +95,7 @@ def on_both(c: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> None:
 
 
 def on_freedos(c: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> None:
-    why = freedos.missing()
-    if why is not None:
-        print(f"skipped: VSETUP beside hidden, system and read-only files on FreeDOS: {why}")
+    if not c.need("VSETUP beside hidden, system and read-only files on FreeDOS", "freedos"):
         return
     files = freedos.installation(host_bin, "geheim", review="never")
     old = {k.upper(): v for k, v in files.items()}
@@ -140,14 +137,11 @@ def on_freedos(c: Checks, dos_dir: Path, host_bin: Path, scratch: Path) -> None:
 def main() -> None:
     args = parse_arguments()
     c = Checks()
-    dos_dir = Path(args.dos_dir).resolve()
-    host_bin = Path(args.host_bin).resolve()
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     with tempfile.TemporaryDirectory(prefix="vestrik-setup-attrs-") as scratch:
-        if dosbox_available():
+        if c.need("the setup tool in DOSBox", "dosbox"):
             on_dosbox(c, dos_dir, host_bin, Path(scratch))
             on_both(c, dos_dir, host_bin, Path(scratch))
-        else:
-            print("skipped: the setup tool in DOSBox: dosbox is not installed")
         on_freedos(c, dos_dir, host_bin, Path(scratch))
     c.finish()
 

@@ -14,13 +14,14 @@ written out from the key codes (a 97 "044", b 98 "5940", c 99 "6480",
 from __future__ import annotations
 
 import subprocess
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness.dosbox import change_mark, parse_arguments, password_file, run_dos, settings_file, skip_unless_dosbox  # noqa: E402
-from harness.checks import Checks  # noqa: E402
+from harness.records import change_mark, password_file, settings_file
+from harness.arguments import parse_arguments
+from harness.dosbox import run_dos
+from harness.checks import Checks
+from harness.checks import require
 
 
 
@@ -47,11 +48,11 @@ def dos_names(result) -> list[str]:
 
 def main() -> None:
     args = parse_arguments()
-    skip_unless_dosbox("configuration tool in DOSBox")
-    dos = Path(args.dos_dir).resolve()
+    require("configuration tool in DOSBox", "dosbox")
+    dos = args.dos_dir
     vsetup = dos / "VSETUP.COM"
     vestrik = dos / "VESTRIK.COM"
-    setup = Path(args.host_bin).resolve() / "vestrik-setup"
+    setup = args.host_bin / "vestrik-setup"
     c = Checks()
     if not c.check("VSETUP.COM is built", vsetup.is_file(), str(vsetup)):
         c.finish()

@@ -5,10 +5,46 @@ together), and a closing line that counts them."""
 
 from __future__ import annotations
 
+import os
+import shutil
 import sys
 import time
 import traceback
 from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+from harness.faketime import faketime_available
+
+# Where a missing program comes from: make test installs these as root.
+INSTALL_HINT = "make test installs the Debian packages the tests need (as root; tools/install-deps.sh test names them)"
+
+
+def missing(need: str | os.PathLike) -> str | None:
+    """Why a test cannot run here and what to do, or None when it can: a
+    need is a build output (a path), "dosbox", "faketime", "man" or
+    "freedos" (the FreeDOS floppy, QEMU and mtools)."""
+    if isinstance(need, os.PathLike):
+        return None if Path(need).exists() else f"{need} is not built (make host dos)"
+    if need == "freedos":
+        from harness import freedos
+        why = freedos.missing()
+        return why if why is None or "Debian package" not in why else f"{why}; {INSTALL_HINT}"
+    there = {"dosbox": lambda: shutil.which("dosbox"), "faketime": faketime_available, "man": lambda: shutil.which("man")}
+    package = {"dosbox": "dosbox", "faketime": "faketime", "man": "man-db"}
+    if need not in there:
+        raise ValueError(f"unknown need {need!r}")
+    return None if there[need]() else f"{need} is not installed (Debian package {package[need]}); {INSTALL_HINT}"
+
+
+def require(what: str, *needs: str | os.PathLike) -> None:
+    """Ends the script as failed, with what to install, when one of the
+    needs is missing."""
+    reasons = [r for r in (missing(n) for n in needs) if r]
+    if reasons:
+        for reason in reasons:
+            print(f"FAIL {what}: {reason}", flush=True)
+        print(f"0 passed, {len(reasons)} failed", flush=True)
+        sys.exit(1)
 
 
 class Checks:
@@ -29,7 +65,9 @@ class Checks:
         else:
             print(line, flush=True)
 
-    def check(self, what: str, condition: bool, detail: str = "") -> bool:
+    def check(self, what: str, condition: bool, detail: object = "") -> bool:
+        """Records one check; `detail` (shown when it failed) may be a
+        function that makes it, for a detail that needs the failure."""
         label = f"{self.name}: {what}" if self.name else what
         if condition:
             self.passed += 1
@@ -37,12 +75,43 @@ class Checks:
                 self._say(f"ok   {label}")
         else:
             self.failed += 1
-            self._say(f"FAIL {label}" + (f"\n     {detail}" if detail else ""))
+            if callable(detail):
+                detail = detail()
+            self._say(f"FAIL {label}" + (f"\n     {detail}" if detail != "" else ""))
         return bool(condition)
+
+    def need(self, what: str, *needs: str | os.PathLike) -> bool:
+        """Whether every need is there; each missing one is a failed check
+        that says what to install."""
+        reasons = [r for r in (missing(n) for n in needs) if r]
+        for reason in reasons:
+            self.check(f"{what}: can run", False, reason)
+        return not reasons
 
     def finish(self) -> None:
         print(f"{self.passed} passed, {self.failed} failed", flush=True)
         sys.exit(1 if self.failed else 0)
+
+
+def run_tests(tests: list) -> int:
+    """Runs the test functions test_NAME(checks) one after the other, each
+    with a Checks named NAME that prints its failed checks as they are made
+    (an exception is a failed check that the test ran to its end) and then
+    one line for the test when all passed; prints the closing line. The
+    exit status: 1 when any failed."""
+    passed = failed = 0
+    for test in tests:
+        t = Checks(show_passes=False, name=test.__name__[5:])
+        try:
+            test(t)
+        except Exception:  # noqa: BLE001 - a harness failure fails the test
+            t.check("runs to its end", False, traceback.format_exc())
+        if not t.failed:
+            print(f"ok   {t.name} ({t.passed} checks)", flush=True)
+        passed += t.passed
+        failed += t.failed
+    print(f"{passed} passed, {failed} failed", flush=True)
+    return 1 if failed else 0
 
 
 def run_side_by_side(tests: list, context, names: list[str], jobs: int) -> int:

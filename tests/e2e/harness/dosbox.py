@@ -1,6 +1,6 @@
 """Runs DOS programs in DOSBox, headless, for the end-to-end tests.
 
-    from harness.dosbox import run_dos, dosbox_available
+    from harness.dosbox import run_dos
     result = run_dos(dos_dir / "VESTRIK.COM",
                      files={"VESTRIK.001": b"...", "SUB/VESTRIK.002": b"..."},
                      keys=b"geheim\\r", clock="1996-06-05 08:05:00")
@@ -47,70 +47,18 @@ import pwd
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from harness.cp437 import text_char
-from harness.faketime import faketime_library
+from harness.faketime import faketime_available, faketime_environment
+from harness.screens import Screen
 
 REBOOT_TEXT = "Reboot requested, quitting now."
 KEYS_EXHAUSTED = 254  # VESTRIK.COM's exit status when the key file has ended
 
 _HARNESS_FILES = ("KEYS.TXT", "EL.TXT", "SCREEN.BIN")
-
-
-def dosbox_available() -> bool:
-    return shutil.which("dosbox") is not None
-
-
-def faketime_available() -> bool:
-    return faketime_library() is not None
-
-
-def faketime_environment(clock: str) -> dict[str, str]:
-    """Variables that start the clock of a program at `clock` ("YYYY-MM-DD
-    hh:mm:ss") and let it run on; the monotonic clock stays the real one."""
-    return {"LD_PRELOAD": faketime_library() or "", "FAKETIME": f"@{clock}",
-            "FAKETIME_DONT_FAKE_MONOTONIC": "1", "FAKETIME_DONT_RESET": "1"}
-
-
-def skip_unless_dosbox(what: str = "DOSBox tests") -> None:
-    """Ends the test script with status 0 and a clear line when DOSBox is
-    not installed at all."""
-    if not dosbox_available():
-        print(f"skipped: {what}: dosbox is not installed")
-        sys.exit(0)
-
-
-# --- the screen ------------------------------------------------------------------
-
-@dataclass
-class Screen:
-    """The 80x25 text screen: cells as (character, attribute) bytes, and the
-    cursor (1-based column and row)."""
-
-    cells: bytes  # 4000 bytes: character, attribute, row by row
-    column: int
-    row: int
-    video: tuple[int, int, int] | None = None  # mode, columns, rows (the BIOS's), where known
-
-    def char(self, column: int, row: int) -> int:
-        return self.cells[((row - 1) * 80 + column - 1) * 2]
-
-    def attr(self, column: int, row: int) -> int:
-        return self.cells[((row - 1) * 80 + column - 1) * 2 + 1]
-
-    def row_text(self, row: int) -> str:
-        return "".join(text_char(self.char(c, row)) for c in range(1, 81))
-
-    def text(self) -> str:
-        return "\n".join(self.row_text(r) for r in range(1, 26))
-
-    def contains(self, text: str) -> bool:
-        return any(text in self.row_text(r) for r in range(1, 26))
 
 
 def read_screen_file(data: bytes) -> Screen | None:
@@ -119,7 +67,7 @@ def read_screen_file(data: bytes) -> Screen | None:
     if len(data) < 4002:
         return None
     video = (data[4002], data[4003], data[4004]) if len(data) >= 4005 else None
-    return Screen(cells=data[:4000], column=data[4000] + 1, row=data[4001] + 1, video=video)
+    return Screen(data[:4000], (data[4000] + 1, data[4001] + 1), video)
 
 
 # --- a run -------------------------------------------------------------------------
@@ -338,7 +286,7 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
         if clock is not None:
             # "@" lets the clock run on from the given time; the monotonic
             # clock (DOSBox's pacing) stays the real one.
-            environment.update(faketime_environment(clock))
+            environment.update(faketime_environment(f"@{clock}", real_monotonic=True))
 
         levels = d_dir / "EL.TXT"
         started = time.monotonic()
@@ -381,46 +329,3 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
         )
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-
-
-def short_string_record(text: bytes | str, capacity: int) -> bytes:
-    """A record of the lock's files: the length byte, the characters (code
-    page 437), zero bytes up to `capacity` characters."""
-    text = text if isinstance(text, bytes) else text.encode("cp437")
-    return bytes([len(text)]) + text + bytes(capacity - len(text))
-
-
-def password_file(code: bytes) -> bytes:
-    """Vestrik.001 holding one password record of the given key codes."""
-    return short_string_record(code, 255)
-
-
-def settings_file(*texts: bytes) -> bytes:
-    """Vestrik.002 holding one record of two characters per text."""
-    return b"".join(short_string_record(t, 2) for t in texts)
-
-
-def change_mark(old: list[bytes | None], new: list[bytes], attributes: tuple[int, int, int] = (0, 0, 0)) -> bytes:
-    """The mark of a change of the three files (Vestrik.n00 or .o00): the
-    old files (None: not there) with their attributes, and the new ones.
-    Its bytes: "VM", 1, for each file 1 or 0 (there before), the
-    attributes, the old size and the new size (4 bytes each, lowest first),
-    then Fletcher's 16-bit sum of those bytes, lowest first."""
-    body = bytearray(b"VM\x01")
-    for was, now, attrs in zip(old, new, attributes):
-        body += bytes([0 if was is None else 1, attrs if was is not None else 0])
-        body += len(was or b"").to_bytes(4, "little") + len(now).to_bytes(4, "little")
-    a = b = 0
-    for byte in body:
-        a = (a + byte) % 255
-        b = (b + a) % 255
-    return bytes(body) + bytes([a, b])
-
-
-def parse_arguments(argv: list[str] | None = None):
-    import argparse
-
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin", default="build/host/bin")
-    parser.add_argument("--dos-dir", default="build/dos")
-    return parser.parse_args(argv)

@@ -5,7 +5,7 @@ guest's memory, keys are typed on its keyboard, and resets, the power
 switch and the floppy's write-protect tab are under the test's control.
 
     from harness import freedos
-    freedos.skip_unless_freedos()              # one "skipped: ..." line, exit 0
+    checks.require("FreeDOS tests", "freedos")  # a failure that says what is missing
     disk = freedos.Floppy.from_image(scratch / "a.img")
     disk.put({"VESTRIK/VESTRIK.COM": com, "VESTRIK/VESTRIK.001": ...})
     disk.put({"AUTOEXEC.BAT": freedos.guide_autoexec(after=["ECHO weiter"])})
@@ -13,7 +13,7 @@ switch and the floppy's write-protect tab are under the test's control.
         pc.wait_for_text("Paßwort:")            # the lock's prompt
         pc.type("geheim<Enter>")
         pc.wait_for_text("weiter")
-        pc.screen().row_text(12)                # a dosbox.Screen
+        pc.screen().row_text(12)                # a screens.Screen
         pc.ctrl_alt_del(); pc.reset_button(); pc.write_protect()
         pc.resets                               # RESET events so far
     disk.read("VESTRIK/VESTRIK.003")            # bytes, after QEMU has ended
@@ -61,9 +61,10 @@ import threading
 import time
 from pathlib import Path
 
-from harness.dosbox import Screen
+from harness.screens import Screen
 
 REPO = Path(__file__).resolve().parents[3]
+TICKS_PER_SECOND = 1193182 / 65536  # the BIOS's timer, about 18.2 Hz
 IMAGE_VARIABLE = "VESTRIK_FREEDOS_IMAGE"
 DEFAULT_IMAGE = REPO / ".." / "shared" / "freedos" / "freedos-boot-1440k.img"
 QEMU = "qemu-system-i386"
@@ -82,19 +83,10 @@ def missing() -> str | None:
     """Why the FreeDOS PC cannot run here, or None when it can."""
     if not image_path().is_file():
         return f"no FreeDOS boot floppy at {image_path()} (set {IMAGE_VARIABLE})"
-    for tool in (QEMU, "mcopy", "mmd", "mdel"):
+    for tool, package in ((QEMU, "qemu-system-x86"), ("mcopy", "mtools"), ("mmd", "mtools"), ("mdel", "mtools")):
         if shutil.which(tool) is None:
-            return f"{tool} is not installed"
+            return f"{tool} is not installed (Debian package {package})"
     return None
-
-
-def skip_unless_freedos(what: str = "FreeDOS tests") -> None:
-    """Ends the test script with status 0 and one clear line when the
-    floppy or a tool is missing."""
-    why = missing()
-    if why is not None:
-        print(f"skipped: {what}: {why}")
-        sys.exit(0)
 
 
 # --- the floppy ------------------------------------------------------------------------
@@ -300,21 +292,37 @@ def lock_floppy(path: str | os.PathLike, dos_dir: Path, files: dict[str, bytes],
     return disk
 
 
+class Cases:
+    """What the cases of a FreeDOS script share: the two builds, a scratch
+    folder (run_cases removes it) and image paths numbered for cases that
+    run side by side."""
+
+    def __init__(self, dos_dir: Path, host_bin: Path, prefix: str = "vestrik-fd-"):
+        self.dos_dir = dos_dir
+        self.host_bin = host_bin
+        self.scratch = Path(tempfile.mkdtemp(prefix=prefix))
+        self._n = 0
+        self._lock = threading.Lock()
+
+    def path(self, stem: str) -> Path:
+        with self._lock:
+            self._n += 1
+            return self.scratch / f"{stem}{self._n}.img"
+
+
 def run_cases(tests: list, make_context, what: str) -> int:
     """The main of a script of FreeDOS cases: its options (--host-bin,
-    --dos-dir, --jobs, the cases' names), one "skipped" line without the
-    floppy, the context make_context(dos_dir, host_bin) (its scratch folder
-    removed at the end) and the cases side by side (checks.run_side_by_side)."""
-    import argparse
-    from harness.checks import run_side_by_side
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host-bin", default=str(REPO / "build" / "host" / "bin"))
-    parser.add_argument("--dos-dir", default=str(REPO / "build" / "dos"))
-    parser.add_argument("--jobs", type=int, default=10)
+    --dos-dir, --jobs, the cases' names), a failure without the floppy,
+    QEMU or mtools, the context make_context(dos_dir, host_bin) (its scratch
+    folder removed at the end) and the cases side by side
+    (checks.run_side_by_side)."""
+    from harness.arguments import argument_parser
+    from harness.checks import require, run_side_by_side
+    parser = argument_parser(jobs=10)
     parser.add_argument("names", nargs="*")
     args = parser.parse_args()
-    skip_unless_freedos(what)
-    context = make_context(Path(args.dos_dir).resolve(), Path(args.host_bin).resolve())
+    require(what, "freedos")
+    context = make_context(args.dos_dir, args.host_bin)
     try:
         return run_side_by_side(tests, context, args.names, args.jobs)
     finally:
@@ -603,7 +611,7 @@ class PC:
         bios = self.memory(0x449, 0x10)
         mode = bios[0]
         cells = self.memory(0xB0000 if mode == 7 else 0xB8000, 4000)
-        return Screen(cells=cells, column=bios[0x450 - 0x449] + 1, row=bios[0x451 - 0x449] + 1)
+        return Screen(cells, (bios[0x450 - 0x449] + 1, bios[0x451 - 0x449] + 1))
 
     def video_mode(self) -> int:
         return self.memory(0x449, 1)[0]
@@ -629,18 +637,52 @@ class PC:
             return self.wait_for(lambda s: shows(s, text), timeout)
         return self.wait_for(lambda s: text in s.row_text(row), timeout)
 
-    def wait_for_resets(self, count: int, timeout: float = 30) -> None:
+    def bios_ticks(self) -> int:
+        """The BIOS's tick count (0040:006C, 18.2 a second since midnight),
+        which only the guest's own timer interrupt moves on."""
+        return int.from_bytes(self.memory(0x46C, 4), "little")
+
+    def let_run(self, seconds: float, timeout: float = 120) -> int:
+        """Until the guest has run `seconds` of its own time, judged by its
+        BIOS ticks, however slowly the host lets it run (at most `timeout`
+        seconds of the host's). What a check that nothing happened waits
+        for: a guest that got no time to act would otherwise pass it. The
+        ticks counted."""
+        wanted = max(1, round(seconds * TICKS_PER_SECOND))
+        last = self.bios_ticks()
+        counted = 0
+        deadline = time.monotonic() + timeout
+        while counted < wanted:
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"the guest ran {counted} of {wanted} BIOS ticks in {timeout:.0f} s")
+            time.sleep(0.05)
+            now = self.bios_ticks()
+            # Midnight starts the count again at 0; a reset starts it anew.
+            counted += now - last if now >= last else now
+            last = now
+        return counted
+
+    def wait_for_resets(self, count: int, timeout: float = 30) -> int:
+        """Until `count` resets have come; the number that came."""
         deadline = time.monotonic() + timeout
         while len(self.reset_times()) < count:
             if time.monotonic() > deadline:
                 raise TimeoutError(f"{len(self.reset_times())} resets, not {count}")
             time.sleep(0.05)
+        return len(self.reset_times())
 
     def type(self, text: str, gap: float = 0.06) -> None:
         """Types `text` (see key_strokes) key by key."""
         for stroke in key_strokes(text):
             self.press(*stroke)
-            time.sleep(gap)
+            key_pause(gap)
+
+    def press_repeatedly(self, keys: list[str], every: float, times: int) -> None:
+        """Presses `keys` `times` times, `every` seconds apart (a key held
+        down or hammered from power-on)."""
+        for _ in range(times):
+            self.press(*keys)
+            key_pause(every)
 
     def press(self, *keys: str) -> None:
         """One key combination, by QEMU key names: press("ctrl", "c")."""
@@ -707,6 +749,14 @@ class PC:
         self.close()
 
 
+def key_pause(seconds: float) -> None:
+    """The pause between two keys a typist makes: the pace at which keys
+    reach the guest's keyboard, in the host's time (no wait for the guest:
+    what it did with them is waited for on its screen or with
+    PC.let_run)."""
+    time.sleep(seconds)
+
+
 def guest_seconds(screen_clock: str) -> int:
     """'hh:mm:ss' as seconds since midnight."""
     h, m, s = (int(x) for x in screen_clock.split(":"))
@@ -721,11 +771,9 @@ def shows(screen: Screen, text: str) -> bool:
 # --- a demo floppy from the shell -------------------------------------------------------------
 
 def _demo(argv: list[str]) -> int:
-    import argparse
+    from harness.arguments import argument_parser
 
-    parser = argparse.ArgumentParser(description="Writes a FreeDOS demo floppy with Vestrik on it.")
-    parser.add_argument("--dos-dir", default=str(REPO / "build" / "dos"))
-    parser.add_argument("--host-bin", default=str(REPO / "build" / "host" / "bin"))
+    parser = argument_parser("Writes a FreeDOS demo floppy with Vestrik on it.")
     parser.add_argument("--boot", action="store_true", help="boot it in a QEMU window afterwards")
     parser.add_argument("output")
     args = parser.parse_args(argv)
@@ -733,7 +781,7 @@ def _demo(argv: list[str]) -> int:
     if why:
         print(why)
         return 1
-    dos_dir, host_bin = Path(args.dos_dir), Path(args.host_bin)
+    dos_dir, host_bin = args.dos_dir, args.host_bin
     with tempfile.TemporaryDirectory(prefix="vestrik-fd-demo-") as scratch:
         subprocess.run([str(host_bin / "vestrik-setup"), "--dir", scratch, "--password-stdin",
                         "--lockout", "1"], input=b"vestrik\n", check=True, capture_output=True)

@@ -42,9 +42,9 @@ import termios
 import time
 from pathlib import Path
 
-from harness.dosbox import short_string_record  # noqa: E402  (the records of the lock's files)
-from harness.faketime import faketime_library  # noqa: E402
-from harness.terminal import COLUMNS, ROWS, Terminal  # noqa: E402
+from harness.faketime import faketime_environment
+from harness.records import LOCKOUT_FIVE_MINUTES, installation_files
+from harness.terminal import COLUMNS, ROWS, Terminal
 
 # What the program writes to give the terminal back.
 RESTORE_SEQUENCE = b"\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
@@ -87,14 +87,12 @@ def password_code(keys):
 
 
 def write_installation(directory, password=b"", settings=("3", "3", "3", "3", "3", "3"),
-                       lockout=b"\x02\x30\x35\x02\x30\x30"):
+                       lockout=LOCKOUT_FIVE_MINUTES):
     """Vestrik.001 (one 256-byte record with the encoded password),
     Vestrik.002 (six 3-byte settings records), Vestrik.003 (the lockout
     state; the default is 5 minutes, nothing pending)."""
-    directory = Path(directory)
-    (directory / "Vestrik.001").write_bytes(short_string_record(password, 255))
-    (directory / "Vestrik.002").write_bytes(b"".join(short_string_record(s, 2) for s in settings))
-    (directory / "Vestrik.003").write_bytes(lockout)
+    for name, data in installation_files(password, settings, lockout).items():
+        (Path(directory) / name).write_bytes(data)
 
 
 # --- running the program ----------------------------------------------------------------
@@ -104,12 +102,7 @@ def environment(path="/usr/bin:/bin", faketime=None):
     rate "@2024-03-05 10:00:00 x10") the clock is faked from that moment."""
     env = {"PATH": path}
     if faketime is not None:
-        library = faketime_library()
-        if library is None:
-            raise RuntimeError("faketime is not installed (Debian package faketime)")
-        env["LD_PRELOAD"] = library
-        env["FAKETIME"] = faketime
-        env["FAKETIME_DONT_RESET"] = "1"
+        env.update(faketime_environment(faketime))
     return env
 
 
@@ -266,6 +259,55 @@ class HostRun:
         if fields[0] == "271" and len(fields) > 3:  # ppoll(fds, nfds, timeout pointer, ...)
             return int(fields[3], 16) == 0
         return False
+
+    def _wakeups(self):
+        """How often the program has gone to sleep of its own accord so far
+        (its voluntary context switches)."""
+        try:
+            status = Path("/proc/%d/status" % self.pid).read_text()
+        except OSError:
+            return None
+        for line in status.splitlines():
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+        return None
+
+    def wait_gone_round(self, times=2, timeout=HANG_SECONDS):
+        """Until the program has woken and gone back to sleep `times` times
+        from now (or has ended): a program in a wait loop has then looked at
+        what came before this call, so a check that it changed nothing
+        looks at its answer."""
+        start = self._wakeups()
+        end = time.monotonic() + timeout
+        while self.alive() and start is not None:
+            now = self._wakeups()
+            if now is None or now - start >= times:
+                return
+            if time.monotonic() > end:
+                raise AssertionError("the program did not go round its wait; the screen:\n%s" % self.terminal.text())
+            self.pump(0.01)
+
+    def signals_pending(self):
+        """Whether a signal sent to the program has not been taken yet (the
+        kernel's pending sets of the thread and the process)."""
+        try:
+            status = Path("/proc/%d/status" % self.pid).read_text()
+        except OSError:
+            return False
+        return any(int(line.split()[1], 16) != 0 for line in status.splitlines()
+                   if line.startswith(("SigPnd:", "ShdPnd:")))
+
+    def wait_signals_taken(self, timeout=HANG_SECONDS):
+        """Until every signal sent has been taken and the program is back in
+        its key read: after that a check that the signals changed nothing
+        looks at what they did, not at a program that had no time yet."""
+        end = time.monotonic() + timeout
+        while self.alive() and self.signals_pending():
+            if time.monotonic() > end:
+                raise AssertionError("the program did not take the signals sent to it")
+            self.pump(0.02)
+        if self.alive():
+            self.wait_until_reading(timeout)
 
     def input_pending(self):
         """Bytes typed into the terminal that the program has not read yet."""
@@ -572,32 +614,3 @@ def scratch_directory(prefix="vestrik-host-"):
 def directory_listing(directory):
     return sorted(p.name for p in Path(directory).iterdir())
 
-
-# --- a small runner for test files ---------------------------------------------------
-
-def host_bin_from_arguments(argv):
-    """The --host-bin directory CTest passes (default: build/host/bin of the repo)."""
-    for i, a in enumerate(argv):
-        if a == "--host-bin" and i + 1 < len(argv):
-            return Path(argv[i + 1])
-        if a.startswith("--host-bin="):
-            return Path(a.split("=", 1)[1])
-    return REPO / "build" / "host" / "bin"
-
-
-def run_tests(tests):
-    """Runs test functions, prints each failure and a closing line; returns
-    the exit status (0 when all passed)."""
-    import traceback
-    passed = failed = 0
-    for test in tests:
-        try:
-            test()
-            passed += 1
-            print("PASS", test.__name__, flush=True)
-        except Exception:  # noqa: BLE001 - a test's failure of any kind
-            failed += 1
-            print("FAIL", test.__name__, flush=True)
-            traceback.print_exc()
-    print("%d passed, %d failed" % (passed, failed), flush=True)
-    return 0 if failed == 0 else 1

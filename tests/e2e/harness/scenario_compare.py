@@ -83,7 +83,7 @@ def compare(scenario: Scenario, outcomes: list[Outcome]) -> list[str]:
                     continue  # the second byte of a key: no picture on a terminal
                 problems.append(f"{o.target}: no screen {check['at']}")
                 continue
-            text = screen.row_text(check["row"])
+            text = screen.row_glyphs(check["row"])
             if check["text"] not in text:
                 problems.append(f"{o.target}: screen {check['at']} row {check['row']} is |{text}|, "
                                 f"expected it to hold {check['text']!r}")
@@ -158,7 +158,7 @@ def _compare_screens(scenario: Scenario, by: dict[str, Outcome]) -> list[str]:
                 longer, other = (sd, name) if len(sd) > len(ss) else (ss, "sim")
                 problems.append(f"{other} shows {abs(len(sd) - len(ss))} more screens "
                                 f"({len(sd)} on {name}, {len(ss)} on sim); the first of them:\n"
-                                + longer[min(len(sd), len(ss))].text())
+                                + longer[min(len(sd), len(ss))].glyphs())
     # Stable host screens: each one of the sequence, in order.
     if host is not None and host.stable is not None:
         reference = dos if dos is not None and dos.sequence else sim

@@ -44,6 +44,7 @@ from pathlib import Path
 
 from harness import pty_host
 from harness import cp437
+from harness.records import short_string_record
 
 REPO = Path(__file__).resolve().parents[3]
 SCENARIO_DIR = REPO / "tests" / "scenarios"
@@ -174,7 +175,7 @@ def file_bytes(definition) -> bytes:
         return bytes.fromhex(definition["hex"])
     if "records" in definition:
         capacity = definition["capacity"]
-        return b"".join(pty_host.short_string_record(cp437.encode(t), capacity) for t in definition["records"])
+        return b"".join(short_string_record(cp437.encode(t), capacity) for t in definition["records"])
     raise ValueError(f"a file is text, hex or records: {definition!r}")
 
 
@@ -194,7 +195,7 @@ def prepare_installation(scenario: Scenario, host_bin: Path, directory: Path) ->
                                f"{done.stderr.decode('utf-8', 'replace')}{done.stdout.decode('utf-8', 'replace')}")
     if scenario.password_keys is not None:
         code = pty_host.password_code(b"".join(k.pc for k in parse_keys(scenario.password_keys)))
-        (directory / "Vestrik.001").write_bytes(pty_host.short_string_record(code, 255))
+        (directory / "Vestrik.001").write_bytes(short_string_record(code, 255))
     for name, definition in scenario.files.items():
         (directory / name).write_bytes(file_bytes(definition))
     for name in scenario.remove:

@@ -30,7 +30,7 @@ from pathlib import Path
 from harness import dosbox
 from harness import freedos
 from harness.scenario_definition import Scenario
-from harness.scenario_runs import Outcome, collect_files, not_built, outcome_from_dumps
+from harness.scenario_runs import Outcome, cannot_run, collect_files, not_built, outcome_from_dumps
 from harness.screens import DUMP_BYTES, screen_from_dump
 
 END_LINE = "VESTRIK-SZENARIO-ENDE"
@@ -47,9 +47,7 @@ def _autoexec() -> bytes:
 
 def run_on_freedos(scenario: Scenario, installation: dict[str, bytes], dos_dir: Path) -> Outcome:
     outcome = Outcome("freedos")
-    why = freedos.missing()
-    if why is not None:
-        outcome.skipped = why
+    if cannot_run(outcome, "freedos"):
         return outcome
     difference = (getattr(scenario, "freedos", None) or {})
     if "skip" in difference:

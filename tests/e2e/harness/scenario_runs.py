@@ -28,6 +28,7 @@ from pathlib import Path
 
 from harness import dosbox
 from harness import pty_host
+from harness.checks import missing
 from harness.scenario_definition import Scenario
 from harness.screens import DUMP_BYTES, Screen, distinct, screen_from_dump, screen_from_grid
 
@@ -67,6 +68,15 @@ def outcome_from_dumps(outcome: Outcome, dumps: list[tuple[Screen, str, int]]) -
         column, row = outcome.end_screen.cursor
         if 1 <= row <= 25:
             outcome.message_row = outcome.end_screen.row_cells(row)
+
+
+def cannot_run(outcome: Outcome, need: str) -> bool:
+    """True, with the ending that says what to install, when the emulator
+    the target needs is missing: a failed run, not a skipped one."""
+    why = missing(need)
+    if why is not None:
+        outcome.ending = f"cannot run: {why}"
+    return why is not None
 
 
 def not_built(outcome: Outcome, *programs: Path) -> bool:
@@ -112,8 +122,7 @@ def run_sim(scenario: Scenario, installation: dict[str, bytes], host_bin: Path) 
 
 def run_on_dos(scenario: Scenario, installation: dict[str, bytes], dos_dir: Path) -> Outcome:
     outcome = Outcome("dos")
-    if not dosbox.dosbox_available():
-        outcome.skipped = "dosbox is not installed"
+    if cannot_run(outcome, "dosbox"):
         return outcome
     vestrik, recorder = dos_dir / "VESTRIK.COM", dos_dir / "SCREC.COM"
     if not_built(outcome, vestrik, recorder, dos_dir / "SCRDUMP.COM"):

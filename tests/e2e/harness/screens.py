@@ -1,7 +1,8 @@
-"""The screens of the scenario suite: 80x25 cells of character and
-attribute with the cursor, as the recorders write them (a dump: the cells
-and 8 bytes of kind, sequence number and cursor) or as the terminal
-emulator shows them, and how two of them differ."""
+"""The PC's text screen as every test reads it: 80x25 cells of character
+and attribute with the cursor, as SCRDUMP.COM and the recorders write it
+(a dump: the cells and 8 bytes of kind, sequence number and cursor), as a
+FreeDOS PC's video memory holds it or as the terminal emulator shows it,
+and how two of them differ."""
 
 from __future__ import annotations
 
@@ -16,10 +17,21 @@ DUMP_BYTES = 4008
 
 @dataclass(frozen=True)
 class Screen:
-    """80x25 cells (character, attribute) and the cursor (1-based)."""
+    """80x25 cells (character, attribute) and the cursor (1-based column
+    and row); where known, the video mode, its columns and rows (the
+    BIOS's)."""
 
-    cells: bytes
+    cells: bytes  # 4000 bytes: character, attribute, row by row
     cursor: tuple[int, int]
+    video: tuple[int, int, int] | None = None
+
+    @property
+    def column(self) -> int:
+        return self.cursor[0]
+
+    @property
+    def row(self) -> int:
+        return self.cursor[1]
 
     def char(self, column: int, row: int) -> int:
         return self.cells[((row - 1) * 80 + column - 1) * 2]
@@ -31,10 +43,21 @@ class Screen:
         return self.cells[(row - 1) * 160:row * 160]
 
     def row_text(self, row: int) -> str:
-        return "".join(cp437.glyph(self.char(c, row)) for c in range(1, 81))
+        """The row as readable text: control codes as spaces."""
+        return "".join(cp437.text_char(self.char(c, row)) for c in range(1, 81))
 
     def text(self) -> str:
         return "\n".join(self.row_text(r) for r in range(1, 26))
+
+    def row_glyphs(self, row: int) -> str:
+        """The row as the PC shows it: control codes as their symbols."""
+        return "".join(cp437.glyph(self.char(c, row)) for c in range(1, 81))
+
+    def glyphs(self) -> str:
+        return "\n".join(self.row_glyphs(r) for r in range(1, 26))
+
+    def contains(self, text: str) -> bool:
+        return any(text in self.row_text(r) for r in range(1, 26))
 
     def blanked(self) -> Screen:
         """Character 0 as a space: what a terminal can show."""
@@ -42,7 +65,7 @@ class Screen:
         for i in range(0, SCREEN_BYTES, 2):
             if cells[i] == 0:
                 cells[i] = 0x20
-        return Screen(bytes(cells), self.cursor)
+        return Screen(bytes(cells), self.cursor, self.video)
 
 
 def screen_from_grid(grid, cursor) -> Screen:
@@ -75,8 +98,8 @@ def screen_diff(a: Screen, b: Screen, names: tuple[str, str], cursor: bool = Tru
         ra, rb = a.row_cells(row), b.row_cells(row)
         if ra == rb:
             continue
-        out.append(f"row {row:2}  {names[0]:>{width}}: |{a.row_text(row)}|")
-        out.append(f"        {names[1]:>{width}}: |{b.row_text(row)}|")
+        out.append(f"row {row:2}  {names[0]:>{width}}: |{a.row_glyphs(row)}|")
+        out.append(f"        {names[1]:>{width}}: |{b.row_glyphs(row)}|")
         columns = [c for c in range(1, 81) if ra[(c - 1) * 2:c * 2] != rb[(c - 1) * 2:c * 2]]
         marks = "".join("^" if c in columns else " " for c in range(1, 81))
         out.append(f"        {'':>{width}}   {marks}")

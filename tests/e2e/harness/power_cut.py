@@ -38,15 +38,12 @@ import os
 import random
 import re
 import signal
-import sys
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import pty_host  # noqa: E402
-from harness.checks import Checks  # noqa: E402,F401  (the tally the callers use)
-from harness.faketime import faketime_library  # noqa: E402
-from harness.terminal import Picture, Terminal  # noqa: E402
+from harness import pty_host
+from harness.checks import Checks, require  # noqa: F401  (the tally the callers use)
+from harness.terminal import Picture, Terminal
 
 SPEED = 10  # the fake clock's rate
 SETTINGS = ("1", "2", "1", "1", "14", "0")  # attempt limit 1
@@ -467,16 +464,25 @@ def summary(cuts, seconds):
         len(cuts), seconds, ", ".join("%s %d" % (p, phases[p]) for p in PHASES), reads)
 
 
-def prepare(argv):
-    """The program to cut (absolute: each run starts in its own directory),
-    or None and the closing lines to print: a failure when the program is
-    missing, a skip without faketime."""
-    program = pty_host.host_bin_from_arguments(argv).resolve() / "vestrik"
-    if not program.exists():
-        return None, "FAIL: %s is missing\n0 passed, 1 failed" % program
-    if faketime_library() is None:
-        return None, "skipped: the power-cut runs need faketime (Debian package faketime)\n0 passed, 0 failed"
-    return program, ""
+# How many cuts the test aims at each moment of the denial (the soak of
+# bench/host_power_cut_soak.py keeps these proportions).
+CUTS = {
+    "before the mark": 6,
+    "around the mark": 6,
+    "early in the countdown": 11,
+    "late in the countdown": 4,
+    "around the clearing": 5,
+    "during the notice": 5,
+    "around the end": 3,
+}
+
+
+def program_to_cut(host_bin):
+    """vestrik of the build (absolute: each run starts in its own
+    directory); a missing program or faketime ends the script as failed."""
+    program = Path(host_bin).resolve() / "vestrik"
+    require("power cuts", program, "faketime")
+    return program
 
 
 def seed_from_environment():
