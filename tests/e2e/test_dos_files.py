@@ -11,22 +11,21 @@ The cases of DOS attributes need "FILECASE /A" on a drive that keeps
 them. DOSBox 0.74's own FAT code over a disk image is no such drive: it
 sets no attribute through INT 21h 4301h, honours no read-only attribute,
 and ignores the write of 0 bytes that cuts a file. So every case runs on
-the FreeDOS PC in QEMU as well (when the boot floppy is there, see
-harness/freedos.py): FILECASE /A from the floppy's start-up file, in a
+the FreeDOS PC in QEMU as well (the boot floppy, QEMU and mtools are
+needed: see harness/freedos.py): FILECASE /A from the floppy's start-up file, in a
 folder of the floppy, with the same demands on its report.
 """
 
 from __future__ import annotations
 
 import re
-import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import freedos  # noqa: E402
-from harness.checks import Checks  # noqa: E402
-from harness.dosbox import parse_arguments, run_dos, skip_unless_dosbox  # noqa: E402
+from harness import freedos
+from harness.arguments import parse_arguments
+from harness.checks import Checks, require
+from harness.dosbox import run_dos
 
 CASES_SOURCE = Path(__file__).resolve().parent.parent / "shared" / "file_cases.cpp"
 
@@ -58,9 +57,7 @@ def check_report(checks: Checks, where: str, report: bytes | None, attributes: b
 
 
 def on_freedos(checks: Checks, program: Path) -> None:
-    why = freedos.missing()
-    if why is not None:
-        print(f"skipped: the file layer's cases on FreeDOS: {why}")
+    if not checks.need("the file layer's cases on FreeDOS", "freedos"):
         return
     passed, failed = "FILECASE-OK", "FILECASE-FAILED"
     with tempfile.TemporaryDirectory(prefix="vestrik-filecase-") as scratch:
@@ -81,9 +78,9 @@ def on_freedos(checks: Checks, program: Path) -> None:
 
 def main() -> None:
     args = parse_arguments()
-    skip_unless_dosbox("the file layer's cases on DOS")
+    program = args.dos_dir / "FILECASE.COM"
+    require("the file layer's cases on DOS", "dosbox", program)
     checks = Checks()
-    program = Path(args.dos_dir) / "FILECASE.COM"
 
     r = run_dos(program, keys=b"", timeout=300)
     checks.check("folder drive: FILECASE.COM ends with ERRORLEVEL 0", r.errorlevel == 0, r.describe())
