@@ -45,10 +45,6 @@ uint16_t finishInterruptedChange(ChangeOutcome& outcome, bool examineOnly = fals
 void FinishInterruptedChange();
 
 // --- the configuration tool's steps ------------------------------------------
-// The work name of the new file i (0 .. 2) and the names of the three files.
-const char* newFileName(int i);
-const char* installedFileName(int i);
-
 // Why an installed file cannot be replaced: it is read-only, or something
 // other than a file (a directory) has its name.
 enum class Obstacle : uint8_t { none, readOnly, notAFile };

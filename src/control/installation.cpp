@@ -4,6 +4,7 @@
 // start-up file does not go on as if the lock had let the user in.
 #include "src/control/installation.h"
 
+#include "src/config/file_names.h"
 #include "src/platform/console.h"
 #include "src/platform/system.h"
 
@@ -22,9 +23,9 @@ PathText foundPath;
 
 void checkInstallation() {
     const RequiredFile files[] = {
-        {"Vestrik.001", TEXT("Datei VESTRIK.001 nicht gefunden ! Installieren Sie Vestrik erneut.")},
-        {"Vestrik.002", TEXT("Datei VESTRIK.002 nicht gefunden ! Installieren Sie Vestrik erneut.")},
-        {"Vestrik.003", TEXT("Datei VESTRIK.003 nicht gefunden ! Installieren Sie Vestrik erneut.")},
+        {passwordFileName, TEXT("Datei VESTRIK.001 nicht gefunden ! Installieren Sie Vestrik erneut.")},
+        {settingsFileName, TEXT("Datei VESTRIK.002 nicht gefunden ! Installieren Sie Vestrik erneut.")},
+        {lockoutFileName, TEXT("Datei VESTRIK.003 nicht gefunden ! Installieren Sie Vestrik erneut.")},
     };
     for (const RequiredFile& file : files) {
         environmentValue("PATH", pathValue);

@@ -160,7 +160,7 @@ void ResumeInterruptedLockout() {
     assumeLockoutState(state);
     // A file without a record holds no mark: nothing is pending, and the
     // write below gives it the assumed lockout time.
-    if (readLockoutFile(state) == LockoutReading::Empty) state.pendingLockout.assign(noLockoutPending());
+    if (ReadLockoutState(state) == LockoutReading::Empty) state.pendingLockout.assign(noLockoutPending());
 
     if (!sameText(state.pendingLockout.view(), noLockoutPending())) {
         clearScreen();

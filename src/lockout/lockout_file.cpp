@@ -3,12 +3,12 @@
 // characters. Example: five minutes, nothing pending = 02 30 35 02 30 30.
 #include "src/lockout/lockout_file.h"
 
+#include "src/config/file_names.h"
 #include "src/platform/console.h"
 #include "src/platform/system.h"
 
 namespace {
 
-const char* const lockoutFileName = "Vestrik.003";
 constexpr uint16_t pairSize = 2 * lockoutRecordSize;
 constexpr uint16_t fileNotFound = 2;
 
@@ -55,8 +55,7 @@ uint16_t writePair(const uint8_t* pair) {
     if (result == 0) result = writeRecord(file, pair);
     if (result == 0) result = truncateRecordFile(file);
     // The close commits the pair: a refusal may only come now.
-    uint16_t closed = closeRecordFile(file);
-    return result != 0 ? result : closed;
+    return closeRecordFileAfter(file, result);
 }
 
 }  // namespace
@@ -86,31 +85,36 @@ void assumeLockoutState(LockoutState& state) {
     state.pendingLockout.assign(assumedLockoutDuration());
 }
 
-LockoutReading readLockoutFile(LockoutState& state) {
+uint16_t readLockoutRecords(LockoutRecords& records) {
     RecordFile file;
-    mustSucceed(openRecordFileForReading(file, lockoutFileName, lockoutRecordSize));
-    LockoutReading reading = LockoutReading::Empty;
-    uint8_t record[lockoutRecordSize];
-    // The last pair wins (or the stop 100 when it is cut short).
-    mustSucceed(seekLastGroup(file, 2));
-    for (;;) {
-        bool atEnd = false;
-        mustSucceed(recordAtEnd(file, atEnd));
-        if (atEnd) break;
-        // A pair cut short fails here with 100.
-        mustSucceed(readRecord(file, record));
-        decodeLockoutRecord(record, state.lockoutDuration);
-        durationRecordKept = record[0] > 2;
-        for (uint16_t i = 0; i < lockoutRecordSize; ++i) durationRecordAsRead[i] = record[i];
-        mustSucceed(readRecord(file, record));
-        decodeLockoutRecord(record, state.pendingLockout);
-        reading = LockoutReading::Read;
+    records.read = false;
+    uint16_t error = openRecordFileForReading(file, lockoutFileName, lockoutRecordSize);
+    if (error != 0) return error;
+    // The last pair wins (or the error 100 when it is cut short).
+    error = seekLastGroup(file, 2);
+    for (bool atEnd = false; error == 0;) {
+        if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
+        uint8_t pair[pairSize];
+        error = readRecord(file, pair);
+        if (error == 0) error = readRecord(file, pair + lockoutRecordSize);
+        if (error != 0) break;
+        for (uint16_t i = 0; i < pairSize; ++i) records.bytes[i] = pair[i];
+        records.read = true;
     }
-    mustSucceed(closeRecordFile(file));
-    return reading;
+    if (error != 0) records.read = false;
+    return closeRecordFileAfter(file, error);
 }
 
-void ReadLockoutState(LockoutState& state) { readLockoutFile(state); }
+LockoutReading ReadLockoutState(LockoutState& state) {
+    LockoutRecords records;
+    mustSucceed(readLockoutRecords(records));
+    if (!records.read) return LockoutReading::Empty;
+    decodeLockoutRecord(records.bytes, state.lockoutDuration);
+    decodeLockoutRecord(records.bytes + lockoutRecordSize, state.pendingLockout);
+    durationRecordKept = records.bytes[0] > 2;
+    for (uint16_t i = 0; i < lockoutRecordSize; ++i) durationRecordAsRead[i] = records.bytes[i];
+    return LockoutReading::Read;
+}
 
 // The pair is written over the old one in a single 6-byte write, and only
 // then is a longer file cut to 6 bytes: at every moment the file holds

@@ -106,6 +106,9 @@ uint16_t seekRecord(RecordFile& f, uint32_t index);
 uint16_t seekLastGroup(RecordFile& f, uint16_t groupRecords);
 uint16_t truncateRecordFile(RecordFile& f);                  // size := current position
 uint16_t closeRecordFile(RecordFile& f);                     // written data reach the device
+// closeRecordFile after the work on the file: the work's error when it
+// failed (`error` not 0), else the close's.
+uint16_t closeRecordFileAfter(RecordFile& f, uint16_t error);
 // Copies the rest of `from`, from its position to its end whatever its
 // length, to `to` at its position, in blocks; the record sizes play no part.
 uint16_t copyRestOfFile(RecordFile& from, RecordFile& to);

@@ -16,9 +16,6 @@ extern TimeStamp logTime;
 // The journal line the review read last (at most 70 characters).
 extern ShortString<70> lineBuffer;
 
-// The attempt journal's file name.
-extern const char journalName[];
-
 // One line of a text file or of the screen, built before it is written.
 typedef ShortString<255> Line;
 

@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 
+#include "src/config/file_names.h"
 #include "src/control/configuration_change.h"
 #include "src/platform/system.h"
 #include "tests/unit/fixture.h"
@@ -142,7 +143,7 @@ void layOut(const Files& files) {
 int writeAndReplace() {
     for (int i = 0; i < 3; ++i) {
         RecordFile f;
-        if (createRecordFile(f, newFileName(i), recordSizes[i]) != 0) return 1;
+        if (createRecordFile(f, newFileNames[i], recordSizes[i]) != 0) return 1;
         std::string bytes = contents(i, 'n');
         for (int r = 0; r < recordCounts[i]; ++r)
             if (writeRecord(f, reinterpret_cast<const uint8_t*>(bytes.data()) + r * recordSizes[i]) != 0) return 1;

@@ -498,6 +498,61 @@ TEST_F(SetupRun, ATornLockoutFileIsShownAndNothingIsWritten) {
     }
 }
 
+// The tool reads each file with the lock's own reader: a file the lock
+// reads is shown without an error, and a damaged one stops the lock with
+// exactly the error number the tool reports for it. The cases put a file
+// where a reader without the lock's rules would read on (a whole record
+// before a cut one, a group of six or a pair that is not whole).
+TEST_F(SetupRun, TheToolReportsForEachFileTheErrorThatStopsTheLock) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int lockStop;  // the lock's run-time error for it, 0 when it reads it
+    };
+    const std::string six = settingsBytes({"1", "3", "1", "9", "14", ""});
+    const Case cases[] = {
+        {"Vestrik.001", record("12", 255) + record("9", 255), 0},
+        {"Vestrik.001", "", 0},
+        {"Vestrik.001", record("12", 255) + "x", 100},
+        {"Vestrik.001", std::string(255, '\x02'), 100},
+        {"Vestrik.002", six + six, 0},
+        {"Vestrik.002", six + record("2", 2), 100},
+        {"Vestrik.002", six.substr(0, 17), 100},
+        {"Vestrik.003", bytes({2, '0', '5', 2, '0', '0', 2, '1', '2', 2, '0', '0'}), 0},
+        {"Vestrik.003", "", 0},
+        {"Vestrik.003", bytes({2, '0', '5', 2, '0', '0', 2, '1', '2'}), 100},
+        {"Vestrik.003", bytes({2, '0', '5', 2, '0', '0', 2}), 100},
+    };
+    const std::map<std::string, std::function<void()>> lockStep = {
+        {"Vestrik.001", [] { readPasswordFile(); }},
+        {"Vestrik.002", [] { readSettingsFile(); }},
+        {"Vestrik.003", [] {
+             LockoutState state;
+             ReadLockoutState(state);
+         }},
+    };
+    for (const Case& c : cases) {
+        emptyDirectoryForTest();
+        fake::reset();
+        install("760", {"1", "3", "1", "9", "14", ""}, "05", "00");
+        writeFile(c.name, c.bytes);
+        std::string what = std::string(c.name) + " of " + std::to_string(c.bytes.size()) + " bytes";
+
+        consoleStart();
+        sim::ProgramEnded ended{};
+        int stop = sim::runUntilEnd(lockStep.at(c.name), ended) ? 0 : ended.code;
+        EXPECT_EQ(stop, c.lockStop) << what;
+
+        EXPECT_EQ(run({"--show"}), c.lockStop == 0 ? 0 : 1) << what << fake::err;
+        std::string reported = std::string(c.name) + ": Fehler ";
+        if (c.lockStop == 0)
+            EXPECT_EQ(fake::err.find(reported), std::string::npos) << what << fake::err;
+        else
+            EXPECT_NE(fake::err.find(reported + std::to_string(c.lockStop) + " "), std::string::npos)
+                << what << fake::err;
+    }
+}
+
 TEST_F(SetupRun, AnEmptyLockoutFileGetsTheTimeTheLockAssumesForIt) {
     writeFile("Vestrik.003", "");
     EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 0) << fake::err;

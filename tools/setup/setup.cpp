@@ -37,6 +37,7 @@
 //   password that was refused, Esc or an answer other than J; nothing is
 //   written then.
 #include "src/base/version.h"
+#include "src/config/file_names.h"
 #include "src/control/configuration_change.h"
 #include "src/entry/entry.h"
 #include "src/lockout/lockout_file.h"
@@ -48,9 +49,6 @@ namespace {
 constexpr uint8_t exitDone = 0;
 constexpr uint8_t exitFileError = 1;
 constexpr uint8_t exitRefused = 2;
-
-constexpr int fileCount = 3;
-const char* const fileNames[fileCount] = {"Vestrik.001", "Vestrik.002", "Vestrik.003"};
 
 SetupOptions options;
 Message message;
@@ -70,10 +68,9 @@ uint16_t passwordError;
 uint16_t settingsError;
 uint16_t lockoutError;
 ShortString<2> existingSettings[settingsRecordCount];
-// The last whole pair of records of Vestrik.003, as bytes and as the lock
-// decodes them; `lockoutPairRead` false when the file gave none.
-bool lockoutPairRead;
-uint8_t existingLockoutRecords[lockoutFileSize];
+// The last pair of records of Vestrik.003, as bytes and as the lock
+// decodes them (when it was read).
+LockoutRecords existingLockout;
 ShortString<2> existingDuration;
 ShortString<2> existingPending;
 
@@ -311,74 +308,16 @@ void printVersion() {
 
 // --- reading an installation ----------------------------------------------------
 
-uint16_t finishReading(RecordFile& file, uint16_t error) {
-    uint16_t closed = closeRecordFile(file);
-    wipe(recordBytes, sizeof recordBytes);
-    return error != 0 ? error : closed;
-}
-
-// The stored password as the lock reads it: the last 256-byte record.
-uint16_t readExistingPassword() {
-    RecordFile file;
-    existingPassword.clear();
-    uint16_t error = openRecordFileForReading(file, fileNames[0], passwordRecordSize);
-    if (error != 0) return error;
-    // The records before the last one would each be replaced: a file of
-    // 100 MB is read as fast as one of a record.
-    if ((error = seekLastGroup(file, 1)) != 0) return finishReading(file, error);
-    for (;;) {
-        bool atEnd;
-        if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
-        if ((error = readRecord(file, recordBytes)) != 0) break;
-        decodeShortStringRecord(recordBytes, passwordRecordSize - 1, existingPassword.text, existingPassword.length);
-    }
-    return finishReading(file, error);
-}
-
-// The six setting texts as the lock reads them: the last group of six.
-uint16_t readExistingSettings() {
-    RecordFile file;
-    for (auto& t : existingSettings) t.clear();
-    uint16_t error = openRecordFileForReading(file, fileNames[1], settingsRecordSize);
-    if (error != 0) return error;
-    if ((error = seekLastGroup(file, settingsRecordCount)) != 0) return finishReading(file, error);
-    for (;;) {
-        bool atEnd;
-        if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
-        for (auto& t : existingSettings) {
-            if ((error = readRecord(file, recordBytes)) != 0) break;
-            decodeSettingsRecord(recordBytes, t);
-        }
-        if (error != 0) break;
-    }
-    return finishReading(file, error);
-}
-
-// The lockout time and the pending mark: the last whole pair of records,
-// also when the file is cut short after it.
-uint16_t readExistingLockout() {
-    RecordFile file;
-    lockoutPairRead = false;
+// The three files as the lock reads them, by its own readers.
+void readInstallation() {
+    passwordError = readStoredPassword(existingPassword, FileOpening::reading);
+    settingsError = readSettingsTexts(existingSettings, FileOpening::reading);
+    lockoutError = readLockoutRecords(existingLockout);
     existingDuration.clear();
     existingPending.clear();
-    uint16_t error = openRecordFileForReading(file, fileNames[2], lockoutFileSize);
-    if (error != 0) return error;
-    for (;;) {
-        bool atEnd;
-        if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
-        if ((error = readRecord(file, recordBytes)) != 0) break;
-        for (uint16_t i = 0; i < lockoutFileSize; ++i) existingLockoutRecords[i] = recordBytes[i];
-        decodeLockoutRecord(existingLockoutRecords, existingDuration);
-        decodeLockoutRecord(existingLockoutRecords + lockoutRecordBytes, existingPending);
-        lockoutPairRead = true;
-    }
-    return finishReading(file, error);
-}
-
-void readInstallation() {
-    passwordError = readExistingPassword();
-    settingsError = readExistingSettings();
-    lockoutError = readExistingLockout();
+    if (!existingLockout.read) return;
+    decodeLockoutRecord(existingLockout.bytes, existingDuration);
+    decodeLockoutRecord(existingLockout.bytes + lockoutRecordSize, existingPending);
 }
 
 // "5 Bytes: 02 30 35 02 30": the size of a file and its first bytes in
@@ -409,7 +348,7 @@ void refuseUnreadableLockout() {
     message.add(TEXT("Vestrik.003 läßt sich nicht ganz lesen: "));
     addError(lockoutError);
     message.add(TEXT(". Die Datei hält "));
-    addFileBytes(fileNames[2]);
+    addFileBytes(installedFileNames[2]);
     message.add(TEXT(". Eine ausstehende Sperre darin ginge verloren: nichts geschrieben."));
     complain();
     message.add(TEXT("Reparatur: Vestrik.003 auf zwei Einträge zu 3 Bytes bringen, etwa 02 30 35 02 30 35 "
@@ -424,12 +363,12 @@ void refuseObstacle() {
     int file;
     Obstacle obstacle = findObstacle(file);
     if (obstacle == Obstacle::none) return;
-    message.add(fileNames[file]);
+    message.add(installedFileNames[file]);
     if (obstacle == Obstacle::readOnly) {
         message.add(TEXT(" ist schreibgeschützt (Attribut R) und kann nicht ersetzt werden; den Schutz "
                          "aufheben, etwa mit: "));
         message.add(clearReadOnlyCommand());
-        message.add(fileNames[file]);
+        message.add(installedFileNames[file]);
     } else {
         message.add(TEXT(" ist keine Datei (ein Verzeichnis?) und kann nicht ersetzt werden; es umbenennen "
                          "oder entfernen"));
@@ -553,7 +492,7 @@ void showLockout() {
         sayMessage();
         return;
     }
-    if (!lockoutPairRead) {
+    if (!existingLockout.read) {
         // The lock gives an empty file the longest time and nothing pending.
         ShortString<2> assumed;
         assumed.assign(assumedLockoutDuration());
@@ -565,7 +504,7 @@ void showLockout() {
         sayMessage();
         return;
     }
-    addLockoutText(existingLockoutRecords, existingDuration);
+    addLockoutText(existingLockout.bytes, existingDuration);
     int value = lockoutOptionValue(existingDuration);
     if (value >= 0) {
         message.add(" (--lockout ");
@@ -577,7 +516,7 @@ void showLockout() {
     if (sameText(existingPending.view(), noLockoutPending())) {
         message.add(TEXT("keine"));
     } else {
-        addLockoutText(existingLockoutRecords + lockoutRecordBytes, existingPending);
+        addLockoutText(existingLockout.bytes + lockoutRecordSize, existingPending);
         message.add(TEXT(", läuft beim nächsten Start"));
     }
     sayMessage();
@@ -590,10 +529,10 @@ bool showInstallation() {
     showPassword();
     showSettings();
     showLockout();
-    for (int i = 0; i < fileCount; ++i) {
+    for (int i = 0; i < installationFileCount; ++i) {
         uint16_t error = i == 0 ? passwordError : i == 1 ? settingsError : lockoutError;
         if (error == 0) continue;
-        addFileError(fileNames[i], error);
+        addFileError(installedFileNames[i], error);
         complain();
     }
     return passwordError == 0 && settingsError == 0 && lockoutError == 0;
@@ -760,21 +699,20 @@ uint16_t writeRecords(const char* name, uint16_t recordSize, const uint8_t* byte
                                                                         : NewFileReaders::usual);
     if (error != 0) return error;
     for (uint16_t i = 0; i < count && error == 0; ++i) error = writeRecord(file, bytes + i * recordSize);
-    uint16_t closed = closeRecordFile(file);
-    return error != 0 ? error : closed;
+    return closeRecordFileAfter(file, error);
 }
 
 uint16_t writeNewFile(int i) {
     uint16_t error;
     if (i == 0) {
         passwordFileBytes(newPassword, recordBytes);
-        error = writeRecords(newFileName(0), passwordRecordSize, recordBytes, 1);
+        error = writeRecords(newFileNames[0], passwordRecordSize, recordBytes, 1);
     } else if (i == 1) {
         settingsFileBytes(texts, recordBytes);
-        error = writeRecords(newFileName(1), settingsRecordSize, recordBytes, settingsRecordCount);
+        error = writeRecords(newFileNames[1], settingsRecordSize, recordBytes, settingsRecordCount);
     } else {
         lockoutFileBytes(texts, recordBytes);
-        error = writeRecords(newFileName(2), lockoutRecordBytes, recordBytes, 2);
+        error = writeRecords(newFileNames[2], lockoutRecordSize, recordBytes, 2);
     }
     wipe(recordBytes, sizeof recordBytes);
     return error;
@@ -791,10 +729,10 @@ uint16_t writeNewFile(int i) {
 // change (configuration_change.h): a run cut off at any instant leaves
 // either the old files or the new ones, once the next run has finished it.
 void writeInstallation() {
-    for (int i = 0; i < fileCount; ++i) {
+    for (int i = 0; i < installationFileCount; ++i) {
         uint16_t error = writeNewFile(i);
         if (error != 0) {
-            addFileError(newFileName(i), error);
+            addFileError(newFileNames[i], error);
             discardNewFiles();
             writeFailed();
         }
@@ -804,14 +742,14 @@ void writeInstallation() {
     uint16_t error = replaceInstallation(failed, undone);
     if (error == 0) return;
     if (!undone) {
-        addFileError(installedFileName(failed), error);
+        addFileError(installedFileNames[failed], error);
         complain();
         message.add(TEXT("Achtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf, der die "
                          "Dateien ändert, oder die Sperre führt sie zu Ende oder nimmt sie zurück."));
         complain();
         finish(exitFileError);
     }
-    addFileError(installedFileName(failed), error);
+    addFileError(installedFileNames[failed], error);
     writeFailed();
 }
 
@@ -829,19 +767,19 @@ void composeTexts() {
     // The lockout time: the option's, else the record as it was, else (an
     // empty file) the time the lock assumes for it, else the default.
     ShortString<2> text;
-    if (options.given[settingLockout] || (!lockoutPairRead && lockoutError != 0)) {
+    if (options.given[settingLockout] || (!existingLockout.read && lockoutError != 0)) {
         settingText(settingLockout, options.value[settingLockout], text);
         encodeLockoutRecord(text, texts.durationRecord);
-    } else if (lockoutPairRead) {
-        for (uint16_t i = 0; i < lockoutRecordBytes; ++i) texts.durationRecord[i] = existingLockoutRecords[i];
+    } else if (existingLockout.read) {
+        for (uint16_t i = 0; i < lockoutRecordSize; ++i) texts.durationRecord[i] = existingLockout.bytes[i];
     } else {
         text.assign(assumedLockoutDuration());
         encodeLockoutRecord(text, texts.durationRecord);
     }
     // The pending mark is never changed.
-    if (lockoutPairRead) {
-        for (uint16_t i = 0; i < lockoutRecordBytes; ++i)
-            texts.pendingRecord[i] = existingLockoutRecords[lockoutRecordBytes + i];
+    if (existingLockout.read) {
+        for (uint16_t i = 0; i < lockoutRecordSize; ++i)
+            texts.pendingRecord[i] = existingLockout.bytes[lockoutRecordSize + i];
     } else {
         text.assign(noLockoutPending());
         encodeLockoutRecord(text, texts.pendingRecord);
@@ -944,7 +882,7 @@ void setupMain() {
     finishChangeCutOff(false);
     readInstallation();
     if (options.keepPassword && passwordError != 0) {
-        addFileError(fileNames[0], passwordError);
+        addFileError(installedFileNames[0], passwordError);
         message.add(TEXT("; ohne sie geht --keep-password nicht."));
         complain();
         printError(TEXT("Nichts geschrieben.\r\n"));

@@ -431,9 +431,9 @@ void settingsFileBytes(const InstallationTexts& texts, uint8_t* bytes) {
 }
 
 void lockoutFileBytes(const InstallationTexts& texts, uint8_t* bytes) {
-    for (uint16_t i = 0; i < lockoutRecordBytes; ++i) {
+    for (uint16_t i = 0; i < lockoutRecordSize; ++i) {
         bytes[i] = texts.durationRecord[i];
-        bytes[lockoutRecordBytes + i] = texts.pendingRecord[i];
+        bytes[lockoutRecordSize + i] = texts.pendingRecord[i];
     }
 }
 

@@ -118,16 +118,14 @@ void wipe(void* data, uint16_t size);
 // --- the files -----------------------------------------------------------------------
 
 constexpr uint16_t settingsFileSize = settingsRecordSize * settingsRecordCount;  // 18
-constexpr uint16_t lockoutRecordBytes = lockoutRecordSize;
-constexpr uint16_t lockoutFileSize = 2 * lockoutRecordBytes;  // 6
 
 // What the tool writes: the six setting texts (the sixth stays empty), and
 // the two records of Vestrik.003 as bytes, so that a record the tool keeps
 // is written back exactly as it was read.
 struct InstallationTexts {
     ShortString<2> settings[settingsRecordCount];
-    uint8_t durationRecord[lockoutRecordBytes];
-    uint8_t pendingRecord[lockoutRecordBytes];
+    uint8_t durationRecord[lockoutRecordSize];
+    uint8_t pendingRecord[lockoutRecordSize];
 };
 
 void passwordFileBytes(const PasswordCode& code, uint8_t* bytes);  // 256 bytes

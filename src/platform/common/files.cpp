@@ -172,6 +172,11 @@ uint16_t truncateRecordFile(RecordFile& f) { return portTruncate(f.handle); }
 
 uint16_t closeRecordFile(RecordFile& f) { return portCloseFile(f.handle); }
 
+uint16_t closeRecordFileAfter(RecordFile& f, uint16_t error) {
+    uint16_t closed = closeRecordFile(f);
+    return error != 0 ? error : closed;
+}
+
 // --- text files ------------------------------------------------------------------------
 
 uint16_t openTextFile(TextFile& f, const char* name) {
