@@ -24,7 +24,9 @@
 #include "src/lockout/lockout_file.h"
 #include "src/platform/host/keydecode.h"
 #include "tests/unit/fixture.h"
-#include "tools/setup/setup_core.h"
+#include "tools/setup/installation_texts.h"
+#include "tools/setup/options.h"
+#include "tools/setup/password_keys.h"
 #include "tools/setup/setup_port.h"
 
 // --- the fake platform of the tool ------------------------------------------------------
@@ -1485,9 +1487,12 @@ TEST_F(SetupRun, ErrorsAreShownWithTheGermanMeaningOfTheirNumber) {
 TEST(SetupTexts, OneSpellingThroughout) {
     const char* const newer[] = {"lässt", "passt", "muss", "dass", "müsst", "Schluss", "gewiss", "bisschen",
                                  "Anlass", "gemäss", "Passwort", "Ausschluss"};
-    for (const char* file : {"tools/setup/setup.cpp", "tools/setup/setup_core.cpp",
-                             "src/control/configuration_change.cpp"}) {
-        std::string text = readFile(std::string(VESTRIK_SOURCE_DIR) + "/" + file);
+    std::vector<std::string> files = {std::string(VESTRIK_SOURCE_DIR) + "/src/control/configuration_change.cpp"};
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VESTRIK_SOURCE_DIR) + "/tools/setup"))
+        if (entry.path().extension() == ".cpp") files.push_back(entry.path().string());
+    ASSERT_GT(files.size(), 6u);
+    for (const std::string& file : files) {
+        std::string text = readFile(file);
         ASSERT_FALSE(text.empty()) << file;
         // Only the texts in quotes: identifiers and comments are English.
         std::string quoted;
