@@ -297,12 +297,22 @@ TEST(SetupOptions, RefusedValuesNameTheOptionAndItsValues) {
 }
 
 TEST(SetupOptions, HelpShowDirectoryAndPasswordSources) {
-    for (const char* h : {"--help", "-h", "/?"}) {
+    // The lock's words for its help and version, in either case, as every
+    // option of the tool.
+    struct Word {
+        const char* word;
+        bool help, version;
+    } words[] = {{"--help", true, false}, {"-h", true, false},     {"/?", true, false},
+                 {"-?", true, false},     {"--HELP", true, false}, {"-H", true, false},
+                 {"--version", false, true}, {"--Version", false, true}};
+    for (const Word& w : words) {
         SetupOptions o;
-        EXPECT_EQ(parse({h}, o), "");
-        EXPECT_TRUE(o.help) << h;
+        EXPECT_EQ(parse({w.word}, o), "") << w.word;
+        EXPECT_EQ(o.help, w.help) << w.word;
+        EXPECT_EQ(o.version, w.version) << w.word;
     }
     SetupOptions o;
+    EXPECT_NE(parse({"/?x"}, o), "");
     EXPECT_EQ(parse({"--dir", "/tmp/x y", "--show"}, o), "");
     EXPECT_TRUE(o.show);
     EXPECT_TRUE(o.hasDirectory);

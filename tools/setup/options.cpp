@@ -2,14 +2,9 @@
 #include "tools/setup/options.h"
 
 #include "src/base/decimal.h"
+#include "src/control/help.h"
 
 // --- texts -------------------------------------------------------------------------
-
-TextView asciiView(const char* text) {
-    uint16_t n = 0;
-    while (text[n] != 0) ++n;
-    return TextView{reinterpret_cast<const uint8_t*>(text), n};
-}
 
 void Message::add(TextView t) {
     for (uint16_t i = 0; i < t.length; ++i) addChar(t.data[i]);
@@ -34,18 +29,6 @@ void Message::addQuoted(TextView t) {
         addChar(c >= 32 && c < 127 ? c : '?');
     }
     addChar('"');
-}
-
-namespace {
-uint8_t lowerAscii(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
-}  // namespace
-
-bool sameWord(TextView a, const char* word) {
-    TextView b = asciiView(word);
-    if (a.length != b.length) return false;
-    for (uint16_t i = 0; i < a.length; ++i)
-        if (lowerAscii(a.data[i]) != lowerAscii(b.data[i])) return false;
-    return true;
 }
 
 namespace {
@@ -159,9 +142,9 @@ OptionId optionOf(TextView name) {
     if (sameWord(name, "--keep-password")) return optionKeepPassword;
     if (sameWord(name, "--empty-password")) return optionEmptyPassword;
     if (sameWord(name, "--show")) return optionShow;
-    if (sameWord(name, "--help") || sameWord(name, "-h") || sameWord(name, "/?") || sameWord(name, "-?"))
-        return optionHelp;
-    if (sameWord(name, "--version")) return optionVersion;
+    CommandRequest request = commandWordRequest(name, sameWord);
+    if (request == CommandRequest::showHelp) return optionHelp;
+    if (request == CommandRequest::showVersion) return optionVersion;
     if (sameWord(name, "--store")) return optionStore;
     if (sameWord(name, "--iterations")) return optionIterations;
     return optionUnknown;

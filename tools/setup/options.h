@@ -24,9 +24,6 @@ struct Message {
     TextView view() const { return TextView{text, length}; }
 };
 
-TextView asciiView(const char* text);
-// Same ASCII text, letters in either case ("--Store" is "--store").
-bool sameWord(TextView a, const char* word);
 
 // --- the settings -------------------------------------------------------------
 
