@@ -272,7 +272,7 @@ bool decodeChangeMark(const uint8_t* bytes, ChangeMark& mark) {
     return true;
 }
 
-uint16_t finishInterruptedChange(ChangeOutcome& outcome, bool examineOnly) {
+uint16_t repairInterruptedChange(ChangeOutcome& outcome, bool examineOnly) {
     outcome = ChangeOutcome::none;
     // Nearly always nothing is left of a change: asked at once.
     const char* const everyName[] = {forwardMarkName, backwardMarkName, markInWritingName, newFileNames[0], newFileNames[1],
@@ -315,7 +315,7 @@ void FinishInterruptedChange() {
     ChangeOutcome outcome;
     // Not while the configuration tool changes the files (Linux).
     lockInstallation(true);
-    uint16_t error = finishInterruptedChange(outcome);
+    uint16_t error = repairInterruptedChange(outcome);
     unlockInstallation();
     mustSucceed(error);
     if (outcome == ChangeOutcome::none) return;

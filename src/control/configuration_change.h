@@ -36,7 +36,7 @@ enum class ChangeOutcome : uint8_t {
 // operation that failed; the marks then stay for the next run. With
 // `examineOnly` nothing is changed, and `outcome` says what a repair would
 // do (mismatch, or none when nothing is left of a change).
-uint16_t finishInterruptedChange(ChangeOutcome& outcome, bool examineOnly = false);
+uint16_t repairInterruptedChange(ChangeOutcome& outcome, bool examineOnly = false);
 
 // The lock's step at start, before the installation check: finishes a
 // change cut off, and then says so in one line and waits for Enter (also

@@ -67,7 +67,7 @@ void putIndented(TextFile& log, uint8_t indent, TextView text, uint8_t trailingS
 }  // namespace
 
 void LogProgramStart() {
-    records::readClock(records::logTime);
+    readDateAndTime(records::logTime);
     TextFile log;
     openLog(log);
     putLine(log);
@@ -89,7 +89,7 @@ void LogFailedAttempt() {
 }
 
 void LogAccessGranted() {
-    records::readClock(records::logTime);
+    readDateAndTime(records::logTime);
     TextFile log;
     openLog(log);
     putLine(log);
@@ -101,7 +101,7 @@ void LogAccessGranted() {
 }
 
 void LogForcedRestart() {
-    records::readClock(records::logTime);
+    readDateAndTime(records::logTime);
     TextFile log;
     openLog(log);
     putLine(log);

@@ -7,7 +7,7 @@
 
 void AppendJournalEntry() {
     TimeStamp& t = records::timeStamp;
-    records::readClock(t);
+    readDateAndTime(t);
 
     // " <weekday> der <d>.<m>.<yyyy> um <hh>:<mm> Uhr     ", the hour padded
     // to two characters with a space.

@@ -22,9 +22,6 @@ typedef ShortString<255> Line;
 // The first n of 80 spaces.
 TextView spaces(uint8_t n);
 
-// Date first, then time.
-void readClock(TimeStamp& t);
-
 // The German weekday names, by day of week from 0 = Sunday.
 TextView weekdayName(uint16_t dayOfWeek);
 

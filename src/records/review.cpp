@@ -114,7 +114,7 @@ uint16_t listLine(TextFile& journal) {
 void GrantAccess() {
     // The header's time is the one read now, before the audit entry, which
     // reads the clock on its own.
-    records::readClock(records::timeStamp);
+    readDateAndTime(records::timeStamp);
     records::Line dateLine{};
     formDateLine(dateLine, records::timeStamp);
 

@@ -156,7 +156,7 @@ int writeAndReplace() {
 
 int finishChange() {
     ChangeOutcome outcome;
-    return finishInterruptedChange(outcome) == 0 ? 0 : 1;
+    return repairInterruptedChange(outcome) == 0 ? 0 : 1;
 }
 
 // Runs `work` in a child cut off before its operation `limit`; true when it
@@ -204,7 +204,7 @@ void expectWhole(const Files& before, ChangeOutcome said, const std::string& whe
         EXPECT_TRUE(allOld) << where << ": said old, is not";
     }
     ChangeOutcome again;
-    EXPECT_EQ(finishInterruptedChange(again), 0) << where;
+    EXPECT_EQ(repairInterruptedChange(again), 0) << where;
     EXPECT_EQ(again, ChangeOutcome::none) << where;
 }
 
@@ -256,7 +256,7 @@ TEST_F(ChangeCutOff, EveryCutPointEndsAllOldOrAllNewAfterTheNextRun) {
             ChangeOutcome said;
             if (!c.repairsCutOff) {
                 cut::failingRename = -1;
-                EXPECT_EQ(finishInterruptedChange(said), 0) << describe(c, first, -1);
+                EXPECT_EQ(repairInterruptedChange(said), 0) << describe(c, first, -1);
                 cut::failingRename = c.failingRename;
                 expectWhole(before, said, describe(c, first, -1));
                 continue;
@@ -267,7 +267,7 @@ TEST_F(ChangeCutOff, EveryCutPointEndsAllOldOrAllNewAfterTheNextRun) {
                 layOut(afterCut);
                 bool repairCut = runCutOff(finishChange, second, status);
                 cut::failingRename = -1;
-                EXPECT_EQ(finishInterruptedChange(said), 0) << describe(c, first, second);
+                EXPECT_EQ(repairInterruptedChange(said), 0) << describe(c, first, second);
                 cut::failingRename = c.failingRename;
                 expectWhole(before, repairCut ? said : ChangeOutcome::none, describe(c, first, second));
                 if (!repairCut) break;
@@ -288,7 +288,7 @@ TEST_F(ChangeCutOff, WithNothingPendingTheLocksStepDoesNothing) {
         cut::limit = 0;  // any operation that changes the disk ends the process
         cut::done = 0;
         ChangeOutcome outcome;
-        uint16_t error = finishInterruptedChange(outcome);
+        uint16_t error = repairInterruptedChange(outcome);
         _exit(error == 0 && outcome == ChangeOutcome::none ? 0 : 1);
     }
     int wstatus = 0;
@@ -316,7 +316,7 @@ TEST_F(ChangeCutOff, AChangeThatCannotBeCompletedGoesBack) {
     layOut(cutOff);
     ASSERT_EQ(::chmod("Vestrik.002", 0444), 0);
     ChangeOutcome said;
-    EXPECT_EQ(finishInterruptedChange(said), 0);
+    EXPECT_EQ(repairInterruptedChange(said), 0);
     EXPECT_EQ(said, ChangeOutcome::undone);
     EXPECT_EQ(onDisk(), old);
 }

@@ -1092,7 +1092,7 @@ TEST_F(SetupRun, EachStateACutCanLeaveIsRepairedToAllOldOrAllNew) {
         emptyDirectory();
         lay(c);
         ChangeOutcome outcome;
-        EXPECT_EQ(finishInterruptedChange(outcome), 0) << c.what;
+        EXPECT_EQ(repairInterruptedChange(outcome), 0) << c.what;
         EXPECT_EQ(outcome, c.outcome) << c.what;
         expectWhole(c);
         expectNoWorkFiles();
@@ -1263,7 +1263,7 @@ TEST_F(SetupRun, MarksThatDoNotFitTheFilesChangeNothingInTheToolOrTheLock) {
         layForged(f);
         auto before = filesHere();
         ChangeOutcome outcome;
-        EXPECT_EQ(finishInterruptedChange(outcome), 0) << f.what;
+        EXPECT_EQ(repairInterruptedChange(outcome), 0) << f.what;
         EXPECT_EQ(outcome, ChangeOutcome::mismatch) << f.what;
         EXPECT_EQ(filesHere(), before) << f.what;
 

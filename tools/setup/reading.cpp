@@ -37,7 +37,7 @@ static void explainMismatch() {
 // with `examineOnly` (--show) it is only reported.
 void finishChangeCutOff(bool examineOnly) {
     ChangeOutcome outcome;
-    uint16_t error = finishInterruptedChange(outcome, examineOnly);
+    uint16_t error = repairInterruptedChange(outcome, examineOnly);
     if (outcome == ChangeOutcome::mismatch) {
         explainMismatch();
         changeMismatch = true;
