@@ -13,11 +13,9 @@ namespace {
 // replaced (findObstacle).
 constexpr uint8_t keptAttributes = fileAttribute::hidden | fileAttribute::system | fileAttribute::archive;
 
-bool missing(uint16_t error) { return error == 2 || error == 3; }
-
 uint16_t deleteIfThere(const char* name) {
     uint16_t error = deleteFile(name);
-    return missing(error) ? 0 : error;
+    return isMissingFileError(error) ? 0 : error;
 }
 
 bool absent(const EntryInfo& e) { return e.kind == EntryKind::none; }

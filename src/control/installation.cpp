@@ -9,7 +9,6 @@
 #include "src/platform/system.h"
 
 namespace {
-constexpr uint8_t fileNotFound = 2;
 
 struct RequiredFile {
     const char* name;
@@ -32,7 +31,7 @@ void checkInstallation() {
         searchFile(file.name, pathValue, foundPath);
         if (foundPath.length == 0) {
             write(file.message);
-            exitProgram(fileNotFound);
+            exitProgram(dosError::fileNotFound);
         }
     }
 }

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr uint16_t pairSize = 2 * lockoutRecordSize;
-constexpr uint16_t fileNotFound = 2;
 
 // A record's text. A length byte above 2 gives no two-character text; such
 // a record is read as "??", which is no minute count, so it keeps the
@@ -27,7 +26,8 @@ bool durationRecordKept;
 // existing file is opened, and a kernel that buffers the write only at the
 // commit or close (29): those errors count as "cannot be created".
 bool isWriteRefusal(uint16_t error) {
-    return error == 5 || error == 19 || error == 29 || error == 83;
+    return error == dosError::accessDenied || error == dosError::writeProtected || error == dosError::writeFault ||
+           error == dosError::failedOnCriticalError;
 }
 
 // The message is written in light grey on black, since the wipe before a
@@ -49,8 +49,8 @@ void reportCreationFailure() {
 uint16_t writePair(const uint8_t* pair) {
     RecordFile file;
     uint16_t result = openRecordFile(file, lockoutFileName, pairSize);
-    if (result == fileNotFound) result = createRecordFile(file, lockoutFileName, pairSize);
-    if (result != 0) return 5;
+    if (result == dosError::fileNotFound) result = createRecordFile(file, lockoutFileName, pairSize);
+    if (result != 0) return dosError::accessDenied;
     result = seekRecord(file, 0);
     if (result == 0) result = writeRecord(file, pair);
     if (result == 0) result = truncateRecordFile(file);

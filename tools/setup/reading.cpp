@@ -111,7 +111,7 @@ static void addFileBytes(const char* name) {
 // A Vestrik.003 that cannot be read whole holds a pending lockout that
 // nobody knows: the tool writes nothing rather than a cleared one.
 void refuseUnreadableLockout() {
-    if (lockoutError == 0 || missing(lockoutError)) return;
+    if (lockoutError == 0 || isMissingFileError(lockoutError)) return;
     message.add(TEXT("Vestrik.003 läßt sich nicht ganz lesen: "));
     addError(lockoutError);
     message.add(TEXT(". Die Datei hält "));

@@ -62,8 +62,6 @@ void complain() {
     finish(exitRefused);
 }
 
-bool missing(uint16_t error) { return error == 2 || error == 3; }
-
 // "Fehler 5 (Zugriff verweigert)": the number and what it means.
 void addError(uint16_t error) {
     message.add(TEXT("Fehler "));

@@ -64,8 +64,6 @@ void sayMessage();
 void complain();
 // The message on standard error, nothing written, the end with exitRefused.
 [[noreturn]] void refuse();
-// True for the errors that say that there is no such file (2, 3).
-bool missing(uint16_t error);
 // "Fehler 5 (Zugriff verweigert)", and with the file's name before it.
 void addError(uint16_t error);
 void addFileError(const char* name, uint16_t error);

@@ -31,7 +31,7 @@ static void addSettingSource(Setting setting, uint8_t value, bool optionCanGiveI
 static void showPassword() {
     addLabel(TEXT("Paßwort:"));
     if (passwordError != 0) {
-        message.add(missing(passwordError) ? TEXT("fehlt") : TEXT("unlesbar"));
+        message.add(isMissingFileError(passwordError) ? TEXT("fehlt") : TEXT("unlesbar"));
     } else if (existingPassword.length == 0) {
         message.add(TEXT("leer (Enter allein öffnet die Sperre)"));
     } else if (formOf(existingPassword) == PasswordForm::damagedHash) {
@@ -48,7 +48,7 @@ static void showPassword() {
 static void showSettings() {
     if (settingsError != 0) {
         addLabel(TEXT("Einstellungen:"));
-        message.add(missing(settingsError) ? TEXT("fehlen") : TEXT("unlesbar"));
+        message.add(isMissingFileError(settingsError) ? TEXT("fehlen") : TEXT("unlesbar"));
         sayMessage();
         return;
     }
@@ -111,7 +111,7 @@ static void addLockoutText(const uint8_t* record, const ShortString<2>& text) {
 static void showLockout() {
     addLabel(TEXT("Sperrzeit:"));
     if (lockoutError != 0) {
-        message.add(missing(lockoutError) ? TEXT("fehlt") : TEXT("unlesbar"));
+        message.add(isMissingFileError(lockoutError) ? TEXT("fehlt") : TEXT("unlesbar"));
         sayMessage();
         return;
     }

@@ -7,9 +7,6 @@
 #include "src/platform/system.h"
 
 namespace {
-constexpr uint16_t fileNotFound = 2;
-constexpr uint16_t invalidHandle = 6;
-constexpr uint16_t readPastEnd = 100;
 constexpr uint8_t endOfFileMark = 26;  // Ctrl-Z
 // An end-of-file mark counts only among a file's last 128 bytes.
 constexpr uint16_t appendTail = 128;
@@ -127,7 +124,7 @@ uint16_t readRecord(RecordFile& f, uint8_t* record) {
     uint16_t got;
     uint16_t result = portReadBytes(f.handle, record, f.recordSize, got);
     if (result != 0) return result;
-    return got == f.recordSize ? 0 : readPastEnd;
+    return got == f.recordSize ? 0 : dosError::readPastEnd;
 }
 
 uint16_t writeRecord(RecordFile& f, const uint8_t* record) { return portWriteBytes(f.handle, record, f.recordSize); }
@@ -233,7 +230,7 @@ uint16_t openForAppend(TextFile& f, const char* name) {
 // one).
 uint16_t openOrCreateForAppend(TextFile& f, const char* name) {
     uint16_t result = openForAppend(f, name);
-    if (result != fileNotFound) return result;
+    if (result != dosError::fileNotFound) return result;
     result = createTextFile(f, name);
     if (result == 0) f.appendName = name;  // cancelAppend empties it again
     return result;
@@ -258,7 +255,7 @@ void cancelAppend(TextFile& f) {
 // empty line and no error.
 uint16_t readLine(TextFile& f, uint8_t* line, uint16_t capacity, uint16_t& length) {
     length = 0;
-    if (!portHandleIsOpen(f.handle)) return invalidHandle;
+    if (!portHandleIsOpen(f.handle)) return dosError::invalidHandle;
     for (;;) {
         uint16_t result = fillText(f);
         if (result != 0) return result;
@@ -293,7 +290,7 @@ uint16_t readLine(TextFile& f, uint8_t* line, uint16_t capacity, uint16_t& lengt
 }
 
 uint16_t textAtEnd(TextFile& f, bool& atEnd) {
-    if (!portHandleIsOpen(f.handle)) return invalidHandle;
+    if (!portHandleIsOpen(f.handle)) return dosError::invalidHandle;
     uint16_t result = fillText(f);
     if (result != 0) return result;
     atEnd = f.bufferPos >= f.bufferLength || f.buffer[f.bufferPos] == endOfFileMark;
