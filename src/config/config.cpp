@@ -35,48 +35,28 @@ void encodeShortStringRecord(TextView text, uint16_t capacity, uint8_t* record) 
     for (uint16_t i = 0; i < capacity; ++i) record[1 + i] = i < n ? text.data[i] : 0;
 }
 
-namespace {
-uint16_t openFile(RecordFile& file, const char* name, uint16_t recordSize, FileOpening opening) {
-    return opening == FileOpening::reading ? openRecordFileForReading(file, name, recordSize)
-                                           : openRecordFile(file, name, recordSize);
-}
-}  // namespace
-
 uint16_t readStoredPassword(PasswordCode& code, FileOpening opening) {
-    RecordFile file;
-    code.clear();
-    uint16_t error = openFile(file, passwordFileName, passwordRecordSize, opening);
-    if (error != 0) return error;
     // The last record wins: the ones before it are not read at all, so
     // that a huge file costs no more than a small one.
     uint8_t record[passwordRecordSize];
-    error = seekLastGroup(file, 1);
-    for (bool atEnd = false; error == 0;) {
-        if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
-        if ((error = readRecord(file, record)) != 0) break;
-        decodeShortStringRecord(record, 255, code.text, code.length);
-    }
+    bool read;
+    code.clear();
+    uint16_t error = readLastGroupOfFile(passwordFileName, passwordRecordSize, 1, opening, record, read);
+    if (read) decodeShortStringRecord(record, 255, code.text, code.length);
     forgetSecret(record, sizeof record);
-    return closeRecordFileAfter(file, error);
+    return error;
 }
 
 uint16_t readSettingsTexts(ShortString<2>* texts, FileOpening opening) {
-    RecordFile file;
-    for (int i = 0; i < settingsRecordCount; ++i) texts[i].clear();
-    uint16_t error = openFile(file, settingsFileName, settingsRecordSize, opening);
-    if (error != 0) return error;
     // The last group of six wins (or the error 100 when it is cut short).
-    uint8_t record[settingsRecordSize];
-    error = seekLastGroup(file, settingsRecordCount);
-    for (bool atEnd = false; error == 0;) {
-        if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
-        // A group of six is read whole; the end is tested only between groups.
-        for (int i = 0; i < settingsRecordCount && error == 0; ++i) {
-            error = readRecord(file, record);
-            if (error == 0) decodeSettingsRecord(record, texts[i]);
-        }
+    uint8_t group[settingsRecordCount * settingsRecordSize];
+    bool read;
+    uint16_t error = readLastGroupOfFile(settingsFileName, settingsRecordSize, settingsRecordCount, opening, group, read);
+    for (int i = 0; i < settingsRecordCount; ++i) {
+        texts[i].clear();
+        if (read) decodeSettingsRecord(group + i * settingsRecordSize, texts[i]);
     }
-    return closeRecordFileAfter(file, error);
+    return error;
 }
 
 void readPasswordFile() { mustSucceed(readStoredPassword(storedPassword, FileOpening::readingAndWriting)); }

@@ -2,6 +2,7 @@
 // at start into the stored password and the decoded settings.
 #pragma once
 #include "src/base/types.h"
+#include "src/platform/system.h"
 
 typedef ShortString<255> PasswordCode;
 
@@ -22,11 +23,6 @@ constexpr int settingsRecordCount = 6;
 
 // The six raw texts of the last group of six records read.
 extern ShortString<2> settingsTexts[settingsRecordCount];
-
-// How a reader opens its file: the lock for reading and writing (a file it
-// may not write is the error 5 at the open), the configuration tool, which
-// only looks, for reading.
-enum class FileOpening : uint8_t { readingAndWriting, reading };
 
 // The one reader of Vestrik.001, for every program: opens it in the current
 // directory, keeps its last record in `code` (an empty file leaves it

@@ -86,23 +86,8 @@ void assumeLockoutState(LockoutState& state) {
 }
 
 uint16_t readLockoutRecords(LockoutRecords& records) {
-    RecordFile file;
-    records.read = false;
-    uint16_t error = openRecordFileForReading(file, lockoutFileName, lockoutRecordSize);
-    if (error != 0) return error;
     // The last pair wins (or the error 100 when it is cut short).
-    error = seekLastGroup(file, 2);
-    for (bool atEnd = false; error == 0;) {
-        if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
-        uint8_t pair[pairSize];
-        error = readRecord(file, pair);
-        if (error == 0) error = readRecord(file, pair + lockoutRecordSize);
-        if (error != 0) break;
-        for (uint16_t i = 0; i < pairSize; ++i) records.bytes[i] = pair[i];
-        records.read = true;
-    }
-    if (error != 0) records.read = false;
-    return closeRecordFileAfter(file, error);
+    return readLastGroupOfFile(lockoutFileName, lockoutRecordSize, 2, FileOpening::reading, records.bytes, records.read);
 }
 
 LockoutReading ReadLockoutState(LockoutState& state) {

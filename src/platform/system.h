@@ -61,6 +61,19 @@ uint16_t closeRecordFile(RecordFile& f);                     // written data rea
 // closeRecordFile after the work on the file: the work's error when it
 // failed (`error` not 0), else the close's.
 uint16_t closeRecordFileAfter(RecordFile& f, uint16_t error);
+
+// How a file that is only read is opened: for reading and writing, as the
+// lock opens its configuration (a file it may not write is then the error
+// 5 at the open), or for reading.
+enum class FileOpening : uint8_t { readingAndWriting, reading };
+// The reading of a file of groups of `groupRecords` records, each group
+// replacing the one before, to its end: opens the file, reads what that
+// reading leaves (the last group, from seekLastGroup on) whole into
+// `group`, closes the file. `read` is false when the file is empty, or on
+// an error. 0 or the error of the first open, read or close that failed
+// (100 for a group cut short).
+uint16_t readLastGroupOfFile(const char* name, uint16_t recordSize, uint16_t groupRecords, FileOpening opening,
+                             uint8_t* group, bool& read);
 // Copies the rest of `from`, from its position to its end whatever its
 // length, to `to` at its position, in blocks; the record sizes play no part.
 uint16_t copyRestOfFile(RecordFile& from, RecordFile& to);

@@ -174,6 +174,24 @@ uint16_t closeRecordFileAfter(RecordFile& f, uint16_t error) {
     return error != 0 ? error : closed;
 }
 
+uint16_t readLastGroupOfFile(const char* name, uint16_t recordSize, uint16_t groupRecords, FileOpening opening,
+                             uint8_t* group, bool& read) {
+    RecordFile file;
+    read = false;
+    uint16_t error = opening == FileOpening::reading ? openRecordFileForReading(file, name, recordSize)
+                                                     : openRecordFile(file, name, recordSize);
+    if (error != 0) return error;
+    error = seekLastGroup(file, groupRecords);
+    for (bool atEnd = false; error == 0;) {
+        if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
+        // A group is read whole; the end is tested only between groups.
+        for (uint16_t i = 0; i < groupRecords && error == 0; ++i) error = readRecord(file, group + i * recordSize);
+        read = error == 0;
+    }
+    if (error != 0) read = false;
+    return closeRecordFileAfter(file, error);
+}
+
 // --- text files ------------------------------------------------------------------------
 
 uint16_t openTextFile(TextFile& f, const char* name) {
