@@ -36,10 +36,18 @@ set(VESTRIK_SYSTEM_SOURCES
 # each platform.
 set(VESTRIK_SETUP_SOURCES
     tools/setup/password_store.cpp
-    tools/setup/setup.cpp
-    tools/setup/setup_core.cpp)
+    tools/setup/options.cpp
+    tools/setup/password_keys.cpp
+    tools/setup/installation_texts.cpp
+    tools/setup/reporting.cpp
+    tools/setup/reading.cpp
+    tools/setup/showing.cpp
+    tools/setup/password_entry.cpp
+    tools/setup/writing.cpp
+    tools/setup/help_text.cpp
+    tools/setup/setup.cpp)
 set(VESTRIK_SETUP_HOST_SOURCES tools/setup/port_host.cpp)
-set(VESTRIK_SETUP_DOS_SOURCES tools/setup/port_dos.cpp tools/setup/password_dos.cpp)
+set(VESTRIK_SETUP_DOS_SOURCES src/programs/vsetup_dos.cpp tools/setup/port_dos.cpp tools/setup/password_dos.cpp)
 # The hashed password's salt and default count on Linux, in the tool's
 # core there (the unit tests run the tool with them).
 set(VESTRIK_SETUP_PASSWORD_HOST_SOURCES tools/setup/password_host.cpp)

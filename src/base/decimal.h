@@ -5,3 +5,6 @@
 // The digits of n, most significant first, into digits (room for 10).
 // Returns how many were written (1 to 10).
 uint8_t decimalDigits(uint32_t n, uint8_t* digits);
+
+// True for the characters '0' to '9'.
+inline bool isDecimalDigit(uint8_t c) { return c >= '0' && c <= '9'; }

@@ -45,6 +45,23 @@ inline bool sameText(TextView a, TextView b) {
     return true;
 }
 
+// The text of a NUL-terminated ASCII string (an option's name, a word).
+inline TextView asciiView(const char* text) {
+    uint16_t n = 0;
+    while (text[n] != 0) ++n;
+    return TextView{reinterpret_cast<const uint8_t*>(text), n};
+}
+
+// The same ASCII word, letters in either case ("--Help" is "--help").
+inline bool sameWord(TextView a, const char* word) {
+    auto lower = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; };
+    TextView b = asciiView(word);
+    if (a.length != b.length) return false;
+    for (uint16_t i = 0; i < a.length; ++i)
+        if (lower(a.data[i]) != lower(b.data[i])) return false;
+    return true;
+}
+
 // A clock reading. dayOfWeek 0 = Sunday.
 struct TimeStamp {
     uint16_t year, month, day, dayOfWeek;

@@ -1,6 +1,8 @@
 // Reading the password file Vestrik.001 and the settings file Vestrik.002.
 #include "src/config/config.h"
 
+#include "src/config/file_names.h"
+#include "src/crypto/sha256.h"
 #include "src/platform/system.h"
 
 Settings settings;
@@ -33,41 +35,33 @@ void encodeShortStringRecord(TextView text, uint16_t capacity, uint8_t* record) 
     for (uint16_t i = 0; i < capacity; ++i) record[1 + i] = i < n ? text.data[i] : 0;
 }
 
-void readPasswordFile() {
-    RecordFile file;
-    uint8_t record[passwordRecordSize];
-    mustSucceed(openRecordFile(file, "Vestrik.001", passwordRecordSize));
+uint16_t readStoredPassword(PasswordCode& code, FileOpening opening) {
     // The last record wins: the ones before it are not read at all, so
     // that a huge file costs no more than a small one.
-    mustSucceed(seekLastGroup(file, 1));
-    for (;;) {
-        bool atEnd;
-        mustSucceed(recordAtEnd(file, atEnd));
-        if (atEnd) break;
-        mustSucceed(readRecord(file, record));
-        decodeShortStringRecord(record, 255, storedPassword.text, storedPassword.length);
-    }
-    mustSucceed(closeRecordFile(file));
+    uint8_t record[passwordRecordSize];
+    bool read;
+    code.clear();
+    uint16_t error = readLastGroupOfFile(passwordFileName, passwordRecordSize, 1, opening, record, read);
+    if (read) decodeShortStringRecord(record, 255, code.text, code.length);
+    forgetSecret(record, sizeof record);
+    return error;
 }
 
-void readSettingsFile() {
-    RecordFile file;
-    uint8_t record[settingsRecordSize];
-    mustSucceed(openRecordFile(file, "Vestrik.002", settingsRecordSize));
-    // The last group of six wins (or the stop 100 when it is cut short).
-    mustSucceed(seekLastGroup(file, settingsRecordCount));
-    for (;;) {
-        bool atEnd;
-        mustSucceed(recordAtEnd(file, atEnd));
-        if (atEnd) break;
-        // A group of six is read whole; the end is tested only between groups.
-        for (auto& text : settingsTexts) {
-            mustSucceed(readRecord(file, record));
-            decodeSettingsRecord(record, text);
-        }
+uint16_t readSettingsTexts(ShortString<2>* texts, FileOpening opening) {
+    // The last group of six wins (or the error 100 when it is cut short).
+    uint8_t group[settingsRecordCount * settingsRecordSize];
+    bool read;
+    uint16_t error = readLastGroupOfFile(settingsFileName, settingsRecordSize, settingsRecordCount, opening, group, read);
+    for (int i = 0; i < settingsRecordCount; ++i) {
+        texts[i].clear();
+        if (read) decodeSettingsRecord(group + i * settingsRecordSize, texts[i]);
     }
-    mustSucceed(closeRecordFile(file));
+    return error;
 }
+
+void readPasswordFile() { mustSucceed(readStoredPassword(storedPassword, FileOpening::readingAndWriting)); }
+
+void readSettingsFile() { mustSucceed(readSettingsTexts(settingsTexts, FileOpening::readingAndWriting)); }
 
 namespace {
 bool isText(const ShortString<2>& t, TextView expected) { return sameText(t.view(), expected); }

@@ -2,6 +2,7 @@
 // at start into the stored password and the decoded settings.
 #pragma once
 #include "src/base/types.h"
+#include "src/platform/system.h"
 
 typedef ShortString<255> PasswordCode;
 
@@ -23,11 +24,21 @@ constexpr int settingsRecordCount = 6;
 // The six raw texts of the last group of six records read.
 extern ShortString<2> settingsTexts[settingsRecordCount];
 
-// Opens Vestrik.001 in the current directory and keeps its last record as
-// the stored password. A failed open or read ends the run with the error.
+// The one reader of Vestrik.001, for every program: opens it in the current
+// directory, keeps its last record in `code` (an empty file leaves it
+// empty), closes it. 0 or the error of the first open, read or close that
+// failed (100 for a record cut short); after an error `code` holds nothing
+// to be used. The record is wiped from memory after it was read.
+uint16_t readStoredPassword(PasswordCode& code, FileOpening opening);
+// The one reader of Vestrik.002: the six raw texts of the last group of six
+// records (all empty for an empty file). 0 or the error, as above (100 for
+// a group cut short).
+uint16_t readSettingsTexts(ShortString<2>* texts, FileOpening opening);
+
+// The lock's steps: readStoredPassword into the stored password, and
+// readSettingsTexts into settingsTexts; an error ends the run with the
+// run-time error stop.
 void readPasswordFile();
-// Opens Vestrik.002 and reads it in groups of six records. Failures end the
-// run with the error (100 for a record cut short).
 void readSettingsFile();
 // Fills `settings` from the raw texts (decodeSettingsTexts over the
 // program-wide state).

@@ -3,28 +3,19 @@
 // configuration_change.h for the files).
 #include "src/control/configuration_change.h"
 
+#include "src/config/file_names.h"
 #include "src/platform/console.h"
 #include "src/platform/system.h"
 
 namespace {
 
-constexpr int fileCount = 3;
-const char* const installedNames[fileCount] = {"Vestrik.001", "Vestrik.002", "Vestrik.003"};
-const char* const newNames[fileCount] = {"Vestrik.n01", "Vestrik.n02", "Vestrik.n03"};
-const char* const oldNames[fileCount] = {"Vestrik.o01", "Vestrik.o02", "Vestrik.o03"};
-const char* const forwardMark = "Vestrik.n00";
-const char* const backwardMark = "Vestrik.o00";
-const char* const markInWriting = "Vestrik.m00";
-
 // The attributes a file keeps through a change; a read-only file is never
 // replaced (findObstacle).
 constexpr uint8_t keptAttributes = fileAttribute::hidden | fileAttribute::system | fileAttribute::archive;
 
-bool missing(uint16_t error) { return error == 2 || error == 3; }
-
 uint16_t deleteIfThere(const char* name) {
     uint16_t error = deleteFile(name);
-    return missing(error) ? 0 : error;
+    return isMissingFileError(error) ? 0 : error;
 }
 
 bool absent(const EntryInfo& e) { return e.kind == EntryKind::none; }
@@ -57,12 +48,10 @@ uint16_t setMark(const char* name, const ChangeMark& mark) {
     uint8_t bytes[changeMarkSize];
     encodeChangeMark(mark, bytes);
     RecordFile f;
-    uint16_t error = createRecordFile(f, markInWriting, changeMarkSize);
+    uint16_t error = createRecordFile(f, markInWritingName, changeMarkSize);
     if (error != 0) return error;
-    error = writeRecord(f, bytes);
-    uint16_t closed = closeRecordFile(f);
-    if (error == 0) error = closed;
-    if (error == 0) error = renameFile(markInWriting, name);
+    error = closeRecordFileAfter(f, writeRecord(f, bytes));
+    if (error == 0) error = renameFile(markInWritingName, name);
     return error;
 }
 
@@ -100,8 +89,8 @@ uint16_t copyWholeFile(const char* from, const char* to) {
 // The work files, once no mark refers to them any more; only files (a
 // directory of such a name is not ours).
 uint16_t deleteWorkFiles() {
-    const char* const names[] = {newNames[0], newNames[1], newNames[2], oldNames[0],
-                                 oldNames[1], oldNames[2], markInWriting};
+    const char* const names[] = {newFileNames[0], newFileNames[1], newFileNames[2], oldFileNames[0],
+                                 oldFileNames[1], oldFileNames[2], markInWritingName};
     for (const char* name : names) {
         EntryInfo e;
         lookUpEntry(name, e);
@@ -114,16 +103,16 @@ uint16_t deleteWorkFiles() {
 
 // What lies on disk under the names of a change.
 struct Seen {
-    EntryInfo installed[fileCount];
-    EntryInfo fresh[fileCount];  // the new files under their work names
-    EntryInfo copy[fileCount];   // the copies of the old ones
+    EntryInfo installed[installationFileCount];
+    EntryInfo fresh[installationFileCount];  // the new files under their work names
+    EntryInfo copy[installationFileCount];   // the copies of the old ones
 };
 
 void look(Seen& s) {
-    for (int i = 0; i < fileCount; ++i) {
-        lookUpEntry(installedNames[i], s.installed[i]);
-        lookUpEntry(newNames[i], s.fresh[i]);
-        lookUpEntry(oldNames[i], s.copy[i]);
+    for (int i = 0; i < installationFileCount; ++i) {
+        lookUpEntry(installedFileNames[i], s.installed[i]);
+        lookUpEntry(newFileNames[i], s.fresh[i]);
+        lookUpEntry(oldFileNames[i], s.copy[i]);
     }
 }
 
@@ -134,9 +123,9 @@ void look(Seen& s) {
 // no copy of a file that was not there.
 bool fitsForward(const ChangeMark& m, const Seen& s) {
     bool newFileWaiting = false;
-    for (int i = 0; i < fileCount; ++i)
+    for (int i = 0; i < installationFileCount; ++i)
         if (!absent(s.fresh[i])) newFileWaiting = true;
-    for (int i = 0; i < fileCount; ++i) {
+    for (int i = 0; i < installationFileCount; ++i) {
         if (m.hadOld[i]) {
             if (absent(s.copy[i]) ? newFileWaiting : !fileOfSize(s.copy[i], m.oldSize[i])) return false;
         } else if (!absent(s.copy[i])) {
@@ -158,7 +147,7 @@ bool fitsForward(const ChangeMark& m, const Seen& s) {
 // new one, the old one or gone) or already put back; for one that was not,
 // no copy, and the new version in place or gone.
 bool fitsBackward(const ChangeMark& m, const Seen& s) {
-    for (int i = 0; i < fileCount; ++i) {
+    for (int i = 0; i < installationFileCount; ++i) {
         if (!absent(s.fresh[i]) && !fileOfSize(s.fresh[i], m.newSize[i])) return false;
         if (m.hadOld[i]) {
             if (absent(s.copy[i])) {
@@ -181,19 +170,19 @@ bool fitsBackward(const ChangeMark& m, const Seen& s) {
 uint16_t restoreAttributes(const ChangeMark& m, int i) {
     uint8_t kept = static_cast<uint8_t>(m.oldAttributes[i] & keptAttributes);
     if (!m.hadOld[i] || (kept & (fileAttribute::hidden | fileAttribute::system)) == 0) return 0;
-    return setFileAttributes(installedNames[i], kept);
+    return setFileAttributes(installedFileNames[i], kept);
 }
 
 // Each new file still under its work name goes into place, and each file
 // that was there keeps its attributes.
 uint16_t putNewFilesInPlace(const ChangeMark& m, const Seen& s, int& failedFile) {
-    for (int i = 0; i < fileCount; ++i) {
+    for (int i = 0; i < installationFileCount; ++i) {
         failedFile = i;
         if (absent(s.fresh[i])) continue;
-        uint16_t error = renameFile(newNames[i], installedNames[i]);
+        uint16_t error = renameFile(newFileNames[i], installedFileNames[i]);
         if (error != 0) return error;
     }
-    for (int i = 0; i < fileCount; ++i) {
+    for (int i = 0; i < installationFileCount; ++i) {
         failedFile = i;
         uint16_t error = restoreAttributes(m, i);
         if (error != 0) return error;
@@ -203,14 +192,14 @@ uint16_t putNewFilesInPlace(const ChangeMark& m, const Seen& s, int& failedFile)
 
 // The change is complete: the copies go, then the mark.
 uint16_t tidyUpForward() {
-    for (int i = 0; i < fileCount; ++i) {
-        uint16_t error = deleteIfThere(oldNames[i]);
+    for (int i = 0; i < installationFileCount; ++i) {
+        uint16_t error = deleteIfThere(oldFileNames[i]);
         if (error != 0) return error;
     }
     // A mark half written on the way back goes before the mark: work
     // files without a mark mean that the old files are in place.
-    uint16_t error = deleteIfThere(markInWriting);
-    if (error == 0) error = deleteIfThere(forwardMark);
+    uint16_t error = deleteIfThere(markInWritingName);
+    if (error == 0) error = deleteIfThere(forwardMarkName);
     return error;
 }
 
@@ -220,27 +209,27 @@ uint16_t tidyUpForward() {
 // next run), each one that was not loses its new version; then the work
 // files and the marks.
 uint16_t putOldFilesBack(const ChangeMark& m, const Seen& s) {
-    uint16_t error = deleteIfThere(forwardMark);
-    for (int i = 0; i < fileCount && error == 0; ++i) {
+    uint16_t error = deleteIfThere(forwardMarkName);
+    for (int i = 0; i < installationFileCount && error == 0; ++i) {
         if (m.hadOld[i]) {
             // A file whose new version still waits was never replaced.
             bool untouched = !absent(s.fresh[i]) && !absent(s.installed[i]);
             if (!absent(s.copy[i]))
-                error = untouched ? deleteIfThere(oldNames[i]) : renameFile(oldNames[i], installedNames[i]);
+                error = untouched ? deleteIfThere(oldFileNames[i]) : renameFile(oldFileNames[i], installedFileNames[i]);
             if (error == 0 && !untouched) error = restoreAttributes(m, i);
         } else if (absent(s.fresh[i])) {
-            error = deleteIfThere(installedNames[i]);
+            error = deleteIfThere(installedFileNames[i]);
         }
-        if (error == 0) error = deleteIfThere(newNames[i]);
+        if (error == 0) error = deleteIfThere(newFileNames[i]);
     }
-    if (error == 0) error = deleteIfThere(markInWriting);
-    if (error == 0) error = deleteIfThere(backwardMark);
+    if (error == 0) error = deleteIfThere(markInWritingName);
+    if (error == 0) error = deleteIfThere(backwardMarkName);
     return error;
 }
 
 // A change going forwards that cannot go on turns back.
 uint16_t turnBack(const ChangeMark& m) {
-    uint16_t error = setMark(backwardMark, m);
+    uint16_t error = setMark(backwardMarkName, m);
     if (error != 0) return error;
     Seen s;
     look(s);
@@ -253,7 +242,7 @@ void encodeChangeMark(const ChangeMark& mark, uint8_t* bytes) {
     bytes[0] = 'V';
     bytes[1] = 'M';
     bytes[2] = 1;
-    for (int i = 0; i < fileCount; ++i) {
+    for (int i = 0; i < installationFileCount; ++i) {
         uint8_t* f = bytes + 3 + 10 * i;
         f[0] = mark.hadOld[i] ? 1 : 0;
         f[1] = mark.oldAttributes[i];
@@ -270,7 +259,7 @@ bool decodeChangeMark(const uint8_t* bytes, ChangeMark& mark) {
     uint16_t sum = checkSum(bytes, summedBytes);
     if (bytes[summedBytes] != static_cast<uint8_t>(sum) || bytes[summedBytes + 1] != static_cast<uint8_t>(sum >> 8))
         return false;
-    for (int i = 0; i < fileCount; ++i) {
+    for (int i = 0; i < installationFileCount; ++i) {
         const uint8_t* f = bytes + 3 + 10 * i;
         if (f[0] > 1) return false;
         mark.hadOld[i] = f[0] == 1;
@@ -281,18 +270,15 @@ bool decodeChangeMark(const uint8_t* bytes, ChangeMark& mark) {
     return true;
 }
 
-const char* newFileName(int i) { return newNames[i]; }
-const char* installedFileName(int i) { return installedNames[i]; }
-
-uint16_t finishInterruptedChange(ChangeOutcome& outcome, bool examineOnly) {
+uint16_t repairInterruptedChange(ChangeOutcome& outcome, bool examineOnly) {
     outcome = ChangeOutcome::none;
     // Nearly always nothing is left of a change: asked at once.
-    const char* const everyName[] = {forwardMark, backwardMark, markInWriting, newNames[0], newNames[1],
-                                     newNames[2], oldNames[0],  oldNames[1],   oldNames[2]};
-    static_assert(fileCount == 3, "every work file is asked for");
+    const char* const everyName[] = {forwardMarkName, backwardMarkName, markInWritingName, newFileNames[0], newFileNames[1],
+                                     newFileNames[2], oldFileNames[0],  oldFileNames[1],   oldFileNames[2]};
+    static_assert(installationFileCount == 3, "every work file is asked for");
     EntryInfo forward, backward;
-    lookUpEntry(forwardMark, forward);
-    lookUpEntry(backwardMark, backward);
+    lookUpEntry(forwardMarkName, forward);
+    lookUpEntry(backwardMarkName, backward);
     if (absent(forward) && absent(backward)) {
         if (!anyFileExists(everyName, sizeof everyName / sizeof everyName[0])) return 0;
         // Work files without a mark: the change never began to replace
@@ -305,7 +291,7 @@ uint16_t finishInterruptedChange(ChangeOutcome& outcome, bool examineOnly) {
     ChangeMark mark;
     Seen seen;
     look(seen);
-    if (!readMark(goingBack ? backwardMark : forwardMark, mark) ||
+    if (!readMark(goingBack ? backwardMarkName : forwardMarkName, mark) ||
         !(goingBack ? fitsBackward(mark, seen) : fitsForward(mark, seen))) {
         outcome = ChangeOutcome::mismatch;
         return 0;
@@ -327,7 +313,7 @@ void FinishInterruptedChange() {
     ChangeOutcome outcome;
     // Not while the configuration tool changes the files (Linux).
     lockInstallation(true);
-    uint16_t error = finishInterruptedChange(outcome);
+    uint16_t error = repairInterruptedChange(outcome);
     unlockInstallation();
     mustSucceed(error);
     if (outcome == ChangeOutcome::none) return;
@@ -341,9 +327,9 @@ void FinishInterruptedChange() {
 }
 
 Obstacle findObstacle(int& file) {
-    for (file = 0; file < fileCount; ++file) {
+    for (file = 0; file < installationFileCount; ++file) {
         EntryInfo e;
-        lookUpEntry(installedNames[file], e);
+        lookUpEntry(installedFileNames[file], e);
         if (e.kind == EntryKind::other) return Obstacle::notAFile;
         if (e.kind == EntryKind::file && (e.attributes & fileAttribute::readOnly) != 0) return Obstacle::readOnly;
     }
@@ -356,27 +342,27 @@ uint16_t replaceInstallation(int& failedFile, bool& undone) {
     // The old files are copied, and the mark written, while nothing refers
     // to either yet.
     ChangeMark mark;
-    for (int i = 0; i < fileCount; ++i) {
+    for (int i = 0; i < installationFileCount; ++i) {
         failedFile = i;
         EntryInfo installed, fresh;
-        lookUpEntry(installedNames[i], installed);
-        lookUpEntry(newNames[i], fresh);
+        lookUpEntry(installedFileNames[i], installed);
+        lookUpEntry(newFileNames[i], fresh);
         mark.hadOld[i] = installed.kind == EntryKind::file;
         mark.oldAttributes[i] = mark.hadOld[i] ? installed.attributes : 0;
         mark.oldSize[i] = mark.hadOld[i] ? installed.size : 0;
         mark.newSize[i] = fresh.size;
-        uint16_t error = mark.hadOld[i] ? copyWholeFile(installedNames[i], oldNames[i]) : deleteIfThere(oldNames[i]);
+        uint16_t error = mark.hadOld[i] ? copyWholeFile(installedFileNames[i], oldFileNames[i]) : deleteIfThere(oldFileNames[i]);
         if (error != 0) {
             deleteWorkFiles();
             return error;
         }
     }
     failedFile = 0;
-    uint16_t error = setMark(forwardMark, mark);
+    uint16_t error = setMark(forwardMarkName, mark);
     if (error != 0) {
-        deleteIfThere(markInWriting);
+        deleteIfThere(markInWritingName);
         EntryInfo set;
-        lookUpEntry(forwardMark, set);
+        lookUpEntry(forwardMarkName, set);
         if (absent(set)) {
             deleteWorkFiles();
             return error;

@@ -36,7 +36,7 @@ enum class ChangeOutcome : uint8_t {
 // operation that failed; the marks then stay for the next run. With
 // `examineOnly` nothing is changed, and `outcome` says what a repair would
 // do (mismatch, or none when nothing is left of a change).
-uint16_t finishInterruptedChange(ChangeOutcome& outcome, bool examineOnly = false);
+uint16_t repairInterruptedChange(ChangeOutcome& outcome, bool examineOnly = false);
 
 // The lock's step at start, before the installation check: finishes a
 // change cut off, and then says so in one line and waits for Enter (also
@@ -45,10 +45,6 @@ uint16_t finishInterruptedChange(ChangeOutcome& outcome, bool examineOnly = fals
 void FinishInterruptedChange();
 
 // --- the configuration tool's steps ------------------------------------------
-// The work name of the new file i (0 .. 2) and the names of the three files.
-const char* newFileName(int i);
-const char* installedFileName(int i);
-
 // Why an installed file cannot be replaced: it is read-only, or something
 // other than a file (a directory) has its name.
 enum class Obstacle : uint8_t { none, readOnly, notAFile };

@@ -5,18 +5,6 @@
 
 namespace {
 
-TextView word(const char* ascii) {
-    uint16_t n = 0;
-    while (ascii[n] != 0) ++n;
-    return TextView{reinterpret_cast<const uint8_t*>(ascii), n};
-}
-
-bool isOneOf(TextView w, const char* const* choices, int count) {
-    for (int i = 0; i < count; ++i)
-        if (sameText(w, word(choices[i]))) return true;
-    return false;
-}
-
 // How a program is called for its help: "NAME HELPWORD".
 void printHelpCall(void (*print)(TextView), TextView program, TextView helpWord) {
     print(program);
@@ -29,12 +17,16 @@ void printCopyright(void (*print)(TextView)) { print(TEXT(VESTRIK_COPYRIGHT "\r\
 
 }  // namespace
 
-CommandRequest commandRequest(int count, const TextView* words) {
-    static const char* const helpWords[] = {"--help", "-h", "/?", "-?"};
-    if (count != 1) return CommandRequest::runLock;
-    if (isOneOf(words[0], helpWords, 4)) return CommandRequest::showHelp;
-    if (sameText(words[0], word("--version"))) return CommandRequest::showVersion;
+CommandRequest commandWordRequest(TextView word, bool (*same)(TextView, const char*)) {
+    static const char* const words[] = {"--help", "-h", "/?", "-?", "--version"};
+    for (int i = 0; i < 5; ++i)
+        if (same(word, words[i])) return i < 4 ? CommandRequest::showHelp : CommandRequest::showVersion;
     return CommandRequest::runLock;
+}
+
+CommandRequest commandRequest(int count, const TextView* words) {
+    if (count != 1) return CommandRequest::runLock;
+    return commandWordRequest(words[0], [](TextView a, const char* b) { return sameText(a, asciiView(b)); });
 }
 
 void writeVersion(void (*print)(TextView)) {

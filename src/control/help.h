@@ -8,9 +8,16 @@
 
 enum class CommandRequest : uint8_t { runLock, showHelp, showVersion };
 
-// What a command line of `count` words (after the program name) asks:
-// one word "--help", "-h", "/?" or "-?" the help, one word "--version"
-// the version; anything else, none included, the lock.
+// What one word of a command line asks, for both programs: "--help", "-h",
+// "/?" or "-?" the help, "--version" the version, any other word neither
+// (runLock). `same` compares the word with each of them: the lock takes
+// the words as they are spelt (sameText), the configuration tool, which
+// takes all its options in either case, with letters in either (sameWord).
+CommandRequest commandWordRequest(TextView word, bool (*same)(TextView, const char*));
+
+// What the lock's command line of `count` words (after the program name)
+// asks: one word that asks for the help or the version that; anything
+// else, none included, the lock.
 CommandRequest commandRequest(int count, const TextView* words);
 
 // How a target names its programs in the help.

@@ -4,11 +4,11 @@
 // start-up file does not go on as if the lock had let the user in.
 #include "src/control/installation.h"
 
+#include "src/config/file_names.h"
 #include "src/platform/console.h"
 #include "src/platform/system.h"
 
 namespace {
-constexpr uint8_t fileNotFound = 2;
 
 struct RequiredFile {
     const char* name;
@@ -22,16 +22,16 @@ PathText foundPath;
 
 void checkInstallation() {
     const RequiredFile files[] = {
-        {"Vestrik.001", TEXT("Datei VESTRIK.001 nicht gefunden ! Installieren Sie Vestrik erneut.")},
-        {"Vestrik.002", TEXT("Datei VESTRIK.002 nicht gefunden ! Installieren Sie Vestrik erneut.")},
-        {"Vestrik.003", TEXT("Datei VESTRIK.003 nicht gefunden ! Installieren Sie Vestrik erneut.")},
+        {passwordFileName, TEXT("Datei VESTRIK.001 nicht gefunden ! Installieren Sie Vestrik erneut.")},
+        {settingsFileName, TEXT("Datei VESTRIK.002 nicht gefunden ! Installieren Sie Vestrik erneut.")},
+        {lockoutFileName, TEXT("Datei VESTRIK.003 nicht gefunden ! Installieren Sie Vestrik erneut.")},
     };
     for (const RequiredFile& file : files) {
         environmentValue("PATH", pathValue);
         searchFile(file.name, pathValue, foundPath);
         if (foundPath.length == 0) {
             write(file.message);
-            exitProgram(fileNotFound);
+            exitProgram(dosError::fileNotFound);
         }
     }
 }

@@ -1,6 +1,7 @@
 // The lockout screen and its countdown, the lockout after a refused access,
 // and the lockout that resumes at start when the machine was switched off
 // during one.
+#include "src/base/decimal.h"
 #include "src/base/version.h"
 #include "src/lockout/lockout_file.h"
 #include "src/platform/console.h"
@@ -50,8 +51,6 @@ void drawLockoutScreen(TextView line22, TextView line23) {
     drawBoxRow(12, boxBottomLeft, boxHorizontal, boxBottomRight);
 }
 
-bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-
 void writeSecondsText(uint16_t secondsLeft) {
     writeChar(static_cast<uint8_t>('0' + secondsLeft / 10));
     writeChar(static_cast<uint8_t>('0' + secondsLeft % 10));
@@ -86,7 +85,7 @@ void endLockout(LockoutState& state) {
 uint16_t countdownMinutes(const ShortString<2>& pending) {
     if (sameText(pending.view(), noLockoutPending())) return 0;
     if (sameText(pending.view(), TEXT("  ")) || pending.length == 0) return 0;
-    if (pending.length == 2 && isDigit(pending.text[0]) && isDigit(pending.text[1])) {
+    if (pending.length == 2 && isDecimalDigit(pending.text[0]) && isDecimalDigit(pending.text[1])) {
         uint16_t n = static_cast<uint16_t>((pending.text[0] - '0') * 10 + (pending.text[1] - '0'));
         if (n >= 1) return n;
     }
@@ -160,7 +159,7 @@ void ResumeInterruptedLockout() {
     assumeLockoutState(state);
     // A file without a record holds no mark: nothing is pending, and the
     // write below gives it the assumed lockout time.
-    if (readLockoutFile(state) == LockoutReading::Empty) state.pendingLockout.assign(noLockoutPending());
+    if (ReadLockoutState(state) == LockoutReading::Empty) state.pendingLockout.assign(noLockoutPending());
 
     if (!sameText(state.pendingLockout.view(), noLockoutPending())) {
         clearScreen();

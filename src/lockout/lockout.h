@@ -10,7 +10,18 @@ struct LockoutState {
 
 constexpr uint16_t lockoutRecordSize = 3;
 
-void ReadLockoutState(LockoutState& state);
+// How ReadLockoutState found the file.
+enum class LockoutReading : uint8_t {
+    Empty,  // it held no record: nothing was read
+    Read,   // a pair was read
+};
+
+// Fills the state from the last pair of Vestrik.003; only what is read
+// replaces the values held before. A file that cannot be opened for
+// reading (missing from the current directory, a directory of that name)
+// or whose last pair is cut short ends the run with the error stop, like
+// every other file the lock needs.
+LockoutReading ReadLockoutState(LockoutState& state);
 void WriteLockoutState(const LockoutState& state);
 
 // Marks the lockout, runs the countdown for the value read back, clears the

@@ -3,14 +3,13 @@
 // characters. Example: five minutes, nothing pending = 02 30 35 02 30 30.
 #include "src/lockout/lockout_file.h"
 
+#include "src/config/file_names.h"
 #include "src/platform/console.h"
 #include "src/platform/system.h"
 
 namespace {
 
-const char* const lockoutFileName = "Vestrik.003";
 constexpr uint16_t pairSize = 2 * lockoutRecordSize;
-constexpr uint16_t fileNotFound = 2;
 
 // A record's text. A length byte above 2 gives no two-character text; such
 // a record is read as "??", which is no minute count, so it keeps the
@@ -27,7 +26,8 @@ bool durationRecordKept;
 // existing file is opened, and a kernel that buffers the write only at the
 // commit or close (29): those errors count as "cannot be created".
 bool isWriteRefusal(uint16_t error) {
-    return error == 5 || error == 19 || error == 29 || error == 83;
+    return error == dosError::accessDenied || error == dosError::writeProtected || error == dosError::writeFault ||
+           error == dosError::failedOnCriticalError;
 }
 
 // The message is written in light grey on black, since the wipe before a
@@ -49,14 +49,13 @@ void reportCreationFailure() {
 uint16_t writePair(const uint8_t* pair) {
     RecordFile file;
     uint16_t result = openRecordFile(file, lockoutFileName, pairSize);
-    if (result == fileNotFound) result = createRecordFile(file, lockoutFileName, pairSize);
-    if (result != 0) return 5;
+    if (result == dosError::fileNotFound) result = createRecordFile(file, lockoutFileName, pairSize);
+    if (result != 0) return dosError::accessDenied;
     result = seekRecord(file, 0);
     if (result == 0) result = writeRecord(file, pair);
     if (result == 0) result = truncateRecordFile(file);
     // The close commits the pair: a refusal may only come now.
-    uint16_t closed = closeRecordFile(file);
-    return result != 0 ? result : closed;
+    return closeRecordFileAfter(file, result);
 }
 
 }  // namespace
@@ -86,31 +85,21 @@ void assumeLockoutState(LockoutState& state) {
     state.pendingLockout.assign(assumedLockoutDuration());
 }
 
-LockoutReading readLockoutFile(LockoutState& state) {
-    RecordFile file;
-    mustSucceed(openRecordFileForReading(file, lockoutFileName, lockoutRecordSize));
-    LockoutReading reading = LockoutReading::Empty;
-    uint8_t record[lockoutRecordSize];
-    // The last pair wins (or the stop 100 when it is cut short).
-    mustSucceed(seekLastGroup(file, 2));
-    for (;;) {
-        bool atEnd = false;
-        mustSucceed(recordAtEnd(file, atEnd));
-        if (atEnd) break;
-        // A pair cut short fails here with 100.
-        mustSucceed(readRecord(file, record));
-        decodeLockoutRecord(record, state.lockoutDuration);
-        durationRecordKept = record[0] > 2;
-        for (uint16_t i = 0; i < lockoutRecordSize; ++i) durationRecordAsRead[i] = record[i];
-        mustSucceed(readRecord(file, record));
-        decodeLockoutRecord(record, state.pendingLockout);
-        reading = LockoutReading::Read;
-    }
-    mustSucceed(closeRecordFile(file));
-    return reading;
+uint16_t readLockoutRecords(LockoutRecords& records) {
+    // The last pair wins (or the error 100 when it is cut short).
+    return readLastGroupOfFile(lockoutFileName, lockoutRecordSize, 2, FileOpening::reading, records.bytes, records.read);
 }
 
-void ReadLockoutState(LockoutState& state) { readLockoutFile(state); }
+LockoutReading ReadLockoutState(LockoutState& state) {
+    LockoutRecords records;
+    mustSucceed(readLockoutRecords(records));
+    if (!records.read) return LockoutReading::Empty;
+    decodeLockoutRecord(records.bytes, state.lockoutDuration);
+    decodeLockoutRecord(records.bytes + lockoutRecordSize, state.pendingLockout);
+    durationRecordKept = records.bytes[0] > 2;
+    for (uint16_t i = 0; i < lockoutRecordSize; ++i) durationRecordAsRead[i] = records.bytes[i];
+    return LockoutReading::Read;
+}
 
 // The pair is written over the old one in a single 6-byte write, and only
 // then is a longer file cut to 6 bytes: at every moment the file holds

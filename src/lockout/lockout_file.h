@@ -1,19 +1,19 @@
-// What the lockout procedures share beyond lockout.h: how a reading of the
-// lockout file went, and the values assumed where the file gave none.
+// What the lockout procedures and the configuration tool share beyond
+// lockout.h: the one reader and the codec of the lockout file, and the
+// values assumed where the file gave none.
 #pragma once
 #include "src/lockout/lockout.h"
 
-// How ReadLockoutState found the file.
-enum class LockoutReading : uint8_t {
-    Empty,  // it held no record: nothing was read
-    Read,   // at least one pair was read
+// The last pair of records of Vestrik.003 as the file holds them.
+struct LockoutRecords {
+    bool read;                               // the file held a pair (false: it is empty)
+    uint8_t bytes[2 * lockoutRecordSize];    // the pair, when read
 };
 
-// ReadLockoutState, telling how the reading went. Only what is read
-// replaces the values held before. A file that cannot be opened for
-// reading (missing from the current directory, a directory of that name)
-// ends the run with the error stop, like every other file the lock needs.
-LockoutReading readLockoutFile(LockoutState& state);
+// The one reader of Vestrik.003, for every program: opens it for reading
+// and reads its last pair. 0 or the error of the first open, read or close
+// that failed (2 a missing file, 100 a pair cut short); `read` is then false.
+uint16_t readLockoutRecords(LockoutRecords& records);
 
 // The lockout time assumed where the file gives none: the longest one the
 // file can hold, so that a damaged or unreadable file never shortens a

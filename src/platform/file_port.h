@@ -8,7 +8,8 @@
 // never reaches some other file of the process.
 #pragma once
 #include "src/base/types.h"
-#include "src/platform/system.h"
+#include "src/platform/error_numbers.h"
+#include "src/platform/file_system_port.h"
 
 // A byte offset in a file, and a file's size. Wide enough for any file the
 // operating system can hold; a platform whose files are smaller ignores the

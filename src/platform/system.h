@@ -5,6 +5,8 @@
 // caller decides whether to test it or to stop with runtimeError.
 #pragma once
 #include "src/base/types.h"
+#include "src/platform/error_numbers.h"
+#include "src/platform/file_system_port.h"
 
 // --- clock ------------------------------------------------------------------
 // Date fields of t (year, month, day, dayOfWeek). Cannot fail.
@@ -27,57 +29,12 @@ uint16_t randomBelow(uint16_t n);
 void resetRandom();
 
 // --- environment and search ---------------------------------------------------
-struct PathText {
-    uint16_t length;
-    char text[1024];  // NUL-terminated as well
-};
-// The value of the variable, looked up under the name in upper case; empty
-// when absent. Cannot fail.
-void environmentValue(const char* name, PathText& value);
+// environmentValue, fileExists, lookUpEntry and the other calls on names:
+// src/platform/file_system_port.h.
 // The bare name first, then each entry of the list (DOS: ';' between
 // entries, '\' added unless the entry ends in '\' or ':'; Linux: ':' and
 // '/'). Only a plain file counts. Empty result when none exists.
 void searchFile(const char* name, const PathText& list, PathText& result);
-// True when a plain, non-hidden, non-system file of that name exists (so
-// not a test for whether a name is free: see openOrCreateForAppend).
-bool fileExists(const char* name);
-// True when fileExists is true for one of the `count` names, asked at once
-// (on Linux one pass over the directory for bare names, instead of one for
-// each name that is missing).
-bool anyFileExists(const char* const* names, int count);
-
-// What lies under a name, found whatever its attributes (hidden and system
-// files too): nothing, a file (its size, and its attributes), or something
-// that is no file (a directory, a device, a volume label). Cannot fail: an
-// entry that cannot be asked about counts as something else.
-enum class EntryKind : uint8_t { none, file, other };
-// The attributes as DOS numbers them; on Linux a file without any write
-// permission is read-only, and the others are never set.
-namespace fileAttribute {
-constexpr uint8_t readOnly = 0x01;
-constexpr uint8_t hidden = 0x02;
-constexpr uint8_t system = 0x04;
-constexpr uint8_t archive = 0x20;
-}  // namespace fileAttribute
-struct EntryInfo {
-    EntryKind kind;
-    uint32_t size;  // the low 32 bits of a file's size
-    uint8_t attributes;
-};
-void lookUpEntry(const char* name, EntryInfo& info);
-// Gives a file the attributes (hidden, system, archive; DOS). 0 or the
-// error; Linux has none of them to set and returns 0.
-uint16_t setFileAttributes(const char* name, uint8_t attributes);
-
-// --- one change of the installation at a time ---------------------------------
-// Takes the installation's lock for the files of the current directory
-// (Linux: an exclusive lock on the directory, which the other programs of
-// the installation take as well; DOS runs one program at a time, and it is
-// always free there). With `wait` false, false at once when another program
-// holds it; with `wait` true the call waits for it. Calls nest: the lock is
-// given back at the unlock that matches the first call.
-bool lockInstallation(bool wait);
-void unlockInstallation();
 
 // --- files of fixed-size records ------------------------------------------------
 struct RecordFile {
@@ -86,11 +43,6 @@ struct RecordFile {
 };
 uint16_t openRecordFile(RecordFile& f, const char* name, uint16_t recordSize);    // existing, read and write
 uint16_t openRecordFileForReading(RecordFile& f, const char* name, uint16_t recordSize);
-// Who may read a file that is created: whom the system's defaults let (the
-// logs, the settings), or its owner alone (the password file and copies of
-// it, whose codes can be turned back into a password). Linux only: DOS
-// files have no owner.
-enum class NewFileReaders : uint8_t { usual, ownerOnly };
 // Emptied if it exists (which keeps its permissions).
 uint16_t createRecordFile(RecordFile& f, const char* name, uint16_t recordSize,
                           NewFileReaders readers = NewFileReaders::usual);
@@ -106,20 +58,28 @@ uint16_t seekRecord(RecordFile& f, uint32_t index);
 uint16_t seekLastGroup(RecordFile& f, uint16_t groupRecords);
 uint16_t truncateRecordFile(RecordFile& f);                  // size := current position
 uint16_t closeRecordFile(RecordFile& f);                     // written data reach the device
+// closeRecordFile after the work on the file: the work's error when it
+// failed (`error` not 0), else the close's.
+uint16_t closeRecordFileAfter(RecordFile& f, uint16_t error);
+
+// How a file that is only read is opened: for reading and writing, as the
+// lock opens its configuration (a file it may not write is then the error
+// 5 at the open), or for reading.
+enum class FileOpening : uint8_t { readingAndWriting, reading };
+// The reading of a file of groups of `groupRecords` records, each group
+// replacing the one before, to its end: opens the file, reads what that
+// reading leaves (the last group, from seekLastGroup on) whole into
+// `group`, closes the file. `read` is false when the file is empty, or on
+// an error. 0 or the error of the first open, read or close that failed
+// (100 for a group cut short).
+uint16_t readLastGroupOfFile(const char* name, uint16_t recordSize, uint16_t groupRecords, FileOpening opening,
+                             uint8_t* group, bool& read);
 // Copies the rest of `from`, from its position to its end whatever its
 // length, to `to` at its position, in blocks; the record sizes play no part.
 uint16_t copyRestOfFile(RecordFile& from, RecordFile& to);
 
 // --- whole files ----------------------------------------------------------------
-// Makes `to` the file `from` was, replacing a file `to` (which keeps its
-// name's spelling and, on Linux, its permissions). On Linux the change is
-// one step; DOS deletes `to` first, so a run cut off in between leaves only
-// `from`. 0 or the error.
-uint16_t renameFile(const char* from, const char* to);
-// 0 or the error (2 when there is no such file).
-uint16_t deleteFile(const char* name);
-// Makes `path` the current directory. 0 or the error.
-uint16_t changeDirectory(const char* path);
+// renameFile, deleteFile, changeDirectory: src/platform/file_system_port.h.
 // What a DOS error number of the file functions means, in German ("Pfad
 // nicht gefunden"); empty for a number without a meaning of its own.
 TextView fileErrorMeaning(uint16_t error);

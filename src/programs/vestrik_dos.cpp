@@ -15,20 +15,7 @@ void printOut(TextView text) { writeToHandle(1, text); }
 
 // The words of the command tail (at most two are kept: more than one is
 // not a request anyway); returns how many there are.
-int commandWords(TextView* words) {
-    uint8_t n = copyCommandTail(commandTail);
-    int count = 0;
-    uint8_t i = 0;
-    while (i < n) {
-        while (i < n && (commandTail[i] == ' ' || commandTail[i] == '\t')) ++i;
-        if (i == n) break;
-        uint8_t start = i;
-        while (i < n && commandTail[i] != ' ' && commandTail[i] != '\t') ++i;
-        if (count < 2) words[count] = TextView{commandTail + start, static_cast<uint16_t>(i - start)};
-        ++count;
-    }
-    return count;
-}
+int commandWords(TextView* words) { return splitCommandTail(commandTail, copyCommandTail(commandTail), words, 2); }
 
 [[noreturn]] void endWithZero() { endProgram(0); }
 

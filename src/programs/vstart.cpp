@@ -37,13 +37,11 @@ char lockDriveDirectory[68];
 // VSTART.COM's own name, into `directory` without a backslash at its end
 // (except a root's); false when neither names one.
 bool findLockDirectory() {
-    uint8_t n = copyCommandTail(commandTail);
-    uint8_t i = 0;
-    while (i < n && (commandTail[i] == ' ' || commandTail[i] == '\t')) ++i;
+    TextView first;
     uint16_t length = 0;
-    if (i < n) {
-        while (i < n && commandTail[i] != ' ' && commandTail[i] != '\t' && length < sizeof directory - 1)
-            directory[length++] = static_cast<char>(commandTail[i++]);
+    if (splitCommandTail(commandTail, copyCommandTail(commandTail), &first, 1) > 0) {
+        // The tail holds at most 127 characters: the word fits.
+        for (; length < first.length; ++length) directory[length] = static_cast<char>(first.data[length]);
     } else {
         uint16_t pathLength = ownProgramPath(ownPath, sizeof ownPath);
         uint16_t cut = pathLength;

@@ -5,6 +5,7 @@
 // Every entry begins by completing the line the previous one may have left
 // open: a failed attempt ends on its label "Falsches Paßwort: " without a
 // line end.
+#include "src/config/file_names.h"
 #include "src/platform/system.h"
 #include "src/records/record_texts.h"
 #include "src/records/records.h"
@@ -14,13 +15,11 @@ using records::spaces;
 
 namespace {
 
-const char logName[] = "Logbuch.log";
-
 constexpr uint8_t horizontal = cp437::glyph("─");
 
 // Opened for appending, created empty when missing. Any failure ends the
 // run with the error, and takes back what the entry had written.
-void openLog(TextFile& log) { records::openEntry(log, logName); }
+void openLog(TextFile& log) { records::openEntry(log, auditLogFileName); }
 void put(TextFile& log, TextView text) { records::putEntry(log, text); }
 void putLine(TextFile& log, TextView text) { records::putEntryLine(log, text); }
 void putLine(TextFile& log) { putLine(log, spaces(0)); }
@@ -68,7 +67,7 @@ void putIndented(TextFile& log, uint8_t indent, TextView text, uint8_t trailingS
 }  // namespace
 
 void LogProgramStart() {
-    records::readClock(records::logTime);
+    readDateAndTime(records::logTime);
     TextFile log;
     openLog(log);
     putLine(log);
@@ -90,7 +89,7 @@ void LogFailedAttempt() {
 }
 
 void LogAccessGranted() {
-    records::readClock(records::logTime);
+    readDateAndTime(records::logTime);
     TextFile log;
     openLog(log);
     putLine(log);
@@ -102,7 +101,7 @@ void LogAccessGranted() {
 }
 
 void LogForcedRestart() {
-    records::readClock(records::logTime);
+    readDateAndTime(records::logTime);
     TextFile log;
     openLog(log);
     putLine(log);

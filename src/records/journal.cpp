@@ -1,16 +1,13 @@
 // The attempt journal Vestrik.004: one line per failed attempt with the
 // date and time of the failure, oldest first, until the review empties it.
+#include "src/config/file_names.h"
 #include "src/platform/system.h"
 #include "src/records/record_texts.h"
 #include "src/records/records.h"
 
-namespace records {
-const char journalName[] = "Vestrik.004";
-}
-
 void AppendJournalEntry() {
     TimeStamp& t = records::timeStamp;
-    records::readClock(t);
+    readDateAndTime(t);
 
     // " <weekday> der <d>.<m>.<yyyy> um <hh>:<mm> Uhr     ", the hour padded
     // to two characters with a space.
@@ -21,7 +18,7 @@ void AppendJournalEntry() {
 
     // A failure takes the entry back: the journal keeps no torn line.
     TextFile journal;
-    records::openEntry(journal, records::journalName);
+    records::openEntry(journal, journalFileName);
     records::putEntryLine(journal, entry.view());
     records::closeEntry(journal);
 }

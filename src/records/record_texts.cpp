@@ -38,8 +38,6 @@ void appendTwoDigits(Line& line, uint16_t n) {
 
 TextView spaces(uint8_t n) { return TextView{blanks.text, static_cast<uint16_t>(n > 80 ? 80 : n)}; }
 
-void readClock(TimeStamp& t) { readDateAndTime(t); }
-
 TextView weekdayName(uint16_t dayOfWeek) {
     switch (dayOfWeek) {
     case 0: return TEXT("Sonntag");

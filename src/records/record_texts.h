@@ -16,17 +16,11 @@ extern TimeStamp logTime;
 // The journal line the review read last (at most 70 characters).
 extern ShortString<70> lineBuffer;
 
-// The attempt journal's file name.
-extern const char journalName[];
-
 // One line of a text file or of the screen, built before it is written.
 typedef ShortString<255> Line;
 
 // The first n of 80 spaces.
 TextView spaces(uint8_t n);
-
-// Date first, then time.
-void readClock(TimeStamp& t);
 
 // The German weekday names, by day of week from 0 = Sunday.
 TextView weekdayName(uint16_t dayOfWeek);

@@ -8,6 +8,7 @@
 // when the line buffer is not empty after the listing.
 #include "src/base/version.h"
 #include "src/config/config.h"
+#include "src/config/file_names.h"
 #include "src/platform/console.h"
 #include "src/platform/system.h"
 #include "src/records/record_texts.h"
@@ -113,7 +114,7 @@ uint16_t listLine(TextFile& journal) {
 void GrantAccess() {
     // The header's time is the one read now, before the audit entry, which
     // reads the clock on its own.
-    records::readClock(records::timeStamp);
+    readDateAndTime(records::timeStamp);
     records::Line dateLine{};
     formDateLine(dateLine, records::timeStamp);
 
@@ -129,7 +130,7 @@ void GrantAccess() {
     // A journal that cannot be opened counts as one without entries, and no
     // header is drawn for it.
     TextFile journal;
-    if (openTextFile(journal, records::journalName) == 0) {
+    if (openTextFile(journal, journalFileName) == 0) {
         bool atEnd;
         mustSucceed(textAtEnd(journal, atEnd));
         if (!atEnd && reviewIs(TEXT("3"))) {
@@ -164,7 +165,7 @@ void GrantAccess() {
 
     // The journal is emptied only once the user has confirmed with Enter.
     waitForEnter();
-    mustSucceed(createTextFile(journal, records::journalName));
+    mustSucceed(createTextFile(journal, journalFileName));
     mustSucceed(closeTextFile(journal));
     endProgram();
 }

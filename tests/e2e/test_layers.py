@@ -47,14 +47,7 @@ LAYERS = {
 }
 
 # (including file, included file): why the upward include is still there.
-KNOWN_EXCEPTIONS = {
-    ("src/platform/file_port.h", "src/platform/system.h"):
-        "the ports' file calls take the record file types (NewFileReaders) of the services",
-    ("src/platform/dos/files_dos.cpp", "src/platform/system.h"):
-        "the DOS files define calls declared with the services (environment, entries, rename, delete, the installation's lock)",
-    ("src/platform/host/files.cpp", "src/platform/system.h"):
-        "the Linux files define calls declared with the services (environment, entries, rename, delete, the installation's lock)",
-}
+KNOWN_EXCEPTIONS: dict[tuple[str, str], str] = {}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:src|tools)/[^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = {".cpp", ".h", ".S"}

@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 
+#include "src/config/file_names.h"
 #include "src/control/configuration_change.h"
 #include "src/platform/system.h"
 #include "tests/unit/fixture.h"
@@ -142,7 +143,7 @@ void layOut(const Files& files) {
 int writeAndReplace() {
     for (int i = 0; i < 3; ++i) {
         RecordFile f;
-        if (createRecordFile(f, newFileName(i), recordSizes[i]) != 0) return 1;
+        if (createRecordFile(f, newFileNames[i], recordSizes[i]) != 0) return 1;
         std::string bytes = contents(i, 'n');
         for (int r = 0; r < recordCounts[i]; ++r)
             if (writeRecord(f, reinterpret_cast<const uint8_t*>(bytes.data()) + r * recordSizes[i]) != 0) return 1;
@@ -155,7 +156,7 @@ int writeAndReplace() {
 
 int finishChange() {
     ChangeOutcome outcome;
-    return finishInterruptedChange(outcome) == 0 ? 0 : 1;
+    return repairInterruptedChange(outcome) == 0 ? 0 : 1;
 }
 
 // Runs `work` in a child cut off before its operation `limit`; true when it
@@ -203,7 +204,7 @@ void expectWhole(const Files& before, ChangeOutcome said, const std::string& whe
         EXPECT_TRUE(allOld) << where << ": said old, is not";
     }
     ChangeOutcome again;
-    EXPECT_EQ(finishInterruptedChange(again), 0) << where;
+    EXPECT_EQ(repairInterruptedChange(again), 0) << where;
     EXPECT_EQ(again, ChangeOutcome::none) << where;
 }
 
@@ -255,7 +256,7 @@ TEST_F(ChangeCutOff, EveryCutPointEndsAllOldOrAllNewAfterTheNextRun) {
             ChangeOutcome said;
             if (!c.repairsCutOff) {
                 cut::failingRename = -1;
-                EXPECT_EQ(finishInterruptedChange(said), 0) << describe(c, first, -1);
+                EXPECT_EQ(repairInterruptedChange(said), 0) << describe(c, first, -1);
                 cut::failingRename = c.failingRename;
                 expectWhole(before, said, describe(c, first, -1));
                 continue;
@@ -266,7 +267,7 @@ TEST_F(ChangeCutOff, EveryCutPointEndsAllOldOrAllNewAfterTheNextRun) {
                 layOut(afterCut);
                 bool repairCut = runCutOff(finishChange, second, status);
                 cut::failingRename = -1;
-                EXPECT_EQ(finishInterruptedChange(said), 0) << describe(c, first, second);
+                EXPECT_EQ(repairInterruptedChange(said), 0) << describe(c, first, second);
                 cut::failingRename = c.failingRename;
                 expectWhole(before, repairCut ? said : ChangeOutcome::none, describe(c, first, second));
                 if (!repairCut) break;
@@ -287,7 +288,7 @@ TEST_F(ChangeCutOff, WithNothingPendingTheLocksStepDoesNothing) {
         cut::limit = 0;  // any operation that changes the disk ends the process
         cut::done = 0;
         ChangeOutcome outcome;
-        uint16_t error = finishInterruptedChange(outcome);
+        uint16_t error = repairInterruptedChange(outcome);
         _exit(error == 0 && outcome == ChangeOutcome::none ? 0 : 1);
     }
     int wstatus = 0;
@@ -315,7 +316,7 @@ TEST_F(ChangeCutOff, AChangeThatCannotBeCompletedGoesBack) {
     layOut(cutOff);
     ASSERT_EQ(::chmod("Vestrik.002", 0444), 0);
     ChangeOutcome said;
-    EXPECT_EQ(finishInterruptedChange(said), 0);
+    EXPECT_EQ(repairInterruptedChange(said), 0);
     EXPECT_EQ(said, ChangeOutcome::undone);
     EXPECT_EQ(onDisk(), old);
 }

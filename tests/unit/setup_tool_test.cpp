@@ -24,7 +24,9 @@
 #include "src/lockout/lockout_file.h"
 #include "src/platform/host/keydecode.h"
 #include "tests/unit/fixture.h"
-#include "tools/setup/setup_core.h"
+#include "tools/setup/installation_texts.h"
+#include "tools/setup/options.h"
+#include "tools/setup/password_keys.h"
 #include "tools/setup/setup_port.h"
 
 // --- the fake platform of the tool ------------------------------------------------------
@@ -295,12 +297,22 @@ TEST(SetupOptions, RefusedValuesNameTheOptionAndItsValues) {
 }
 
 TEST(SetupOptions, HelpShowDirectoryAndPasswordSources) {
-    for (const char* h : {"--help", "-h", "/?"}) {
+    // The lock's words for its help and version, in either case, as every
+    // option of the tool.
+    struct Word {
+        const char* word;
+        bool help, version;
+    } words[] = {{"--help", true, false}, {"-h", true, false},     {"/?", true, false},
+                 {"-?", true, false},     {"--HELP", true, false}, {"-H", true, false},
+                 {"--version", false, true}, {"--Version", false, true}};
+    for (const Word& w : words) {
         SetupOptions o;
-        EXPECT_EQ(parse({h}, o), "");
-        EXPECT_TRUE(o.help) << h;
+        EXPECT_EQ(parse({w.word}, o), "") << w.word;
+        EXPECT_EQ(o.help, w.help) << w.word;
+        EXPECT_EQ(o.version, w.version) << w.word;
     }
     SetupOptions o;
+    EXPECT_NE(parse({"/?x"}, o), "");
     EXPECT_EQ(parse({"--dir", "/tmp/x y", "--show"}, o), "");
     EXPECT_TRUE(o.show);
     EXPECT_TRUE(o.hasDirectory);
@@ -495,6 +507,61 @@ TEST_F(SetupRun, ATornLockoutFileIsShownAndNothingIsWritten) {
             EXPECT_NE(fake::err.find("Reparatur"), std::string::npos) << fake::err;
             expectNoWorkFiles();
         }
+    }
+}
+
+// The tool reads each file with the lock's own reader: a file the lock
+// reads is shown without an error, and a damaged one stops the lock with
+// exactly the error number the tool reports for it. The cases put a file
+// where a reader without the lock's rules would read on (a whole record
+// before a cut one, a group of six or a pair that is not whole).
+TEST_F(SetupRun, TheToolReportsForEachFileTheErrorThatStopsTheLock) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int lockStop;  // the lock's run-time error for it, 0 when it reads it
+    };
+    const std::string six = settingsBytes({"1", "3", "1", "9", "14", ""});
+    const Case cases[] = {
+        {"Vestrik.001", record("12", 255) + record("9", 255), 0},
+        {"Vestrik.001", "", 0},
+        {"Vestrik.001", record("12", 255) + "x", 100},
+        {"Vestrik.001", std::string(255, '\x02'), 100},
+        {"Vestrik.002", six + six, 0},
+        {"Vestrik.002", six + record("2", 2), 100},
+        {"Vestrik.002", six.substr(0, 17), 100},
+        {"Vestrik.003", bytes({2, '0', '5', 2, '0', '0', 2, '1', '2', 2, '0', '0'}), 0},
+        {"Vestrik.003", "", 0},
+        {"Vestrik.003", bytes({2, '0', '5', 2, '0', '0', 2, '1', '2'}), 100},
+        {"Vestrik.003", bytes({2, '0', '5', 2, '0', '0', 2}), 100},
+    };
+    const std::map<std::string, std::function<void()>> lockStep = {
+        {"Vestrik.001", [] { readPasswordFile(); }},
+        {"Vestrik.002", [] { readSettingsFile(); }},
+        {"Vestrik.003", [] {
+             LockoutState state;
+             ReadLockoutState(state);
+         }},
+    };
+    for (const Case& c : cases) {
+        emptyDirectoryForTest();
+        fake::reset();
+        install("760", {"1", "3", "1", "9", "14", ""}, "05", "00");
+        writeFile(c.name, c.bytes);
+        std::string what = std::string(c.name) + " of " + std::to_string(c.bytes.size()) + " bytes";
+
+        consoleStart();
+        sim::ProgramEnded ended{};
+        int stop = sim::runUntilEnd(lockStep.at(c.name), ended) ? 0 : ended.code;
+        EXPECT_EQ(stop, c.lockStop) << what;
+
+        EXPECT_EQ(run({"--show"}), c.lockStop == 0 ? 0 : 1) << what << fake::err;
+        std::string reported = std::string(c.name) + ": Fehler ";
+        if (c.lockStop == 0)
+            EXPECT_EQ(fake::err.find(reported), std::string::npos) << what << fake::err;
+        else
+            EXPECT_NE(fake::err.find(reported + std::to_string(c.lockStop) + " "), std::string::npos)
+                << what << fake::err;
     }
 }
 
@@ -1025,7 +1092,7 @@ TEST_F(SetupRun, EachStateACutCanLeaveIsRepairedToAllOldOrAllNew) {
         emptyDirectory();
         lay(c);
         ChangeOutcome outcome;
-        EXPECT_EQ(finishInterruptedChange(outcome), 0) << c.what;
+        EXPECT_EQ(repairInterruptedChange(outcome), 0) << c.what;
         EXPECT_EQ(outcome, c.outcome) << c.what;
         expectWhole(c);
         expectNoWorkFiles();
@@ -1196,7 +1263,7 @@ TEST_F(SetupRun, MarksThatDoNotFitTheFilesChangeNothingInTheToolOrTheLock) {
         layForged(f);
         auto before = filesHere();
         ChangeOutcome outcome;
-        EXPECT_EQ(finishInterruptedChange(outcome), 0) << f.what;
+        EXPECT_EQ(repairInterruptedChange(outcome), 0) << f.what;
         EXPECT_EQ(outcome, ChangeOutcome::mismatch) << f.what;
         EXPECT_EQ(filesHere(), before) << f.what;
 
@@ -1430,9 +1497,12 @@ TEST_F(SetupRun, ErrorsAreShownWithTheGermanMeaningOfTheirNumber) {
 TEST(SetupTexts, OneSpellingThroughout) {
     const char* const newer[] = {"lässt", "passt", "muss", "dass", "müsst", "Schluss", "gewiss", "bisschen",
                                  "Anlass", "gemäss", "Passwort", "Ausschluss"};
-    for (const char* file : {"tools/setup/setup.cpp", "tools/setup/setup_core.cpp",
-                             "src/control/configuration_change.cpp"}) {
-        std::string text = readFile(std::string(VESTRIK_SOURCE_DIR) + "/" + file);
+    std::vector<std::string> files = {std::string(VESTRIK_SOURCE_DIR) + "/src/control/configuration_change.cpp"};
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VESTRIK_SOURCE_DIR) + "/tools/setup"))
+        if (entry.path().extension() == ".cpp") files.push_back(entry.path().string());
+    ASSERT_GT(files.size(), 6u);
+    for (const std::string& file : files) {
+        std::string text = readFile(file);
         ASSERT_FALSE(text.empty()) << file;
         // Only the texts in quotes: identifiers and comments are English.
         std::string quoted;

@@ -2,21 +2,8 @@
 #include "tools/setup/password_store.h"
 
 #include "src/crypto/sha256.h"
-#include "tools/setup/setup_core.h"
-
-namespace {
-
-uint8_t lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
-
-bool isWord(TextView t, const char* word) {
-    TextView w = asciiView(word);
-    if (t.length != w.length) return false;
-    for (uint16_t i = 0; i < t.length; ++i)
-        if (lower(t.data[i]) != w.data[i]) return false;
-    return true;
-}
-
-}  // namespace
+#include "tools/setup/options.h"
+#include "tools/setup/password_keys.h"
 
 void beginPasswordStoreOptions(PasswordStoreOptions& options) {
     options.formGiven = false;
@@ -26,9 +13,9 @@ void beginPasswordStoreOptions(PasswordStoreOptions& options) {
 }
 
 bool takeStoreValue(PasswordStoreOptions& options, TextView value, Message& error) {
-    if (isWord(value, "codes") || isWord(value, "hashed")) {
+    if (sameWord(value, "codes") || sameWord(value, "hashed")) {
         options.formGiven = true;
-        options.hashed = isWord(value, "hashed");
+        options.hashed = sameWord(value, "hashed");
         return true;
     }
     error.add(TEXT("--store: "));

@@ -4,16 +4,15 @@
 // password keys read like the lock reads them; the DOS calls themselves are
 // the platform's (src/platform/dos/dos.h).
 #include "src/platform/dos/dos.h"
-#include "src/platform/dos/machine.h"
+#include "tools/setup/port_dos.h"
 #include "tools/setup/setup_port.h"
 
 namespace {
 
-// The command tail as DOS passed it, copied at the start.
-char commandTail[128];
-uint8_t commandTailLength;
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+// The command tail as DOS passed it, copied at the start, and its words.
+uint8_t commandTail[128];
+TextView words[64];  // a tail of 127 characters has at most 64 words
+int wordCount;
 
 // Standard input: a device (keyboard, or NUL, AUX...) or a file.
 struct InputKind {
@@ -34,37 +33,20 @@ void learnInput() {
 
 }  // namespace
 
-int setupArgumentCount() {
-    int count = 0;
-    uint8_t i = 0;
-    while (i < commandTailLength) {
-        while (i < commandTailLength && isBlank(commandTail[i])) ++i;
-        if (i == commandTailLength) break;
-        ++count;
-        while (i < commandTailLength && !isBlank(commandTail[i])) ++i;
-    }
-    return count;
+void keepSetupCommandTail() {
+    wordCount = splitCommandTail(commandTail, copyCommandTail(commandTail), words, 64);
 }
+
+int setupArgumentCount() { return wordCount; }
 
 bool setupArgument(int index, PathText& argument) {
     argument.length = 0;
     argument.text[0] = 0;
-    int count = 0;
-    uint8_t i = 0;
-    while (i < commandTailLength) {
-        while (i < commandTailLength && isBlank(commandTail[i])) ++i;
-        if (i == commandTailLength) break;
-        uint8_t start = i;
-        while (i < commandTailLength && !isBlank(commandTail[i])) ++i;
-        if (count++ == index) {
-            uint16_t n = 0;
-            for (uint8_t k = start; k < i; ++k) argument.text[n++] = commandTail[k];
-            argument.text[n] = 0;
-            argument.length = n;
-            return true;
-        }
-    }
-    return false;
+    if (index >= wordCount) return false;
+    for (uint16_t k = 0; k < words[index].length; ++k) argument.text[k] = static_cast<char>(words[index].data[k]);
+    argument.length = words[index].length;
+    argument.text[argument.length] = 0;
+    return true;
 }
 
 void printOut(TextView text) { writeToHandle(1, text); }
@@ -95,10 +77,3 @@ uint16_t firstKeyTheLockCannotReceive(const uint8_t*, uint16_t count) { return c
 TextView clearReadOnlyCommand() { return TEXT("ATTRIB -R "); }
 
 void setupExit(uint8_t code) { endProgram(code); }
-
-// VSETUP.COM: the start-up code hands over to the tool.
-extern "C" [[noreturn]] void comMain() {
-    installCriticalErrorHandler();
-    commandTailLength = copyCommandTail(reinterpret_cast<uint8_t*>(commandTail));
-    setupMain();
-}

@@ -49,5 +49,6 @@ TextView clearReadOnlyCommand();
 
 [[noreturn]] void setupExit(uint8_t code);
 
-// The tool's entry, called by the platform's start-up code.
+// The tool's run, called by each program's entry (VSETUP.COM:
+// src/programs/vsetup_dos.cpp).
 [[noreturn]] void setupMain();

@@ -22,15 +22,15 @@ constexpr int dateReadings = 3;
 // The one list of the meanings of the DOS error numbers the files give.
 TextView fileErrorMeaning(uint16_t error) {
     switch (error) {
-    case 2: return TEXT("Datei nicht gefunden");
-    case 3: return TEXT("Pfad nicht gefunden");
-    case 4: return TEXT("Zu viele offene Dateien");
-    case 5: return TEXT("Zugriff verweigert");
-    case 6: return TEXT("Ungültige Dateikennung");
-    case 29: return TEXT("Schreibfehler");
-    case 30: return TEXT("Lesefehler");
-    case 100: return TEXT("Lesefehler: Dateiende überschritten");
-    case 101: return TEXT("Schreibfehler: Datenträger voll");
+    case dosError::fileNotFound: return TEXT("Datei nicht gefunden");
+    case dosError::pathNotFound: return TEXT("Pfad nicht gefunden");
+    case dosError::tooManyOpenFiles: return TEXT("Zu viele offene Dateien");
+    case dosError::accessDenied: return TEXT("Zugriff verweigert");
+    case dosError::invalidHandle: return TEXT("Ungültige Dateikennung");
+    case dosError::writeFault: return TEXT("Schreibfehler");
+    case dosError::readFault: return TEXT("Lesefehler");
+    case dosError::readPastEnd: return TEXT("Lesefehler: Dateiende überschritten");
+    case dosError::diskFull: return TEXT("Schreibfehler: Datenträger voll");
     default: return TextView{nullptr, 0};
     }
 }

@@ -22,7 +22,6 @@ constexpr int cellCount = columns * rows;
 constexpr uint8_t keysRanOutStatus = 254;
 // The DOS error number of a failed read: the run-time error stop when the
 // terminal's input ended.
-constexpr uint16_t readFault = 30;
 
 uint16_t cells[cellCount];  // row r of the screen is ring row (topRow + r) mod rows
 uint16_t turned[cellCount]; // room for turning the ring back
@@ -210,7 +209,7 @@ uint8_t readKey() {
     switch (portReadKey(key)) {
     case KeyRead::Key: break;
     case KeyRead::KeysRanOut: exitProgram(keysRanOutStatus);
-    case KeyRead::InputEnded: runtimeError(readFault);
+    case KeyRead::InputEnded: runtimeError(dosError::readFault);
     }
     return key;
 }

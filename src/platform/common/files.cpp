@@ -7,9 +7,6 @@
 #include "src/platform/system.h"
 
 namespace {
-constexpr uint16_t fileNotFound = 2;
-constexpr uint16_t invalidHandle = 6;
-constexpr uint16_t readPastEnd = 100;
 constexpr uint8_t endOfFileMark = 26;  // Ctrl-Z
 // An end-of-file mark counts only among a file's last 128 bytes.
 constexpr uint16_t appendTail = 128;
@@ -127,7 +124,7 @@ uint16_t readRecord(RecordFile& f, uint8_t* record) {
     uint16_t got;
     uint16_t result = portReadBytes(f.handle, record, f.recordSize, got);
     if (result != 0) return result;
-    return got == f.recordSize ? 0 : readPastEnd;
+    return got == f.recordSize ? 0 : dosError::readPastEnd;
 }
 
 uint16_t writeRecord(RecordFile& f, const uint8_t* record) { return portWriteBytes(f.handle, record, f.recordSize); }
@@ -171,6 +168,29 @@ uint16_t seekLastGroup(RecordFile& f, uint16_t groupRecords) {
 uint16_t truncateRecordFile(RecordFile& f) { return portTruncate(f.handle); }
 
 uint16_t closeRecordFile(RecordFile& f) { return portCloseFile(f.handle); }
+
+uint16_t closeRecordFileAfter(RecordFile& f, uint16_t error) {
+    uint16_t closed = closeRecordFile(f);
+    return error != 0 ? error : closed;
+}
+
+uint16_t readLastGroupOfFile(const char* name, uint16_t recordSize, uint16_t groupRecords, FileOpening opening,
+                             uint8_t* group, bool& read) {
+    RecordFile file;
+    read = false;
+    uint16_t error = opening == FileOpening::reading ? openRecordFileForReading(file, name, recordSize)
+                                                     : openRecordFile(file, name, recordSize);
+    if (error != 0) return error;
+    error = seekLastGroup(file, groupRecords);
+    for (bool atEnd = false; error == 0;) {
+        if ((error = recordAtEnd(file, atEnd)) != 0 || atEnd) break;
+        // A group is read whole; the end is tested only between groups.
+        for (uint16_t i = 0; i < groupRecords && error == 0; ++i) error = readRecord(file, group + i * recordSize);
+        read = error == 0;
+    }
+    if (error != 0) read = false;
+    return closeRecordFileAfter(file, error);
+}
 
 // --- text files ------------------------------------------------------------------------
 
@@ -228,7 +248,7 @@ uint16_t openForAppend(TextFile& f, const char* name) {
 // one).
 uint16_t openOrCreateForAppend(TextFile& f, const char* name) {
     uint16_t result = openForAppend(f, name);
-    if (result != fileNotFound) return result;
+    if (result != dosError::fileNotFound) return result;
     result = createTextFile(f, name);
     if (result == 0) f.appendName = name;  // cancelAppend empties it again
     return result;
@@ -253,7 +273,7 @@ void cancelAppend(TextFile& f) {
 // empty line and no error.
 uint16_t readLine(TextFile& f, uint8_t* line, uint16_t capacity, uint16_t& length) {
     length = 0;
-    if (!portHandleIsOpen(f.handle)) return invalidHandle;
+    if (!portHandleIsOpen(f.handle)) return dosError::invalidHandle;
     for (;;) {
         uint16_t result = fillText(f);
         if (result != 0) return result;
@@ -288,7 +308,7 @@ uint16_t readLine(TextFile& f, uint8_t* line, uint16_t capacity, uint16_t& lengt
 }
 
 uint16_t textAtEnd(TextFile& f, bool& atEnd) {
-    if (!portHandleIsOpen(f.handle)) return invalidHandle;
+    if (!portHandleIsOpen(f.handle)) return dosError::invalidHandle;
     uint16_t result = fillText(f);
     if (result != 0) return result;
     atEnd = f.bufferPos >= f.bufferLength || f.buffer[f.bufferPos] == endOfFileMark;

@@ -136,7 +136,7 @@ uint16_t tailLines(TextFile& f, uint8_t stop, uint8_t count, uint8_t width, uint
                    uint8_t& got, bool& taken) {
     got = 0;
     taken = false;
-    if (!portHandleIsOpen(f.handle)) return 6;
+    if (!portHandleIsOpen(f.handle)) return dosError::invalidHandle;
     // Where the reader stands: the file's position less what its buffer
     // holds unread.
     FileOffset position, size;

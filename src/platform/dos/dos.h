@@ -13,6 +13,10 @@ inline uint16_t nearAddress(const void* p) { return static_cast<uint16_t>(reinte
 // text from 81h up to its CR), copied into `tail` (128 bytes, ended by a
 // NUL) before anything can reuse that area; its length.
 uint8_t copyCommandTail(uint8_t* tail);
+// The words of a copied command tail of `length` bytes, split at blanks and
+// tabs: the first `room` of them into `words` (pointing into `tail`); the
+// number of all of them.
+int splitCommandTail(const uint8_t* tail, uint8_t length, TextView* words, int room);
 // `text` to a DOS handle (1 standard output, 2 standard error).
 void writeToHandle(uint16_t handle, TextView text);
 // The device information word of standard input (handle 0; bit 7 set for

@@ -10,7 +10,6 @@
 
 namespace {
 constexpr uint16_t blockBytes = 0xF000;  // 60 KiB: whole sectors and clusters, read in one call
-constexpr uint16_t invalidHandle = 6;
 
 // The block's segment, found by portBlockSize; 0 when there is none.
 uint16_t segment;
@@ -27,7 +26,7 @@ uint16_t portBlockSize() {
 // DOS read (3Fh) with DS:DX at the block.
 uint16_t portReadIntoBlock(int handle, uint16_t at, uint16_t count, uint16_t& got) {
     got = 0;
-    if (!portHandleIsOpen(handle) || segment == 0) return invalidHandle;
+    if (!portHandleIsOpen(handle) || segment == 0) return dosError::invalidHandle;
     Registers r{};
     r.ax = 0x3F00;
     r.bx = static_cast<uint16_t>(handle);

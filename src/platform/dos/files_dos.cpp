@@ -7,12 +7,10 @@
 #include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
 #include "src/platform/file_port.h"
-#include "src/platform/system.h"
+#include "src/platform/error_numbers.h"
+#include "src/platform/file_system_port.h"
 
 namespace {
-constexpr uint16_t invalidHandle = 6;
-constexpr uint16_t writeFault = 29;
-constexpr uint16_t diskFull = 101;
 constexpr int closedHandle = -1;
 
 // The handles this module opened, and those written since (their data are
@@ -40,7 +38,7 @@ uint16_t openHandle(uint16_t function, const char* name, int& handle) {
         c.ax = 0x3E00;
         c.bx = r.ax;
         intcall(0x21, c);
-        return 4;
+        return dosError::tooManyOpenFiles;
     }
     handle = r.ax;
     openHandles |= bitOf(handle);
@@ -69,7 +67,7 @@ uint16_t transfer(uint16_t function, int handle, const void* data, uint16_t coun
 // Moves the position (method 0 from the start, 1 from here, 2 from the
 // end) and gives the new one.
 uint16_t dosSeek(int handle, uint8_t method, uint32_t offset, uint32_t& position) {
-    if (!isOpen(handle)) return invalidHandle;
+    if (!isOpen(handle)) return dosError::invalidHandle;
     Registers r{};
     r.ax = static_cast<uint16_t>(0x4200 | method);
     r.bx = static_cast<uint16_t>(handle);
@@ -98,7 +96,7 @@ uint16_t portOpenFile(const char* name, FileAccess access, int& handle) {
 // file is created anew after all, which they allow over hidden files.
 uint16_t portCreateFile(const char* name, int& handle, NewFileReaders) {
     uint16_t result = openHandle(0x3D02, name, handle);
-    if (result == 2) return openHandle(0x3C00, name, handle);
+    if (result == dosError::fileNotFound) return openHandle(0x3C00, name, handle);
     if (result != 0) return result;
     uint16_t written;
     uint32_t size = 0;
@@ -115,19 +113,19 @@ bool portHandleIsOpen(int handle) { return isOpen(handle); }
 
 uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got) {
     got = 0;
-    if (!isOpen(handle)) return invalidHandle;
+    if (!isOpen(handle)) return dosError::invalidHandle;
     return transfer(0x3F00, handle, data, count, got);
 }
 
 // Writes count bytes (count 0 writes nothing: for DOS a write of 0 bytes
 // would cut the file at the position).
 uint16_t portWriteBytes(int handle, const uint8_t* data, uint16_t count) {
-    if (!isOpen(handle)) return invalidHandle;
+    if (!isOpen(handle)) return dosError::invalidHandle;
     if (count == 0) return 0;
     uint16_t written;
     uint16_t result = transfer(0x4000, handle, data, count, written);
     if (result != 0) return result;
-    return written == count ? 0 : diskFull;
+    return written == count ? 0 : dosError::diskFull;
 }
 
 // DOS positions are 32 bits: the upper bits of the offset are dropped.
@@ -148,7 +146,7 @@ uint16_t portPositionAndSize(int handle, FileOffset& position, FileOffset& size)
 
 // A write of 0 bytes cuts the file at the position.
 uint16_t portTruncate(int handle) {
-    if (!isOpen(handle)) return invalidHandle;
+    if (!isOpen(handle)) return dosError::invalidHandle;
     uint16_t written;
     return transfer(0x4000, handle, nullptr, 0, written);
 }
@@ -159,14 +157,14 @@ uint16_t portTruncate(int handle) {
 // the handle is good (this module holds it open), so that answer is
 // reported as 29, the data did not reach the disk.
 uint16_t portCloseFile(int& handle) {
-    if (!isOpen(handle)) return invalidHandle;
+    if (!isOpen(handle)) return dosError::invalidHandle;
     uint16_t result = 0;
     if (writtenHandles & bitOf(handle)) {
         Registers r{};
         r.ax = 0x6800;
         r.bx = static_cast<uint16_t>(handle);
         intcall(0x21, r);
-        if (r.carry && r.ax != 1) result = r.ax == invalidHandle ? writeFault : r.ax;  // 1: a DOS without the commit call
+        if (r.carry && r.ax != 1) result = r.ax == dosError::invalidHandle ? dosError::writeFault : r.ax;  // 1: a DOS without the commit call
     }
     Registers r{};
     r.ax = 0x3E00;
@@ -322,7 +320,7 @@ uint16_t renameFile(const char* from, const char* to) {
     uint16_t result = callWithName(0x4300, from);
     if (result != 0) return result;
     result = deleteFile(to);
-    if (result != 0 && result != 2) return result;
+    if (result != 0 && result != dosError::fileNotFound) return result;
     Registers r{};
     r.ax = 0x5600;
     r.dx = nearAddress(from);

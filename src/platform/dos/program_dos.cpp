@@ -21,6 +21,23 @@ uint8_t copyCommandTail(uint8_t* tail) {
     return n;
 }
 
+namespace {
+bool isBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+int splitCommandTail(const uint8_t* tail, uint8_t length, TextView* words, int room) {
+    int count = 0;
+    uint8_t i = 0;
+    for (;;) {
+        while (i < length && isBlank(tail[i])) ++i;
+        if (i == length) return count;
+        uint8_t start = i;
+        while (i < length && !isBlank(tail[i])) ++i;
+        if (count < room) words[count] = TextView{tail + start, static_cast<uint16_t>(i - start)};
+        ++count;
+    }
+}
+
 void writeToHandle(uint16_t handle, TextView text) {
     if (text.length == 0) return;  // a write of 0 bytes would mean something else to DOS
     Registers r{};

@@ -37,39 +37,32 @@
 #include <stdio.h>
 
 #include "src/platform/file_port.h"
-#include "src/platform/system.h"
+#include "src/platform/error_numbers.h"
+#include "src/platform/file_system_port.h"
 
 namespace {
 
-constexpr uint16_t fileNotFound = 2;
-constexpr uint16_t pathNotFound = 3;
-constexpr uint16_t tooManyOpenFiles = 4;
-constexpr uint16_t accessDenied = 5;
-constexpr uint16_t invalidHandle = 6;
-constexpr uint16_t writeFault = 29;
-constexpr uint16_t readFault = 30;
-constexpr uint16_t diskFull = 101;
 
 constexpr int closedHandle = -1;
 
 // The DOS number of an errno; `otherwise` for everything without its own.
 uint16_t dosNumber(int err, uint16_t otherwise) {
     switch (err) {
-    case ENOENT: return fileNotFound;
+    case ENOENT: return dosError::fileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return pathNotFound;
+    case ELOOP: return dosError::pathNotFound;
     case EMFILE:
-    case ENFILE: return tooManyOpenFiles;
+    case ENFILE: return dosError::tooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY: return accessDenied;
-    case EBADF: return invalidHandle;
+    case ETXTBSY: return dosError::accessDenied;
+    case EBADF: return dosError::invalidHandle;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return diskFull;
+    case EFBIG: return dosError::diskFull;
     default: return otherwise;
     }
 }
@@ -229,12 +222,12 @@ bool resolveName(const char* name, Path& path, bool* exact = nullptr, struct sta
 // After ENOENT: 3 when the directory part of the name is missing (or is not
 // a directory), else 2.
 uint16_t missingError(const char* path) {
-    if (lastComponent(path) <= 1) return fileNotFound;  // "." or "/" is there
+    if (lastComponent(path) <= 1) return dosError::fileNotFound;  // "." or "/" is there
     Path directory;
     directoryOf(path, directory);
     struct stat st;
-    if (stat(directory.text, &st) != 0 || !S_ISDIR(st.st_mode)) return pathNotFound;
-    return fileNotFound;
+    if (stat(directory.text, &st) != 0 || !S_ISDIR(st.st_mode)) return dosError::pathNotFound;
+    return dosError::fileNotFound;
 }
 
 bool isPlainFile(const char* path) {
@@ -285,21 +278,21 @@ enum class Mode { Read, ReadWrite, Create };
 // no effect of its own and never blocks.
 uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions = 0644) {
     handle = closedHandle;
-    if (name == nullptr) return fileNotFound;
+    if (name == nullptr) return dosError::fileNotFound;
     bool known;
     struct stat before;
     Path path;
-    if (!resolveName(name, path, &known, &before)) return pathNotFound;
-    if (path.text[0] == 0) return fileNotFound;
+    if (!resolveName(name, path, &known, &before)) return dosError::pathNotFound;
+    if (path.text[0] == 0) return dosError::fileNotFound;
     if (mode != Mode::Read) letWritesPastTheSizeLimitFail();
     if (!known) known = stat(path.text, &before) == 0;
     bool existedBefore = mode == Mode::Create && (known || entryExists(path.text));
     if (known) {
-        if (!S_ISREG(before.st_mode)) return accessDenied;
+        if (!S_ISREG(before.st_mode)) return dosError::accessDenied;
         // A file without any write permission is read-only, as a file with
         // the read-only attribute is on DOS: it is not opened for writing,
         // not even by root, whom the system itself would let write.
-        if (mode != Mode::Read && (before.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return accessDenied;
+        if (mode != Mode::Read && (before.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return dosError::accessDenied;
     }
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     switch (mode) {
@@ -313,12 +306,12 @@ uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions =
     if (fd < 0) {
         int err = errno;
         if (err == ENOENT) return missingError(path.text);
-        return dosNumber(err, accessDenied);
+        return dosNumber(err, dosError::accessDenied);
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return accessDenied;
+        return dosError::accessDenied;
     }
     // An entry of this descriptor is left from one closed behind this
     // module's back (a test's clean-up): it is this file's now.
@@ -327,7 +320,7 @@ uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions =
     slot = freeSlot();
     if (slot == nullptr) {
         close(fd);
-        return tooManyOpenFiles;
+        return dosError::tooManyOpenFiles;
     }
     // O_NONBLOCK stays: it changes nothing for a regular file.
     bool created = mode == Mode::Create && !existedBefore;
@@ -356,7 +349,7 @@ bool portHandleIsOpen(int handle) { return lookUp(handle) != nullptr; }
 uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got) {
     got = 0;
     OpenFile* file = lookUp(handle);
-    if (file == nullptr) return invalidHandle;
+    if (file == nullptr) return dosError::invalidHandle;
     if (!file->writable) {
         while (got < count) {
             if (file->aheadLeft() == 0) {
@@ -368,7 +361,7 @@ uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got)
                 if (wanted < smallestReadAhead) wanted = smallestReadAhead;
                 if (wanted > file->aheadCapacity) {
                     uint8_t* bigger = static_cast<uint8_t*>(malloc(wanted));
-                    if (bigger == nullptr) return readFault;
+                    if (bigger == nullptr) return dosError::readFault;
                     free(file->ahead);
                     file->ahead = bigger;
                     file->aheadCapacity = wanted;
@@ -378,7 +371,7 @@ uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got)
                 ssize_t n;
                 do n = read(handle, file->ahead, file->aheadCapacity);
                 while (n < 0 && errno == EINTR);
-                if (n < 0) return dosNumber(errno, readFault);
+                if (n < 0) return dosNumber(errno, dosError::readFault);
                 if (n == 0) break;
                 file->aheadEnd = static_cast<size_t>(n);
                 file->offset += static_cast<FileOffset>(n);
@@ -395,7 +388,7 @@ uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got)
         ssize_t n = read(handle, data + got, count - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return dosNumber(errno, readFault);
+            return dosNumber(errno, dosError::readFault);
         }
         if (n == 0) break;
         got = static_cast<uint16_t>(got + n);
@@ -406,8 +399,8 @@ uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got)
 
 uint16_t portWriteBytes(int handle, const uint8_t* data, uint16_t count) {
     OpenFile* file = lookUp(handle);
-    if (file == nullptr) return invalidHandle;
-    if (!file->writable) return accessDenied;
+    if (file == nullptr) return dosError::invalidHandle;
+    if (!file->writable) return dosError::accessDenied;
     if (count == 0) return 0;
     file->written = true;
     size_t done = 0;
@@ -415,9 +408,9 @@ uint16_t portWriteBytes(int handle, const uint8_t* data, uint16_t count) {
         ssize_t n = write(handle, data + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return dosNumber(errno, writeFault);
+            return dosNumber(errno, dosError::writeFault);
         }
-        if (n == 0) return diskFull;  // nothing more fits
+        if (n == 0) return dosError::diskFull;  // nothing more fits
         done += static_cast<size_t>(n);
         file->offset += static_cast<FileOffset>(n);
         if (file->offset > file->size) file->size = file->offset;
@@ -427,19 +420,19 @@ uint16_t portWriteBytes(int handle, const uint8_t* data, uint16_t count) {
 
 uint16_t portSeek(int handle, FileOffset offset) {
     OpenFile* file = lookUp(handle);
-    if (file == nullptr) return invalidHandle;
+    if (file == nullptr) return dosError::invalidHandle;
     bool nothingAhead = file->aheadLeft() == 0;
     file->aheadPos = 0;
     file->aheadEnd = 0;
     if (nothingAhead && offset == file->offset) return 0;  // there already
-    if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return dosNumber(errno, readFault);
+    if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return dosNumber(errno, dosError::readFault);
     file->offset = offset;
     return 0;
 }
 
 uint16_t portPositionAndSize(int handle, FileOffset& position, FileOffset& size) {
     OpenFile* file = lookUp(handle);
-    if (file == nullptr) return invalidHandle;
+    if (file == nullptr) return dosError::invalidHandle;
     // The bytes read ahead are not read yet.
     position = file->offset - file->aheadLeft();
     size = file->size;
@@ -448,8 +441,8 @@ uint16_t portPositionAndSize(int handle, FileOffset& position, FileOffset& size)
 
 uint16_t portTruncate(int handle) {
     OpenFile* file = lookUp(handle);
-    if (file == nullptr) return invalidHandle;
-    if (!file->writable) return accessDenied;
+    if (file == nullptr) return dosError::invalidHandle;
+    if (!file->writable) return dosError::accessDenied;
     // A file that ends there already keeps its bytes either way; left
     // alone, it has no change of its size and times to flush.
     if (file->size == file->offset) return 0;
@@ -457,7 +450,7 @@ uint16_t portTruncate(int handle) {
     int r;
     do r = ftruncate(handle, static_cast<off_t>(file->offset));
     while (r != 0 && errno == EINTR);
-    if (r != 0) return dosNumber(errno, writeFault);
+    if (r != 0) return dosNumber(errno, dosError::writeFault);
     file->size = file->offset;
     return 0;
 }
@@ -465,14 +458,14 @@ uint16_t portTruncate(int handle) {
 // Flushes a written file, closes it and forgets the handle.
 uint16_t portCloseFile(int& handle) {
     OpenFile* file = lookUp(handle);
-    if (file == nullptr) return invalidHandle;
+    if (file == nullptr) return dosError::invalidHandle;
     uint16_t result = 0;
     // EINVAL and EROFS: a file that cannot be flushed (a special file system).
     if (file->written && fdatasync(handle) != 0 && errno != EINVAL && errno != EROFS)
-        result = dosNumber(errno, writeFault);
+        result = dosNumber(errno, dosError::writeFault);
     if (file->created) flushDirectory(createdIn[file - openFiles]);
     forget(file);
-    if (close(handle) != 0 && errno != EINTR && result == 0) result = dosNumber(errno, writeFault);
+    if (close(handle) != 0 && errno != EINTR && result == 0) result = dosNumber(errno, dosError::writeFault);
     handle = closedHandle;
     return result;
 }
@@ -618,40 +611,40 @@ bool readOnlyFile(const char* path) {
 }
 
 uint16_t renameFile(const char* from, const char* to) {
-    if (from == nullptr || to == nullptr) return fileNotFound;
+    if (from == nullptr || to == nullptr) return dosError::fileNotFound;
     Path source, target;
-    if (!resolveName(from, source) || !resolveName(to, target)) return pathNotFound;
-    if (readOnlyFile(target.text)) return accessDenied;
+    if (!resolveName(from, source) || !resolveName(to, target)) return dosError::pathNotFound;
+    if (readOnlyFile(target.text)) return dosError::accessDenied;
     struct stat old;
     if (stat(target.text, &old) == 0 && S_ISREG(old.st_mode)) (void)chmod(source.text, old.st_mode & 07777);
     if (rename(source.text, target.text) != 0) {
         int err = errno;
         if (err == ENOENT) return missingError(source.text);
-        return dosNumber(err, accessDenied);
+        return dosNumber(err, dosError::accessDenied);
     }
     flushDirectoryOf(target.text);
     return 0;
 }
 
 uint16_t deleteFile(const char* name) {
-    if (name == nullptr || *name == 0) return fileNotFound;
+    if (name == nullptr || *name == 0) return dosError::fileNotFound;
     Path path;
-    if (!resolveName(name, path)) return pathNotFound;
-    if (readOnlyFile(path.text)) return accessDenied;
+    if (!resolveName(name, path)) return dosError::pathNotFound;
+    if (readOnlyFile(path.text)) return dosError::accessDenied;
     if (unlink(path.text) != 0) {
         int err = errno;
         if (err == ENOENT) return missingError(path.text);
-        return dosNumber(err, accessDenied);
+        return dosNumber(err, dosError::accessDenied);
     }
     flushDirectoryOf(path.text);
     return 0;
 }
 
 uint16_t changeDirectory(const char* path) {
-    if (path == nullptr || *path == 0) return fileNotFound;
+    if (path == nullptr || *path == 0) return dosError::fileNotFound;
     if (chdir(path) != 0) {
         int err = errno;
-        return err == ENOENT ? pathNotFound : dosNumber(err, accessDenied);
+        return err == ENOENT ? dosError::pathNotFound : dosNumber(err, dosError::accessDenied);
     }
     return 0;
 }

@@ -1,17 +1,10 @@
-// The configuration tool's pure part: command line, password keys, record
-// bytes and the lock's view of an installation.
-#include "tools/setup/setup_core.h"
-#include "src/base/decimal.h"
+// The configuration tool's command line and the texts it puts together.
+#include "tools/setup/options.h"
 
-#include "src/entry/entry.h"
+#include "src/base/decimal.h"
+#include "src/control/help.h"
 
 // --- texts -------------------------------------------------------------------------
-
-TextView asciiView(const char* text) {
-    uint16_t n = 0;
-    while (text[n] != 0) ++n;
-    return TextView{reinterpret_cast<const uint8_t*>(text), n};
-}
 
 void Message::add(TextView t) {
     for (uint16_t i = 0; i < t.length; ++i) addChar(t.data[i]);
@@ -40,25 +33,12 @@ void Message::addQuoted(TextView t) {
 
 namespace {
 
-bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-
-uint8_t lowerAscii(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
-
-// Same ASCII text, letters in either case.
-bool sameWord(TextView a, const char* word) {
-    TextView b = asciiView(word);
-    if (a.length != b.length) return false;
-    for (uint16_t i = 0; i < a.length; ++i)
-        if (lowerAscii(a.data[i]) != lowerAscii(b.data[i])) return false;
-    return true;
-}
-
 // A decimal number of at most 3 digits (leading zeros allowed); -1 otherwise.
 int smallNumber(TextView t) {
     if (t.length == 0 || t.length > 3) return -1;
     int n = 0;
     for (uint16_t i = 0; i < t.length; ++i) {
-        if (!isDigit(t.data[i])) return -1;
+        if (!isDecimalDigit(t.data[i])) return -1;
         n = n * 10 + (t.data[i] - '0');
     }
     return n;
@@ -162,9 +142,9 @@ OptionId optionOf(TextView name) {
     if (sameWord(name, "--keep-password")) return optionKeepPassword;
     if (sameWord(name, "--empty-password")) return optionEmptyPassword;
     if (sameWord(name, "--show")) return optionShow;
-    if (sameWord(name, "--help") || sameWord(name, "-h") || sameWord(name, "/?") || sameWord(name, "-?"))
-        return optionHelp;
-    if (sameWord(name, "--version")) return optionVersion;
+    CommandRequest request = commandWordRequest(name, sameWord);
+    if (request == CommandRequest::showHelp) return optionHelp;
+    if (request == CommandRequest::showVersion) return optionVersion;
     if (sameWord(name, "--store")) return optionStore;
     if (sameWord(name, "--iterations")) return optionIterations;
     return optionUnknown;
@@ -336,148 +316,4 @@ bool endOptions(SetupOptions& options, Message& error) {
         }
     }
     return checkPasswordStoreOptions(options.store, error);
-}
-
-// --- password -------------------------------------------------------------------------
-
-KeyCheck checkPasswordKeys(const uint8_t* keys, uint16_t count, uint16_t& where) {
-    for (uint16_t i = 0; i < count; ++i) {
-        where = i;
-        if (i == maxPasswordKeys) return KeyCheck::tooMany;
-        if (keys[i] == 8) return KeyCheck::backspace;
-        if (keys[i] == 13) return KeyCheck::enter;
-        if (keys[i] == 31) return KeyCheck::unit31;
-    }
-    where = count;
-    return KeyCheck::ok;
-}
-
-void explainKeyCheck(KeyCheck check, uint16_t where, Message& m) {
-    switch (check) {
-    case KeyCheck::ok: return;
-    case KeyCheck::tooMany:
-        m.add(TEXT("Das Paßwort ist zu lang: höchstens 21 Tastenanschläge (eine Funktions- oder "
-                   "Cursortaste zählt doppelt), denn mit dem 21. Anschlag beendet die Sperre die "
-                   "Eingabe von selbst."));
-        return;
-    default: break;
-    }
-    m.add(TEXT("Die "));
-    m.addNumber(where + 1u);
-    m.add(TEXT(". Taste ("));
-    if (check == KeyCheck::backspace) {
-        m.add(TEXT("Rücktaste, Zeichen 8) kann nicht im Paßwort stehen: an der Sperre beginnt "
-                   "sie die Eingabe neu."));
-    } else if (check == KeyCheck::enter) {
-        m.add(TEXT("Enter, Zeichen 13) kann nicht im Paßwort stehen: an der Sperre beendet sie "
-                   "die Eingabe."));
-    } else {
-        m.add(TEXT("Zeichen 31) kann nicht im Paßwort stehen: an der Sperre beendet sie die "
-                   "Eingabe wie Enter."));
-    }
-}
-
-void explainUnreceivedKey(uint8_t key, uint16_t where, Message& m) {
-    m.add(TEXT("Die "));
-    m.addNumber(where + 1u);
-    m.add(TEXT(". Taste (Zeichen "));
-    m.addNumber(key);
-    m.add(TEXT(") kann an der Sperre im Terminal nicht getippt werden: "));
-    if (key == 127)
-        m.add(TEXT("dort ist Zeichen 127 (DEL) die Rücktaste, die die Eingabe neu beginnt."));
-    else
-        m.add(TEXT("dort kommt Zeichen 0 nur als erster Teil einer Funktions- oder Cursortaste an."));
-}
-
-void encodePassword(const uint8_t* keys, uint16_t count, PasswordCode& code) {
-    code.clear();
-    for (uint16_t i = 0; i < count; ++i) appendKeyCode(code, keys[i]);
-}
-
-bool passwordCodeReachable(const PasswordCode& code) {
-    if (code.length > maxPasswordKeys * 4) return false;
-    // fewest[i]: the fewest keys whose codes joined give the first i digits
-    // (255 = none).
-    uint8_t fewest[maxPasswordKeys * 4 + 1];
-    fewest[0] = 0;
-    for (uint16_t i = 1; i <= code.length; ++i) fewest[i] = 255;
-    for (uint16_t i = 0; i < code.length; ++i) {
-        if (fewest[i] == 255) continue;
-        for (int ch = 0; ch < 256; ++ch) {
-            TextView k = keyCode(static_cast<uint8_t>(ch));
-            if (k.length == 0 || i + k.length > code.length) continue;
-            if (!sameText(k, TextView{code.text + i, k.length})) continue;
-            uint16_t j = i + k.length;
-            if (fewest[i] + 1 < fewest[j]) fewest[j] = static_cast<uint8_t>(fewest[i] + 1);
-        }
-    }
-    return fewest[code.length] <= maxPasswordKeys;
-}
-
-void wipe(void* data, uint16_t size) {
-    volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
-    for (uint16_t i = 0; i < size; ++i) p[i] = 0;
-}
-
-// --- files ------------------------------------------------------------------------------
-
-void passwordFileBytes(const PasswordCode& code, uint8_t* bytes) {
-    encodeShortStringRecord(code.view(), passwordRecordSize - 1, bytes);
-}
-
-void settingsFileBytes(const InstallationTexts& texts, uint8_t* bytes) {
-    for (int i = 0; i < settingsRecordCount; ++i)
-        encodeShortStringRecord(texts.settings[i].view(), settingsRecordSize - 1, bytes + i * settingsRecordSize);
-}
-
-void lockoutFileBytes(const InstallationTexts& texts, uint8_t* bytes) {
-    for (uint16_t i = 0; i < lockoutRecordBytes; ++i) {
-        bytes[i] = texts.durationRecord[i];
-        bytes[lockoutRecordBytes + i] = texts.pendingRecord[i];
-    }
-}
-
-// --- the lock's view ---------------------------------------------------------------------
-
-uint8_t decodedValue(Setting setting, const Settings& decoded) {
-    switch (setting) {
-    case settingAttempts: return decoded.attemptLimit;
-    case settingReview:
-        if (sameText(decoded.journalReview.view(), TEXT("3"))) return 3;
-        if (sameText(decoded.journalReview.view(), TEXT("2"))) return 2;
-        return 1;
-    case settingEcho:
-        if (sameText(decoded.echoMode.view(), TEXT("1"))) return 1;
-        if (sameText(decoded.echoMode.view(), TEXT("2"))) return 2;
-        return 0;
-    case settingBannerColor: return decoded.bannerColor;
-    case settingPromptColor: return decoded.promptColor;
-    default: return 0;
-    }
-}
-
-int lockoutOptionValue(const ShortString<2>& text) {
-    if (text.length != 2 || !isDigit(text.text[0]) || !isDigit(text.text[1])) return -1;
-    return (text.text[0] - '0') * 10 + (text.text[1] - '0');
-}
-
-TextView colourName(uint8_t colour) {
-    switch (colour & 15) {
-    case 0: return TEXT("schwarz");
-    case 1: return TEXT("blau");
-    case 2: return TEXT("grün");
-    case 3: return TEXT("türkis");
-    case 4: return TEXT("rot");
-    case 5: return TEXT("violett");
-    case 6: return TEXT("braun");
-    case 7: return TEXT("hellgrau");
-    case 8: return TEXT("dunkelgrau");
-    case 9: return TEXT("hellblau");
-    case 10: return TEXT("hellgrün");
-    case 11: return TEXT("helltürkis");
-    case 12: return TEXT("hellrot");
-    case 13: return TEXT("hellviolett");
-    case 14: return TEXT("gelb");
-    default: return TEXT("weiß");
-    }
 }

@@ -1,0 +1,156 @@
+// The new password: typed twice at the terminal, or one line of standard
+// input, checked and encoded as the lock's prompt reads the keys.
+#include "tools/setup/setup_run.h"
+
+namespace setup {
+
+// One entry at the terminal: keys until Enter; Backspace begins it again.
+// Returns the number of keys typed (the first 22 are kept).
+// Esc as the first key (also after Backspace) leaves the tool.
+static uint16_t readEntry(TextView prompt, uint8_t* keys) {
+    printOut(prompt);
+    uint16_t count = 0;
+    for (;;) {
+        uint8_t key;
+        bool read = readSecretKey(key);
+        noteSecretKeyTiming();
+        if (!read) {
+            printOut(TEXT("\r\n"));
+            message.add(TEXT("Die Eingabe endete vor Enter."));
+            refuse();
+        }
+        if (key == 27 && count == 0) {
+            printOut(TEXT("\r\n"));
+            printError(TEXT("Abgebrochen mit Esc: nichts geschrieben.\r\n"));
+            finish(exitRefused);
+        }
+        if (key == 13) break;
+        if (key == 8) {
+            count = 0;
+            forgetSecret(keys, maxPasswordKeys + 1);
+            printOut(TEXT("\r\n"));
+            say(TEXT("Rücktaste: die Eingabe beginnt von vorn."));
+            printOut(prompt);
+            continue;
+        }
+        if (count <= maxPasswordKeys) keys[count] = key;
+        if (count < 0xFFFF) ++count;
+    }
+    printOut(TEXT("\r\n"));
+    return count;
+}
+
+// The keys of one entry checked and encoded; a refused entry ends the tool.
+static void acceptKeys(const uint8_t* keys, uint16_t count, PasswordCode& code) {
+    uint16_t kept = count > maxPasswordKeys + 1 ? maxPasswordKeys + 1 : count;
+    uint16_t where;
+    KeyCheck check = checkPasswordKeys(keys, kept, where);
+    if (check != KeyCheck::ok) {
+        explainKeyCheck(check, where, message);
+        refuse();
+    }
+    uint16_t unreceived = firstKeyTheLockCannotReceive(keys, kept);
+    if (unreceived < kept) {
+        explainUnreceivedKey(keys[unreceived], unreceived, message);
+        refuse();
+    }
+    encodePassword(keys, count, code);
+}
+
+// An empty first entry is taken only when the answer to the question is J.
+static void confirmEmptyPassword() {
+    printOut(TEXT("Ein leeres Paßwort öffnet die Sperre mit Enter allein. Wirklich leer lassen? (J/N) "));
+    uint8_t key = 0;
+    bool read = readSecretKey(key);
+    printOut(TEXT("\r\n"));
+    if (read && (key == 'J' || key == 'j')) return;
+    printError(TEXT("Kein leeres Paßwort: nichts geschrieben.\r\n"));
+    finish(exitRefused);
+}
+
+uint16_t promptForPassword() {
+    say(TEXT("Höchstens 21 Tastenanschläge; Enter beendet die Eingabe, die Rücktaste beginnt"));
+    say(TEXT("sie neu, Esc als erste Taste bricht ab, ohne etwas zu schreiben."));
+    uint16_t count = readEntry(TEXT("Paßwort: "), typedKeys[0]);
+    acceptKeys(typedKeys[0], count, newPassword);
+    if (count == 0) {
+        confirmEmptyPassword();
+        return 0;
+    }
+    uint16_t repeated = readEntry(TEXT("Paßwort wiederholen: "), typedKeys[1]);
+    acceptKeys(typedKeys[1], repeated, repeatedPassword);
+    // The lock compares codes, so the two entries must give the same code.
+    if (!samePasswordCode(newPassword, repeatedPassword)) {
+        message.add(TEXT("Die beiden Eingaben stimmen nicht überein."));
+        refuse();
+    }
+    forgetSecret(typedKeys, sizeof typedKeys);
+    forgetSecret(&repeatedPassword, sizeof repeatedPassword);
+    return count;
+}
+
+// The password as one line of standard input, by one rule on every
+// platform, so that every password the lock takes from its keyboard can be
+// given in a file:
+// - CR or LF ends the line;
+// - a byte 0 is the first key of an extended key, and the byte after it,
+//   whatever it is, its scan code;
+// - Ctrl-Z (26) as the last byte of the input is the end-of-file mark that
+//   DOS editors write, not a key; anywhere else it is the key Ctrl-Z;
+// - any other byte is the key of its character (Linux: UTF-8 read as code
+//   page 437).
+uint16_t passwordFromInput() {
+    uint16_t count = 0;
+    bool lineGiven = false;  // a key or a line end came
+    auto addKey = [&count](uint8_t key) {
+        if (count < sizeof inputLine) inputLine[count] = key;
+        if (count < 0xFFFF) ++count;
+    };
+    uint8_t byte;
+    bool more = readInputByte(byte);
+    while (more) {
+        lineGiven = true;
+        if (byte == '\r' || byte == '\n') break;
+        if (byte == 26) {
+            more = readInputByte(byte);
+            if (!more) {
+                lineGiven = count > 0;
+                break;
+            }
+            addKey(26);
+            continue;
+        }
+        if (byte == 0) {
+            addKey(0);
+            if (!readInputByte(byte)) {
+                message.add(TEXT("Die Eingabe endet mit einem Nullbyte ohne den Scancode danach (eine "
+                                 "Sondertaste besteht aus dem Byte 0 und ihrem Scancode)."));
+                refuse();
+            }
+            addKey(byte);
+        } else {
+            int c = inputCharacter(byte);
+            if (c < 0) {
+                message.add(TEXT("Die Eingabe enthält ein Zeichen, das es in Codepage 437 nicht gibt, "
+                                 "oder ist kein gültiges UTF-8."));
+                refuse();
+            }
+            addKey(static_cast<uint8_t>(c));
+        }
+        more = readInputByte(byte);
+    }
+    if (!lineGiven) {
+        message.add(TEXT("Kein Paßwort auf der Standardeingabe (eine Zeile erwartet)."));
+        refuse();
+    }
+    if (count == 0 && !options.emptyPassword) {
+        message.add(TEXT("Die Zeile ist leer. Ein leeres Paßwort (Enter allein öffnet die Sperre) nur mit "
+                         "--empty-password."));
+        refuse();
+    }
+    acceptKeys(inputLine, count, newPassword);
+    forgetSecret(inputLine, sizeof inputLine);
+    return count;
+}
+
+}  // namespace setup

@@ -1,0 +1,148 @@
+// Reading an installation: holding it for this run, finishing a change
+// that was cut off, the three files read by the lock's own readers, and the
+// refusals of a change that could not be done whole.
+#include "tools/setup/setup_run.h"
+
+namespace setup {
+
+// The installation is this run's alone from here to its end or to
+// releaseInstallation (Linux: no other run of the tool changes it, and the
+// lock writes Vestrik.003 only before or after); a run that finds it taken
+// changes nothing.
+void holdInstallation() {
+    if (lockInstallation(false)) return;
+    message.add(TEXT("Die Dateien in diesem Verzeichnis werden gerade geändert (eine andere Einrichtung "
+                     "oder die Sperre läuft): nichts geändert. Bitte danach noch einmal aufrufen."));
+    complain();
+    finish(exitFileError);
+}
+
+void releaseInstallation() { unlockInstallation(); }
+
+// Marks were found that do not fit the files.
+bool changeMismatch;
+
+// Marks that do not fit the files: what the user can do about them.
+static void explainMismatch() {
+    message.add(TEXT("Reste einer unterbrochenen Einrichtung (Vestrik.n00 bis n03, Vestrik.o00 bis o03, "
+                     "Vestrik.m00) passen nicht zu Vestrik.001, Vestrik.002 und Vestrik.003: keine "
+                     "Datei wurde geändert, die Sperre arbeitet mit den drei Dateien, wie sie sind."));
+    complain();
+    message.add(TEXT("Stimmen die drei Dateien, so die Reste löschen (sie gehören zu keiner gültigen "
+                     "Einrichtung mehr); dann läuft die Einrichtung wieder."));
+    complain();
+}
+
+// A change that an earlier run left unfinished is brought to its end first;
+// with `examineOnly` (--show) it is only reported.
+void finishChangeCutOff(bool examineOnly) {
+    ChangeOutcome outcome;
+    uint16_t error = repairInterruptedChange(outcome, examineOnly);
+    if (outcome == ChangeOutcome::mismatch) {
+        explainMismatch();
+        changeMismatch = true;
+        if (!examineOnly) {
+            printError(TEXT("Nichts geschrieben.\r\n"));
+            finish(exitFileError);
+        }
+        return;
+    }
+    if (examineOnly) {
+        if (outcome == ChangeOutcome::completed)
+            message.add(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
+                     "Sperre setzt die neuen Dateien ein."));
+        else if (outcome == ChangeOutcome::undone)
+            message.add(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
+                     "Sperre setzt die bisherigen Dateien wieder ein."));
+        else if (outcome == ChangeOutcome::discarded)
+            message.add(TEXT("Reste einer nicht begonnenen Einrichtung liegen vor: der nächste Aufruf ohne --show "
+                     "oder die Sperre löscht sie."));
+        if (outcome != ChangeOutcome::none) sayMessage();
+        return;
+    }
+    if (outcome == ChangeOutcome::completed) {
+        say(TEXT("Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten."));
+    } else if (outcome != ChangeOutcome::none) {
+        say(TEXT("Unterbrochene Einrichtung zurückgenommen: die bisherigen Dateien gelten."));
+    }
+    if (error == 0) return;
+    message.add(TEXT("Eine unterbrochene Einrichtung ließ sich nicht zu Ende führen: "));
+    addError(error);
+    message.add(".");
+    complain();
+    finish(exitFileError);
+}
+
+// --- reading an installation ----------------------------------------------------
+
+// The three files as the lock reads them, by its own readers.
+void readInstallation() {
+    passwordError = readStoredPassword(existingPassword, FileOpening::reading);
+    settingsError = readSettingsTexts(existingSettings, FileOpening::reading);
+    lockoutError = readLockoutRecords(existingLockout);
+    existingDuration.clear();
+    existingPending.clear();
+    if (!existingLockout.read) return;
+    decodeLockoutRecord(existingLockout.bytes, existingDuration);
+    decodeLockoutRecord(existingLockout.bytes + lockoutRecordSize, existingPending);
+}
+
+// "5 Bytes: 02 30 35 02 30": the size of a file and its first bytes in
+// hexadecimal.
+static void addFileBytes(const char* name) {
+    EntryInfo entry;
+    lookUpEntry(name, entry);
+    message.addNumber(entry.size);
+    message.add(entry.size == 1 ? TEXT(" Byte") : TEXT(" Bytes"));
+    RecordFile file;
+    if (entry.size == 0 || openRecordFileForReading(file, name, 1) != 0) return;
+    message.add(":");
+    const char* const digits = "0123456789ABCDEF";
+    uint8_t byte;
+    for (uint16_t i = 0; i < 12 && readRecord(file, &byte) == 0; ++i) {
+        message.addChar(' ');
+        message.addChar(static_cast<uint8_t>(digits[byte >> 4]));
+        message.addChar(static_cast<uint8_t>(digits[byte & 15]));
+    }
+    if (entry.size > 12) message.add(" ...");
+    closeRecordFile(file);
+}
+
+// A Vestrik.003 that cannot be read whole holds a pending lockout that
+// nobody knows: the tool writes nothing rather than a cleared one.
+void refuseUnreadableLockout() {
+    if (lockoutError == 0 || isMissingFileError(lockoutError)) return;
+    message.add(TEXT("Vestrik.003 läßt sich nicht ganz lesen: "));
+    addError(lockoutError);
+    message.add(TEXT(". Die Datei hält "));
+    addFileBytes(installedFileNames[2]);
+    message.add(TEXT(". Eine ausstehende Sperre darin ginge verloren: nichts geschrieben."));
+    complain();
+    message.add(TEXT("Reparatur: Vestrik.003 auf zwei Einträge zu 3 Bytes bringen, etwa 02 30 35 02 30 35 "
+                     "(5 Minuten Sperrzeit, Sperre steht aus) oder 02 30 35 02 30 30 (keine steht aus), "
+                     "oder die Datei löschen, wenn keine Sperre aussteht; dann den Aufruf wiederholen."));
+    complain();
+    finish(exitFileError);
+}
+
+// A file a change could not replace stops it before anything is written.
+void refuseObstacle() {
+    int file;
+    Obstacle obstacle = findObstacle(file);
+    if (obstacle == Obstacle::none) return;
+    message.add(installedFileNames[file]);
+    if (obstacle == Obstacle::readOnly) {
+        message.add(TEXT(" ist schreibgeschützt (Attribut R) und kann nicht ersetzt werden; den Schutz "
+                         "aufheben, etwa mit: "));
+        message.add(clearReadOnlyCommand());
+        message.add(installedFileNames[file]);
+    } else {
+        message.add(TEXT(" ist keine Datei (ein Verzeichnis?) und kann nicht ersetzt werden; es umbenennen "
+                         "oder entfernen"));
+    }
+    message.add(TEXT(". Nichts geschrieben."));
+    complain();
+    finish(exitFileError);
+}
+
+}  // namespace setup
