@@ -149,7 +149,7 @@ def test_refusals(c: Checks, tool: Tool, scratch: Path) -> None:
         (["--password-stdin"], b"ab\x1f\n", "Zeichen 31", "3. Taste"),
         (["--password-stdin"], b"k" * 22 + b"\n", "zu lang", "21 Tastenanschläge"),
         (["--password-stdin"], b"", "Kein Paßwort", "Standardeingabe"),
-        (["--password-stdin"], "a€\n".encode("utf-8"), "Codepage 437", "Nichts geschrieben"),
+        (["--password-stdin"], "a€\n".encode("utf-8"), "Codeseite 437", "Nichts geschrieben"),
         # DEL is Backspace at the terminal lock; a lone character 0 no key gives.
         (["--password-stdin"], b"ab\x7f\n", "Zeichen 127", "nicht getippt werden"),
         (["--password-stdin"], b"ab\x00\n", "Zeichen 0", "Funktions- oder Cursortaste"),

@@ -66,8 +66,8 @@ static void printHelpPage2(bool inPages) {
     say(TEXT("Zeichen 31 können nicht im Paßwort stehen. Esc als erste Taste bricht ab,"));
     say(TEXT("danach ist Esc, wie Strg+C, eine Paßworttaste (als erste: --password-stdin)."));
     say(TEXT("Ein leeres Paßwort nur mit --empty-password oder nach J auf die Rückfrage."));
-    say(TEXT("Eine ausstehende Sperre bleibt beim Neuschreiben bestehen; ein abgebrochener"));
-    say(TEXT("Lauf wird beim nächsten zu Ende geführt oder zurückgenommen."));
+    say(TEXT("Eine ausstehende Sperre bleibt beim Neuschreiben bestehen; eine unterbrochene"));
+    say(TEXT("Einrichtung wird beim nächsten Aufruf zu Ende geführt oder zurückgenommen."));
     say(TEXT(""));
     say(TEXT("Ende: 0 erledigt, 1 Dateifehler, 2 falsche Angabe, Paßwort abgelehnt oder Esc."));
     sayCopyright();

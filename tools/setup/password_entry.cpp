@@ -131,7 +131,7 @@ uint16_t passwordFromInput() {
         } else {
             int c = inputCharacter(byte);
             if (c < 0) {
-                message.add(TEXT("Die Eingabe enthält ein Zeichen, das es in Codepage 437 nicht gibt, "
+                message.add(TEXT("Die Eingabe enthält ein Zeichen, das es in Codeseite 437 nicht gibt, "
                                  "oder ist kein gültiges UTF-8."));
                 refuse();
             }

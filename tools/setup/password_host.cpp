@@ -12,7 +12,7 @@ void newPasswordSalt(uint8_t* salt) {
         ssize_t n = getrandom(salt + got, passwordSaltBytes - got, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            printError(TEXT("Der Zufallsgenerator des Systems liefert nichts. Nichts geschrieben.\r\n"));
+            printError(TEXT("Die Zufallsquelle des Linux-Kernels liefert nichts. Nichts geschrieben.\r\n"));
             setupExit(1);
         }
         got = static_cast<uint16_t>(got + n);

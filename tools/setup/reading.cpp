@@ -12,7 +12,7 @@ namespace setup {
 void holdInstallation() {
     if (lockInstallation(false)) return;
     message.add(TEXT("Die Dateien in diesem Verzeichnis werden gerade geändert (eine andere Einrichtung "
-                     "oder die Sperre läuft): nichts geändert. Bitte danach noch einmal aufrufen."));
+                     "oder die Sperre läuft): dieser Aufruf ändert nichts. Bitte danach noch einmal aufrufen."));
     complain();
     finish(exitFileError);
 }
@@ -114,7 +114,7 @@ void refuseUnreadableLockout() {
     if (lockoutError == 0 || isMissingFileError(lockoutError)) return;
     message.add(TEXT("Vestrik.003 läßt sich nicht ganz lesen: "));
     addError(lockoutError);
-    message.add(TEXT(". Die Datei hält "));
+    message.add(TEXT(". Die Datei enthält "));
     addFileBytes(installedFileNames[2]);
     message.add(TEXT(". Eine ausstehende Sperre darin ginge verloren: nichts geschrieben."));
     complain();

@@ -118,7 +118,7 @@ void warnings(uint16_t keys) {
     decodeSettingsTexts(texts.settings, decoded);
     if (decoded.bannerColor == 0) warn(TEXT("Bannerfarbe 0 ist schwarz; das Banner ist auf dem schwarzen Hintergrund unsichtbar."));
     if (decoded.promptColor == 0)
-        warn(TEXT("Eingabefarbe 0 ist schwarz; Paßwort-Zeile und Titel sind unsichtbar."));
+        warn(TEXT("Eingabefarbe 0 ist schwarz; Paßwortzeile und Titel sind unsichtbar."));
     else if (decoded.promptColor == decoded.bannerColor % 8)
         warn(TEXT("Titeltext und Hintergrund der Titelzeile haben dieselbe Farbe; der Titel ist unsichtbar."));
     ShortString<2> pending;
