@@ -5,15 +5,15 @@ including only its own layer and those below it:
 
 A file's layer comes from its path (LAYERS, the longest prefix wins). Every
 `#include "src/..."` or `"tools/..."` that reaches a higher layer fails the
-test, unless it is one of the KNOWN_EXCEPTIONS below, which are the upward
-includes still in the code; an exception that no longer occurs fails too,
-so that the list stays the code's own. A file under no layer, an include of
-a file that does not exist, and a circle of includes fail as well.
+test. A file under no layer, an include of a file that does not exist, and
+a circle of includes fail as well. The same scan first runs over a small
+planted tree with an upward include and a circle, and must find both.
 """
 
 from __future__ import annotations
 
 import re
+import tempfile
 from pathlib import Path
 
 from harness.checks import Checks
@@ -45,9 +45,6 @@ LAYERS = {
     # whole of the lock's code.
     "tools/setup/": "programs",
 }
-
-# (including file, included file): why the upward include is still there.
-KNOWN_EXCEPTIONS: dict[tuple[str, str], str] = {}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:src|tools)/[^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = {".cpp", ".h", ".S"}
@@ -110,9 +107,30 @@ def find_circle(graph: dict[str, list[str]]) -> list[str] | None:
     return None
 
 
+# A tree in which a base header includes a control header that includes it
+# back: one upward include and one circle.
+PLANTED = {
+    "src/base/planted.h": '#pragma once\n#include "src/control/planted.h"\n',
+    "src/control/planted.h": '#pragma once\n#include "src/base/planted.h"\n',
+    "tools/setup/planted.cpp": '#include "src/control/planted.h"\n',
+}
+
+
+def check_planted_tree(c: Checks) -> None:
+    with tempfile.TemporaryDirectory(prefix="vestrik-layers-") as scratch:
+        for name, text in PLANTED.items():
+            (Path(scratch) / name).parent.mkdir(parents=True, exist_ok=True)
+            (Path(scratch) / name).write_text(text)
+        graph = include_graph(Path(scratch))
+    c.check("planted tree: the upward include is found, and only it",
+            upward_includes(graph) == [("src/base/planted.h", "src/control/planted.h")], str(upward_includes(graph)))
+    c.check("planted tree: the circle is found", find_circle(graph) is not None)
+
+
 def main() -> None:
     parse_arguments()
     c = Checks()
+    check_planted_tree(c)
     graph = include_graph(ROOT)
     includes = sum(len(v) for v in graph.values())
     c.check(f"the scan found the includes of src/ and tools/ ({len(graph)} files, {includes} includes)",
@@ -124,13 +142,9 @@ def main() -> None:
     missing = sorted({(f, i) for f, incs in graph.items() for i in incs if i not in graph})
     c.check("every include names a file of src/ or tools/", not missing, f"no such file: {missing}")
 
-    upward = upward_includes(graph)
-    new = sorted(set(upward) - set(KNOWN_EXCEPTIONS))
-    c.check("no include reaches a higher layer (known exceptions aside)", not new,
-            "\n".join(f"{f} ({layer_of(f)}) includes {i} ({layer_of(i)})" for f, i in new))
-    stale = sorted(set(KNOWN_EXCEPTIONS) - set(upward))
-    c.check("every known exception still occurs (the list is the code's)", not stale,
-            f"take out of KNOWN_EXCEPTIONS: {stale}")
+    upward = sorted(upward_includes(graph))
+    c.check("no include reaches a higher layer", not upward,
+            "\n".join(f"{f} ({layer_of(f)}) includes {i} ({layer_of(i)})" for f, i in upward))
 
     circle = find_circle(graph)
     c.check("no circle of includes", circle is None, " -> ".join(circle or []))
