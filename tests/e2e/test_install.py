@@ -77,6 +77,17 @@ def render(page: Path) -> subprocess.CompletedProcess:
                           timeout=60, stdin=subprocess.DEVNULL)
 
 
+def error_meanings() -> dict[int, str]:
+    """The DOS error numbers and their German meanings as the programs name
+    them: error_numbers.h gives the numbers of the names, fileErrorMeaning
+    the texts."""
+    numbers = dict(re.findall(r"constexpr uint16_t (\w+) = (\d+);",
+                              (ROOT / "src/platform/error_numbers.h").read_text()))
+    source = (ROOT / "src/platform/common/clock_and_end.cpp").read_text(encoding="utf-8")
+    return {int(numbers[name]): text
+            for name, text in re.findall(r'case dosError::(\w+): return TEXT\("([^"]+)"\)', source)}
+
+
 def main() -> None:
     args = parse_arguments()
     host_bin = args.host_bin
@@ -172,6 +183,15 @@ def main() -> None:
                                 .decode("utf-8", "replace"))
             absent = sorted(o for o in options if o not in setup_page)
             c.check("vestrik-setup(1) describes every option of the tool's help", not absent, str(absent))
+            lock_page = re.sub(r"\s+", " ", render(root / "share/man/man1/vestrik.1").stdout
+                               .decode("utf-8", "replace"))
+            listed = re.search(r"Zählung von DOS \(([^)]*)\)", lock_page)
+            named = dict((int(n), m.strip()) for n, m in re.findall(r"(\d+) ([^,]+)", listed.group(1))) \
+                if listed else {}
+            meanings = error_meanings()
+            wrong = {n: m for n, m in named.items() if meanings.get(n) != m}
+            c.check("vestrik(1) names DOS errors in the programs' own words",
+                    len(named) >= 3 and not wrong, f"listed {named}; the programs say {meanings}")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     c.finish()
