@@ -10,3 +10,8 @@ uint8_t decimalDigits(uint32_t n, uint8_t* digits) {
     for (uint8_t i = 0; i < count; ++i) digits[i] = reversed[count - 1 - i];
     return count;
 }
+
+void decimalText(uint32_t n, char* text) {
+    uint8_t count = decimalDigits(n, reinterpret_cast<uint8_t*>(text));
+    text[count] = 0;
+}

@@ -18,11 +18,8 @@ void putBytes(const uint8_t* bytes, uint16_t length) {
 }
 
 void putNumber(uint32_t n) {
-    uint8_t digits[10];
-    uint8_t count = decimalDigits(n, digits);
     char text[11];
-    for (uint8_t i = 0; i < count; ++i) text[i] = static_cast<char>(digits[i]);
-    text[count] = 0;
+    decimalText(n, text);
     put(text);
 }
 
