@@ -94,8 +94,7 @@ LockoutReading ReadLockoutState(LockoutState& state) {
     LockoutRecords records;
     mustSucceed(readLockoutRecords(records));
     if (!records.read) return LockoutReading::Empty;
-    decodeLockoutRecord(records.bytes, state.lockoutDuration);
-    decodeLockoutRecord(records.bytes + lockoutRecordSize, state.pendingLockout);
+    decodeLockoutPair(records, state);
     durationRecordKept = records.bytes[0] > 2;
     for (uint16_t i = 0; i < lockoutRecordSize; ++i) durationRecordAsRead[i] = records.bytes[i];
     return LockoutReading::Read;

@@ -35,4 +35,10 @@ TextView noLockoutPending();
 // is read as "??", which names no minute count and so gives the longest
 // lockout. The writer puts zeros in the bytes past the length.
 void decodeLockoutRecord(const uint8_t* record, ShortString<2>& value);
+// A pair read by readLockoutRecords into the lockout time and the pending
+// value.
+inline void decodeLockoutPair(const LockoutRecords& records, LockoutState& values) {
+    decodeLockoutRecord(records.bytes, values.lockoutDuration);
+    decodeLockoutRecord(records.bytes + lockoutRecordSize, values.pendingLockout);
+}
 void encodeLockoutRecord(const ShortString<2>& value, uint8_t* record);

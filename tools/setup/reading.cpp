@@ -80,11 +80,9 @@ void readInstallation() {
     passwordError = readStoredPassword(existingPassword, FileOpening::reading);
     settingsError = readSettingsTexts(existingSettings, FileOpening::reading);
     lockoutError = readLockoutRecords(existingLockout);
-    existingDuration.clear();
-    existingPending.clear();
-    if (!existingLockout.read) return;
-    decodeLockoutRecord(existingLockout.bytes, existingDuration);
-    decodeLockoutRecord(existingLockout.bytes + lockoutRecordSize, existingPending);
+    existingValues.lockoutDuration.clear();
+    existingValues.pendingLockout.clear();
+    if (existingLockout.read) decodeLockoutPair(existingLockout, existingValues);
 }
 
 // "5 Bytes: 02 30 35 02 30": the size of a file and its first bytes in

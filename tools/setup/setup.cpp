@@ -55,8 +55,7 @@ uint16_t settingsError;
 uint16_t lockoutError;
 ShortString<2> existingSettings[settingsRecordCount];
 LockoutRecords existingLockout;
-ShortString<2> existingDuration;
-ShortString<2> existingPending;
+LockoutState existingValues;
 
 InstallationTexts texts;
 

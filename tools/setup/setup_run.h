@@ -44,8 +44,7 @@ extern ShortString<2> existingSettings[settingsRecordCount];
 // The last pair of records of Vestrik.003, as bytes and as the lock
 // decodes them (when it was read).
 extern LockoutRecords existingLockout;
-extern ShortString<2> existingDuration;
-extern ShortString<2> existingPending;
+extern LockoutState existingValues;
 // Marks of a change were found that do not fit the files.
 extern bool changeMismatch;
 

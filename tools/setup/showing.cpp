@@ -127,8 +127,8 @@ static void showLockout() {
         sayMessage();
         return;
     }
-    addLockoutText(existingLockout.bytes, existingDuration);
-    int value = lockoutOptionValue(existingDuration);
+    addLockoutText(existingLockout.bytes, existingValues.lockoutDuration);
+    int value = lockoutOptionValue(existingValues.lockoutDuration);
     if (value >= 0) {
         message.add(" (--lockout ");
         message.addNumber(static_cast<uint32_t>(value));
@@ -136,10 +136,10 @@ static void showLockout() {
     }
     sayMessage();
     addLabel(TEXT("Ausstehende Sperre:"));
-    if (sameText(existingPending.view(), noLockoutPending())) {
+    if (sameText(existingValues.pendingLockout.view(), noLockoutPending())) {
         message.add(TEXT("keine"));
     } else {
-        addLockoutText(existingLockout.bytes + lockoutRecordSize, existingPending);
+        addLockoutText(existingLockout.bytes + lockoutRecordSize, existingValues.pendingLockout);
         message.add(TEXT(", läuft beim nächsten Start"));
     }
     sayMessage();
