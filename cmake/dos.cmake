@@ -15,7 +15,12 @@ add_library(dos_system OBJECT ${VESTRIK_SYSTEM_SOURCES})
 
 # A .COM program from its own sources plus the system and the platform; the
 # linker keeps only what is reached from the start-up code.
+# The image goes to NAME.COM, or to the file the variable COM_IMAGE names
+# when it is set (the start program's, which is sealed afterwards).
 function(add_com_program name)
+    if(NOT COM_IMAGE)
+        set(COM_IMAGE ${CMAKE_BINARY_DIR}/${name}.COM)
+    endif()
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE dos_system dos_platform)
     set_target_properties(${name} PROPERTIES
@@ -29,14 +34,28 @@ function(add_com_program name)
         -Wl,--no-undefined
         -Wl,--orphan-handling=error)
     add_custom_command(TARGET ${name} POST_BUILD
-        COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}> ${CMAKE_BINARY_DIR}/${name}.COM
+        COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}> ${COM_IMAGE}
         COMMENT "${name}.COM"
         VERBATIM)
 endfunction()
 
 add_com_program(VESTRIK ${DOS_ENTRY_SOURCES})
 add_com_program(VSETUP ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_DOS_SOURCES})
+
+# VSTART.COM runs only the VESTRIK.COM of its own build: once both are
+# linked, tools/seal.py writes the lock's length and CRC-32 into the start
+# program's seal (src/control/lock_seal.h); a new lock makes a new seal.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+set(COM_IMAGE ${CMAKE_BINARY_DIR}/elf/VSTART-unsealed.COM)
 add_com_program(VSTART ${DOS_START_SOURCES})
+unset(COM_IMAGE)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/VSTART.COM
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/seal.py ${CMAKE_BINARY_DIR}/elf/VSTART-unsealed.COM
+            ${CMAKE_BINARY_DIR}/VESTRIK.COM ${CMAKE_BINARY_DIR}/VSTART.COM
+    DEPENDS VSTART VESTRIK ${CMAKE_SOURCE_DIR}/tools/seal.py
+    COMMENT "VSTART.COM sealed with VESTRIK.COM"
+    VERBATIM)
+add_custom_target(vstart_sealed ALL DEPENDS ${CMAKE_BINARY_DIR}/VSTART.COM)
 
 # Test-only programs (never shipped), run by the end-to-end tests in DOSBox.
 add_com_program(CLOCKREP tests/dos/clockrep.cpp ${NUMBER_REPORT_SOURCES})

@@ -12,7 +12,9 @@ set(VESTRIK_SYSTEM_SOURCES
     src/control/configuration_change.cpp
     src/control/help.cpp
     src/control/installation.cpp
+    src/control/lock_seal.cpp
     src/control/main_flow.cpp
+    src/crypto/crc32.cpp
     src/crypto/sha256.cpp
     src/entry/key_table.cpp
     src/entry/prompt.cpp
@@ -79,7 +81,8 @@ set(DOS_PLATFORM_SOURCES
     src/platform/dos/clock_dos.cpp
     src/platform/dos/files_dos.cpp
     src/platform/dos/file_block_dos.cpp
-    src/platform/dos/program_dos.cpp)
+    src/platform/dos/program_dos.cpp
+    src/platform/dos/start_report.cpp)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos/com.ld)
 
 # The programs' entry points: the lock on DOS (VESTRIK.COM) and on Linux

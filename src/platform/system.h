@@ -48,6 +48,9 @@ uint16_t createRecordFile(RecordFile& f, const char* name, uint16_t recordSize,
                           NewFileReaders readers = NewFileReaders::usual);
 uint16_t readRecord(RecordFile& f, uint8_t* record);         // 100 when the record is cut short
 uint16_t writeRecord(RecordFile& f, const uint8_t* record);  // 101 when the disk is full
+// Up to `count` bytes at the position, whatever the record size; `got` is
+// smaller than `count` only at the end of the file.
+uint16_t readBytes(RecordFile& f, uint8_t* data, uint16_t count, uint16_t& got);
 uint16_t recordAtEnd(RecordFile& f, bool& atEnd);            // position at or past the size
 uint16_t seekRecord(RecordFile& f, uint32_t index);
 // For a reader that reads groups of `groupRecords` records from the start
@@ -135,6 +138,10 @@ uint16_t closeTextFile(TextFile& f);  // written data reach the device
 
 // --- the end of a run ------------------------------------------------------------
 [[noreturn]] void exitProgram(uint8_t code);
+// The end of a run that granted access: exit code 0, and a program that
+// started the lock and waits for its word is told that access was granted
+// (ending with 0 alone tells it nothing).
+[[noreturn]] void exitAfterGrant();
 // The machine restarts from its firmware (host: exit status 250).
 [[noreturn]] void coldRestart();
 // Reports the error number in one line and ends with it as the exit status.

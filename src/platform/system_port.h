@@ -15,9 +15,15 @@ void portDelay(uint16_t ms);
 // all. Cannot fail; a return too early only costs another reading.
 void portAwaitClockChange(const TimeStamp& now);
 
+// How a run that returns to the operating system ended: with access
+// granted, with a run-time error stop, or otherwise (the installation check,
+// the keys of a file run out). A program that started the lock and waits
+// for its word (the DOS start program) is told which.
+enum class RunEnd : uint8_t { stopped = 1, granted = 2, runtimeError = 3 };
+
 // Ends the program with the exit code. `report` is the run-time error
 // report, as the screen shows it, or empty for any other end: a platform
 // whose screen goes with the program repeats it where it stays readable.
-[[noreturn]] void portExitProgram(uint8_t code, TextView report);
+[[noreturn]] void portExitProgram(uint8_t code, RunEnd end, TextView report);
 // The machine restarts from its firmware (host: exit status 250).
 [[noreturn]] void portColdRestart();

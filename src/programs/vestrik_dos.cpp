@@ -2,10 +2,13 @@
 // the command tail asks for the help (`VESTRIK /?`) or the version: those
 // are written to standard output (DOS handle 1, so `VESTRIK /? > FILE`
 // works) and the program ends with ERRORLEVEL 0, having touched no file
-// and not drawn on the screen.
+// and not drawn on the screen. Started by VSTART.COM, the lock finds the
+// start program's word first in the tail and tells it how the run ended
+// (start_report.h).
 #include "src/control/help.h"
 #include "src/control/main_flow.h"
 #include "src/platform/dos/dos.h"
+#include "src/platform/dos/start_report.h"
 
 namespace {
 
@@ -23,7 +26,9 @@ int commandWords(TextView* words) { return splitCommandTail(commandTail, copyCom
 
 extern "C" [[noreturn]] void comMain() {
     TextView words[2];
-    switch (commandRequest(commandWords(words), words)) {
+    int count = commandWords(words);
+    if (count == 1 && acceptStartWord(words[0])) vestrikMain();
+    switch (commandRequest(count, words)) {
     case CommandRequest::showHelp:
         writeHelp(HelpNames{TEXT("VESTRIK"), TEXT("/?"), TEXT("VSETUP"), TEXT("dann startet der Rechner neu.")},
                   printOut);

@@ -106,7 +106,7 @@ uint16_t listLine(TextFile& journal) {
     setForeground(colour::lightGrey);
     setBackground(colour::black);
     clearScreen();
-    exitProgram(0);
+    exitAfterGrant();
 }
 
 }  // namespace

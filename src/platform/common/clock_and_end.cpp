@@ -80,7 +80,12 @@ void waitForSecondChange(uint16_t second) {
 
 void exitProgram(uint8_t code) {
     presentScreen();
-    portExitProgram(code, TextView{nullptr, 0});
+    portExitProgram(code, RunEnd::stopped, TextView{nullptr, 0});
+}
+
+void exitAfterGrant() {
+    presentScreen();
+    portExitProgram(0, RunEnd::granted, TextView{nullptr, 0});
 }
 
 void coldRestart() {
@@ -109,5 +114,5 @@ void runtimeError(uint16_t code) {
     write(report.view());
     writeLine();
     presentScreen();
-    portExitProgram(static_cast<uint8_t>(code > 255 ? 255 : code), report.view());
+    portExitProgram(static_cast<uint8_t>(code > 255 ? 255 : code), RunEnd::runtimeError, report.view());
 }

@@ -129,6 +129,10 @@ uint16_t readRecord(RecordFile& f, uint8_t* record) {
 
 uint16_t writeRecord(RecordFile& f, const uint8_t* record) { return portWriteBytes(f.handle, record, f.recordSize); }
 
+uint16_t readBytes(RecordFile& f, uint8_t* data, uint16_t count, uint16_t& got) {
+    return portReadBytes(f.handle, data, count, got);
+}
+
 uint16_t copyRestOfFile(RecordFile& from, RecordFile& to) {
     uint8_t block[4096];
     for (;;) {

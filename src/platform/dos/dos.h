@@ -65,12 +65,13 @@ uint8_t currentDrive();
 bool currentDirectory(uint8_t drive, char* path);
 // The current directory of its drive changed (3Bh): 0 or the DOS error.
 uint16_t changeCurrentDirectory(const char* path);
-// Runs the program `name` (4B00h) with an empty command tail and a copy
+// Runs the program `name` (4B00h) with the command tail `tail` of `length`
+// bytes (at most 126; a blank is put before it, as a shell does) and a copy
 // of this program's environment, and waits for its end: 0 or the DOS
 // error number of the start; after a start, `how` is what 4Dh tells of
 // the end (AH the kind: 0 normal, 1 Ctrl-C, 2 critical error, 3 resident;
 // AL its exit code).
-uint16_t runProgram(const char* name, uint16_t& how);
+uint16_t runProgram(const char* name, const uint8_t* tail, uint8_t length, uint16_t& how);
 // The path DOS wrote behind the environment block (DOS 3 and later: the
 // full name this program was started from), copied into `path` (a NUL
 // ends it, at most size - 1 bytes); its length, 0 when there is none.

@@ -5,6 +5,7 @@
 #include "src/platform/console_port.h"
 #include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
+#include "src/platform/dos/start_report.h"
 #include "src/platform/system_port.h"
 
 uint8_t copyCommandTail(uint8_t* tail) {
@@ -146,9 +147,11 @@ void restoreMachineState() {
 }
 }  // namespace
 
-// The report of a run-time error stays on the screen as it is.
-void portExitProgram(uint8_t code, TextView) {
+// The report of a run-time error stays on the screen as it is; the start
+// program, when it started us, learns how the run ended.
+void portExitProgram(uint8_t code, RunEnd end, TextView) {
     restoreMachineState();
+    reportRunEnd(end, code);
     endProgram(code);
 }
 
@@ -228,14 +231,19 @@ struct [[gnu::packed]] ExecBlock {
     uint16_t fcb2Offset, fcb2Segment;
 };
 ExecBlock execBlock;
-const uint8_t emptyTail[2] = {0, '\r'};
+uint8_t childTail[128];  // its length, a blank, the text, CR
 uint8_t blankFcb[37];
 }  // namespace
 
-uint16_t runProgram(const char* name, uint16_t& how) {
+uint16_t runProgram(const char* name, const uint8_t* tail, uint8_t length, uint16_t& how) {
     how = 0;
+    if (length > 125) length = 125;
+    childTail[0] = length == 0 ? 0 : static_cast<uint8_t>(length + 1);
+    childTail[1] = ' ';
+    for (uint8_t i = 0; i < length; ++i) childTail[2 + i] = tail[i];
+    childTail[length == 0 ? 1 : 2 + length] = '\r';
     uint16_t segment = programSegment();
-    execBlock = ExecBlock{0, nearAddress(emptyTail), segment, nearAddress(blankFcb), segment,
+    execBlock = ExecBlock{0, nearAddress(childTail), segment, nearAddress(blankFcb), segment,
                           nearAddress(blankFcb), segment};
     Registers r{};
     r.ax = 0x4B00;

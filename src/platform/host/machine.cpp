@@ -76,7 +76,7 @@ void portAwaitClockChange(const TimeStamp&) {
     sleepNanos(nanosPerSecond - now.tv_nsec);
 }
 
-void portExitProgram(uint8_t code, TextView report) {
+void portExitProgram(uint8_t code, RunEnd, TextView report) {
     terminalFinish(report);
     exit(code);
 }

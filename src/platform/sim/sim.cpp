@@ -171,6 +171,8 @@ void portDelay(uint16_t ms) {
 // The virtual clock moves on with every reading: nothing to wait for.
 void portAwaitClockChange(const TimeStamp&) {}
 
-void portExitProgram(uint8_t code, TextView) { throw sim::ProgramEnded{sim::Ending::Exit, code}; }
+void portExitProgram(uint8_t code, RunEnd end, TextView) {
+    throw sim::ProgramEnded{sim::Ending::Exit, code, end == RunEnd::granted};
+}
 
 void portColdRestart() { throw sim::ProgramEnded{sim::Ending::ColdRestart, 250}; }

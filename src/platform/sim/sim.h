@@ -15,6 +15,7 @@ enum class Ending { Exit, ColdRestart, KeysExhausted };
 struct ProgramEnded {
     Ending ending;
     int code;
+    bool granted = false;  // an Exit that told its starter access was granted
 };
 
 // What the system did; the observer sees each as it happens.

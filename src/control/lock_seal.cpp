@@ -1,0 +1,67 @@
+// Reading the seal and checking a lock against it.
+#include "src/control/lock_seal.h"
+
+#include "src/crypto/crc32.h"
+#include "src/platform/system.h"
+
+namespace {
+
+uint32_t littleEndian32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool markAt(const uint8_t* image, uint32_t at) {
+    for (uint16_t i = 0; i < sizeof lockSealMark; ++i)
+        if (image[at + i] != lockSealMark[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+bool findLockSeal(const uint8_t* image, uint32_t size, LockSeal& seal) {
+    if (size < lockSealBytes) return false;
+    uint32_t found = 0;
+    uint32_t at = 0;
+    for (uint32_t i = 0; i + sizeof lockSealMark <= size; ++i) {
+        if (!markAt(image, i)) continue;
+        ++found;
+        at = i;
+    }
+    if (found != 1 || at + lockSealBytes > size) return false;
+    seal.length = littleEndian32(image + at + 8);
+    seal.crc = littleEndian32(image + at + 12);
+    return seal.length != unsealedLength;
+}
+
+void lockCheckBegin(LockChecking& c) {
+    c.length = 0;
+    c.running = crc32Begin;
+}
+
+void lockCheckAdd(LockChecking& c, const uint8_t* data, uint32_t length) {
+    c.length += length;
+    c.running = crc32Add(c.running, data, length);
+}
+
+LockCheck lockCheckJudge(const LockChecking& c, const LockSeal& seal) {
+    if (c.length != seal.length) return LockCheck::wrongLength;
+    return crc32End(c.running) == seal.crc ? LockCheck::whole : LockCheck::wrongSum;
+}
+
+uint16_t checkLockFile(const char* name, const LockSeal& seal, uint8_t* buffer, uint16_t room, LockCheck& result) {
+    RecordFile file;
+    uint16_t error = openRecordFileForReading(file, name, 1);
+    if (error != 0) return error;
+    LockChecking checking;
+    lockCheckBegin(checking);
+    for (uint16_t got = room; error == 0 && got == room;) {
+        error = readBytes(file, buffer, room, got);
+        if (error == 0) lockCheckAdd(checking, buffer, got);
+        // No lock is longer than its seal says: a file that is reads no further.
+        if (checking.length > seal.length) break;
+    }
+    error = closeRecordFileAfter(file, error);
+    if (error == 0) result = lockCheckJudge(checking, seal);
+    return error;
+}
