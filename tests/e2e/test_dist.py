@@ -203,9 +203,16 @@ def main() -> None:
         labels = {line[1:] for line in commands if line.startswith(":")}
         jumps = [line.split()[-1] for line in commands if "GOTO" in line.split()]
         c.check("BEISPIEL.BAT: every GOTO has its label", all(j in labels for j in jumps), str(jumps))
-        at = commands.index("VESTRIK") if "VESTRIK" in commands else -1
-        c.check("BEISPIEL.BAT stops the boot on any ERRORLEVEL but 0 right after VESTRIK",
+        starts = [i for i, line in enumerate(commands) if line.split()[0].endswith("VSTART.COM")]
+        at = starts[0] if len(starts) == 1 else -1
+        c.check("BEISPIEL.BAT runs the lock only through VSTART, never VESTRIK itself",
+                at >= 0 and not any(line.split()[0].split("\\")[-1] in ("VESTRIK", "VESTRIK.COM")
+                                    for line in commands), str(commands))
+        c.check("BEISPIEL.BAT stops the boot on any ERRORLEVEL but 0 right after VSTART",
                 at >= 0 and re.fullmatch(r"IF ERRORLEVEL 1 GOTO \w+", commands[at + 1]) is not None,
+                str(commands))
+        c.check("BEISPIEL.BAT stops the boot when VSTART.COM is missing",
+                at >= 1 and re.fullmatch(r"IF NOT EXIST \S+VSTART.COM GOTO \w+", commands[at - 1]) is not None,
                 str(commands))
 
         guide = (ROOT / "docs/guide.md").read_text(encoding="utf-8")

@@ -281,11 +281,11 @@ def installation(host_bin: Path, password: str = "geheim", **settings) -> dict[s
 def lock_floppy(path: str | os.PathLike, dos_dir: Path, files: dict[str, bytes],
                 after: list[str] | tuple = (), autoexec: bytes | None = None,
                 directory: str = "VESTRIK") -> Floppy:
-    """A floppy that boots into the lock: VESTRIK.COM and `files` in
-    A:\\VESTRIK, and the guide's start-up file with `after` as the rest of
+    """A floppy that boots into the lock: VESTRIK.COM, VSTART.COM and `files`
+    in A:\\VESTRIK, and the guide's start-up file with `after` as the rest of
     the start-up (or the start-up file `autoexec`)."""
     disk = Floppy.from_image(path)
-    content = {f"{directory}/VESTRIK.COM": (Path(dos_dir) / "VESTRIK.COM").read_bytes()}
+    content = {f"{directory}/{name}": (Path(dos_dir) / name).read_bytes() for name in ("VESTRIK.COM", "VSTART.COM")}
     content.update({f"{directory}/{name}": data for name, data in files.items()})
     content["AUTOEXEC.BAT"] = autoexec if autoexec is not None else guide_autoexec("A:", after)
     disk.put(content)
