@@ -107,6 +107,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/host_keydecode_test.cpp
     tests/unit/installation_test.cpp
     tests/unit/key_table_test.cpp
+    tests/unit/lock_seal_test.cpp
     tests/unit/lockout_countdown_test.cpp
     tests/unit/lockout_denial_test.cpp
     tests/unit/lockout_file_test.cpp
@@ -168,7 +169,8 @@ set(E2E_TESTS
     test_scenarios
     test_setup_attributes
     test_setup_dos
-    test_setup_host)
+    test_setup_host
+    test_start_check)
 
 # Benchmarks built with Google Benchmark (bench/NAME.cpp).
 set(BENCHMARKS

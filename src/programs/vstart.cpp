@@ -206,12 +206,12 @@ void beginCause() {
     switch (code) {
     case 2:
     case 3:
-        say(TEXT("eine Datei der Sperre liegt nicht im Verzeichnis "));
+        say(TEXT("eine Datei der Sperre fehlt in "));
         sayDirectory();
         remedy = Remedy::runSetup;
         break;
     case 5:
-        say(TEXT("eine Datei der Sperre darf nicht geschrieben werden"));
+        say(TEXT("Datenträger oder Datei schreibgeschützt"));
         remedy = Remedy::allowWriting;
         break;
     case 100:

@@ -51,11 +51,7 @@ def boot_stopped(t: Checks, pc: freedos.PC, disk: freedos.Floppy, what: str) -> 
 def test_granted_boot_goes_on(t: Checks, c: Context) -> None:
     disk = c.floppy(c.installation(lockout=1))
     with freedos.PC(disk) as pc:
-        pc.wait_for_text(PROMPT, row=12)
-        pc.type("geheim<Enter>")
-        pc.wait_for_text("Keine Eintragungen im Logbuch.")
-        pc.type("<Enter>")
-        screen = pc.wait_for_text(GOES_ON)
+        screen = pc.log_in("geheim", GOES_ON)
         t.check("after the right password the boot goes on", freedos.shows(screen, GOES_ON))
         pc.power_off()
     t.check("the line after the lock ran", disk.read("WEITER.TXT") == b"weiter\r\n", repr(disk.read("WEITER.TXT")))

@@ -1,5 +1,7 @@
 // Whole runs of the lock on the simulated machine: from the start to the
 // granted end or the cold restart.
+#include <cstdio>
+
 #include "tests/unit/fixture.h"
 
 using fixture::readFile;
@@ -109,6 +111,38 @@ TEST_F(MainFlowTest, ARunTimeErrorAfterTheStartLeavesOnlyTheStartEntry) {
     EXPECT_EQ(count(log, "Programmstart"), 1);
     EXPECT_EQ(count(log, fixture::cp437("Paßwort")), 0);
     EXPECT_NE(sim::screenText().find("Laufzeitfehler 100"), std::string::npos);
+}
+
+// Only the grant tells a program that started the lock that access was
+// granted; every other end that returns with an exit code, 0 included,
+// does not.
+TEST_F(MainFlowTest, OnlyTheGrantTellsItsStarterThatAccessWasGranted) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        bool settingsCutShort;
+        bool passwordFileMissing;
+        int code;
+        bool granted;
+    } cases[] = {
+        {"the right password", "ok\r", false, false, 0, true},
+        {"the right password at the third attempt", "a\rb\rok\r", false, false, 0, true},
+        {"a data file missing", "ok\r", false, true, 2, false},
+        {"a run-time error", "ok\r", true, false, 100, false},
+    };
+    for (const Case& c : cases) {
+        std::remove("Vestrik.001");
+        std::remove("Logbuch.log");
+        install("ok", {"3", "3", "1", "1", "14", "0"}, lockoutFile("05", "00"));
+        if (c.settingsCutShort) writeFile("Vestrik.002", std::string(21, '\x01'));
+        if (c.passwordFileMissing) std::remove("Vestrik.001");
+        sim::resetMachine();
+        sim::pushKeys(c.keys);
+        sim::ProgramEnded ended = sim::runProgram();
+        EXPECT_EQ(ended.ending, sim::Ending::Exit) << c.what;
+        EXPECT_EQ(ended.code, c.code) << c.what;
+        EXPECT_EQ(ended.granted, c.granted) << c.what;
+    }
 }
 
 }  // namespace

@@ -671,6 +671,15 @@ class PC:
             time.sleep(0.05)
         return len(self.reset_times())
 
+    def log_in(self, password: str, then: str) -> Screen:
+        """The right password typed at the lock's first prompt, Enter at
+        its review of an empty journal; the screen once `then` shows."""
+        self.wait_for_text("Paßwort:", row=12)
+        self.type(password + "<Enter>")
+        self.wait_for_text("Keine Eintragungen im Logbuch.")
+        self.type("<Enter>")
+        return self.wait_for_text(then)
+
     def type(self, text: str, gap: float = 0.06) -> None:
         """Types `text` (see key_strokes) key by key."""
         for stroke in key_strokes(text):
