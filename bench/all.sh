@@ -37,6 +37,7 @@ run python3 bench/host_big_files.py --host-bin "$host_bin"
 run python3 bench/setup_copy.py --host-bin "$host_bin"
 run python3 bench/freedos_review.py --dos-dir "$dos_dir"
 run python3 bench/freedos_boot.py --dos-dir "$dos_dir" --host-bin "$host_bin"
+run python3 bench/start_check.py --dos-dir "$dos_dir" --host-bin "$host_bin"
 run python3 bench/dos_size.py --dos-dir "$dos_dir"
 run python3 bench/setup_kill_soak.py --host-bin "$host_bin" --rounds 1000 --together 800
 run python3 bench/host_power_cut_soak.py --host-bin "$host_bin" --cuts 1000
