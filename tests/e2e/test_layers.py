@@ -6,8 +6,13 @@ including only its own layer and those below it:
 A file's layer comes from its path (LAYERS, the longest prefix wins). Every
 `#include "src/..."` or `"tools/..."` that reaches a higher layer fails the
 test. A file under no layer, an include of a file that does not exist, and
-a circle of includes fail as well. The same scan first runs over a small
-planted tree with an upward include and a circle, and must find both.
+a circle of includes fail as well. Within the ports, the three platforms
+(src/platform/dos, host, sim) never include each other, and outside
+src/platform/ and src/programs/ only the files of PLATFORM_USERS, each
+named with its reason, include a platform; every quoted include names its
+file from the top of the tree (a relative one, "../x.h", is refused). The
+same scan first runs over a small planted tree with one fault of each kind,
+and must find each.
 """
 
 from __future__ import annotations
@@ -46,7 +51,19 @@ LAYERS = {
     "tools/setup/": "programs",
 }
 
+# The three implementations of the ports.
+PLATFORMS = ("src/platform/dos/", "src/platform/host/", "src/platform/sim/")
+
+# Files outside src/platform/ and src/programs/ that include a platform,
+# and why they must.
+PLATFORM_USERS = {
+    "tools/setup/port_dos.cpp": "the setup tool's port to DOS: its keys and screen through the BIOS",
+    "tools/setup/port_host.cpp": "the setup tool's port to Linux: the lock's terminal module",
+    "tools/setup/password_dos.cpp": "the DOS salt's sources: the timer, the real-time clock",
+}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:src|tools)/[^"]+)"', re.MULTILINE)
+QUOTED_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = {".cpp", ".h", ".S"}
 
 
@@ -58,15 +75,44 @@ def layer_of(path: str) -> str | None:
     return best[1] if best else None
 
 
-def include_graph(root: Path) -> dict[str, list[str]]:
-    """Each C++ file of src/ and tools/ (path from the top) -> its includes."""
-    graph = {}
+def sources(root: Path) -> dict[str, str]:
+    """Each C++ file of src/ and tools/ (path from the top) -> its text."""
+    texts = {}
     for top in ("src", "tools"):
         for file in sorted((root / top).rglob("*")):
             if file.is_file() and file.suffix in SOURCE_SUFFIXES:
-                text = file.read_text(encoding="utf-8", errors="replace")
-                graph[file.relative_to(root).as_posix()] = INCLUDE.findall(text)
-    return graph
+                texts[file.relative_to(root).as_posix()] = file.read_text(encoding="utf-8", errors="replace")
+    return texts
+
+
+def include_graph(root: Path) -> dict[str, list[str]]:
+    """Each C++ file of src/ and tools/ (path from the top) -> its includes."""
+    return {file: INCLUDE.findall(text) for file, text in sources(root).items()}
+
+
+def relative_includes(root: Path) -> list[tuple[str, str]]:
+    """Quoted includes that do not name their file from the top of the tree."""
+    return [(file, included) for file, text in sources(root).items() for included in QUOTED_INCLUDE.findall(text)
+            if not included.startswith(("src/", "tools/"))]
+
+
+def platform_of(path: str) -> str | None:
+    return next((p for p in PLATFORMS if path.startswith(p)), None)
+
+
+def platform_crossings(graph: dict[str, list[str]]) -> list[tuple[str, str]]:
+    """Includes of a platform from another platform, or from a file outside
+    src/platform/ and src/programs/ that PLATFORM_USERS does not name."""
+    found = []
+    for file, includes in graph.items():
+        own = platform_of(file)
+        for included in includes:
+            target = platform_of(included)
+            if target is None or target == own:
+                continue
+            if own is not None or not (file.startswith(("src/platform/", "src/programs/")) or file in PLATFORM_USERS):
+                found.append((file, included))
+    return found
 
 
 def upward_includes(graph: dict[str, list[str]]) -> list[tuple[str, str]]:
@@ -108,11 +154,19 @@ def find_circle(graph: dict[str, list[str]]) -> list[str] | None:
 
 
 # A tree in which a base header includes a control header that includes it
-# back: one upward include and one circle.
+# back (one upward include and one circle); the DOS platform includes the
+# Linux terminal, a step includes the DOS platform, a base file includes a
+# control header by a relative path.
 PLANTED = {
     "src/base/planted.h": '#pragma once\n#include "src/control/planted.h"\n',
     "src/control/planted.h": '#pragma once\n#include "src/base/planted.h"\n',
     "tools/setup/planted.cpp": '#include "src/control/planted.h"\n',
+    "src/platform/host/terminal.h": '#pragma once\n',
+    "src/platform/dos/dos.h": '#pragma once\n',
+    "src/platform/dos/machine.cpp": '#include "src/platform/dos/dos.h"\n#include "src/platform/host/terminal.h"\n',
+    "src/records/journal.cpp": '#include "src/platform/dos/dos.h"\n',
+    "src/programs/planted_dos.cpp": '#include "src/platform/dos/dos.h"\n',
+    "src/base/decimal.cpp": '#include "../control/main_flow.h"\n',
 }
 
 
@@ -122,9 +176,16 @@ def check_planted_tree(c: Checks) -> None:
             (Path(scratch) / name).parent.mkdir(parents=True, exist_ok=True)
             (Path(scratch) / name).write_text(text)
         graph = include_graph(Path(scratch))
+        relative = relative_includes(Path(scratch))
     c.check("planted tree: the upward include is found, and only it",
             upward_includes(graph) == [("src/base/planted.h", "src/control/planted.h")], str(upward_includes(graph)))
     c.check("planted tree: the circle is found", find_circle(graph) is not None)
+    c.check("planted tree: the platform crossings are found, and only they",
+            sorted(platform_crossings(graph)) == [("src/platform/dos/machine.cpp", "src/platform/host/terminal.h"),
+                                                   ("src/records/journal.cpp", "src/platform/dos/dos.h")],
+            str(platform_crossings(graph)))
+    c.check("planted tree: the relative include is found, and only it",
+            relative == [("src/base/decimal.cpp", "../control/main_flow.h")], str(relative))
 
 
 def main() -> None:
@@ -148,6 +209,14 @@ def main() -> None:
 
     circle = find_circle(graph)
     c.check("no circle of includes", circle is None, " -> ".join(circle or []))
+
+    crossings = sorted(platform_crossings(graph))
+    c.check("no platform included by another, or by the system code outside the named port files",
+            not crossings, "\n".join(f"{f} includes {i}" for f, i in crossings))
+    relative = relative_includes(ROOT)
+    c.check("every quoted include names its file from the top of the tree", not relative, str(relative))
+    stale = sorted(f for f in PLATFORM_USERS if f not in graph)
+    c.check("every file named as a platform user exists", not stale, str(stale))
     c.finish()
 
 
