@@ -23,6 +23,7 @@
 #include "tests/sim_runner/simulated_run.h"
 #include "bench/scratch.h"
 #include "src/screen/screen.h"
+#include "src/platform/system.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ ShortString<2> value(const char* text) {
 
 void freshScreen() {
     sim::reset();
-    consoleStart();
+    consoleStart(stopForWantOfKeys);
     setForeground(0);
     setBackground(0);
     clearScreen();

@@ -19,6 +19,7 @@
 #include "tests/sim_runner/simulated_run.h"
 #include "bench/scratch.h"
 #include "src/records/records.h"
+#include "src/platform/system.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void writeJournal(const std::string& text) {
 
 void freshRun(const char* keys) {
     sim::reset();
-    consoleStart();
+    consoleStart(stopForWantOfKeys);
     clearProgramState();
     settings.journalReview.assign(TEXT("1"));
     sim::pushKeys(keys);

@@ -22,7 +22,7 @@ void clearProgramState() {
 }
 
 void vestrikMain() {
-    consoleStart();          // text mode, the screen and colour as found
+    consoleStart(stopForWantOfKeys);  // text mode, the screen and colour as found
     clearProgramState();
     disableBreakKey();       // Ctrl-C and Ctrl-Break are ordinary keys from now on
     FinishInterruptedChange();  // a change of the files cut off: all new or all old again

@@ -4,9 +4,17 @@
 #pragma once
 #include "src/base/types.h"
 
+// What ends the program when no key can ever come (readKey calls it and it
+// does not return): `inputEnded` is false when the keys came from a file
+// and it has no more, true when the input itself ended. The program hands
+// the console its stop at the start (system.h: stopForWantOfKeys), so the
+// console never calls the end of a run itself.
+using KeysEndedStop = void (*)(bool inputEnded);
+
 // Sets up the console for the run: text mode, the screen as it stands, the
-// current attribute taken from the cell under the cursor (blink cleared).
-void consoleStart();
+// current attribute taken from the cell under the cursor (blink cleared);
+// `stop` ends the program when no key can come.
+void consoleStart(KeysEndedStop stop);
 
 // From now on Ctrl-C and Ctrl-Break never end the program; they reach
 // readKey as character 3.

@@ -144,6 +144,10 @@ uint16_t closeTextFile(TextFile& f);  // written data reach the device
 [[noreturn]] void exitAfterGrant();
 // The machine restarts from its firmware (host: exit status 250).
 [[noreturn]] void coldRestart();
+// The console's stop when no key can come (console.h, consoleStart): exit
+// status 254 when the keys of a file ran out, the run-time error 30 when
+// the input ended.
+[[noreturn]] void stopForWantOfKeys(bool inputEnded);
 // Reports the error number in one line and ends with it as the exit status.
 [[noreturn]] void runtimeError(uint16_t code);
 // runtimeError(code) unless code is 0.

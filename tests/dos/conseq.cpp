@@ -14,7 +14,7 @@ uint16_t video[80 * 25 + 1];
 }
 
 extern "C" [[noreturn]] void comMain() {
-    consoleStart();
+    consoleStart(stopForWantOfKeys);
     runConsoleSequence();
     presentScreen();
     farCopyWordsIn(video, textScreenSegment(), 0, 80 * 25);

@@ -62,7 +62,7 @@ void timeBothWays(uint32_t count, void (*change)(uint32_t), uint32_t& changedOnl
 
 extern "C" [[noreturn]] void comMain() {
     uint32_t count = commandNumber(0);
-    consoleStart();
+    consoleStart(stopForWantOfKeys);
     clearScreen();
     presentScreen();
     uint32_t changedOnly, whole;

@@ -11,6 +11,7 @@
 
 #include "src/control/main_flow.h"
 #include "src/platform/console.h"
+#include "src/platform/system.h"
 
 namespace fuzz {
 namespace {
@@ -141,7 +142,7 @@ bool readFile(const char* name, std::string& bytes) {
 
 Outcome run(const std::function<void()>& body, const std::string& keys) {
     sim::reset();
-    consoleStart();
+    consoleStart(stopForWantOfKeys);
     clearProgramState();
     sim::pushKeys(keys);
     Outcome o{};

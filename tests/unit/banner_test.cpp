@@ -12,7 +12,7 @@ class BannerTest : public fixture::SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        consoleStart();
+        consoleStart(stopForWantOfKeys);
         setForeground(7);
         setBackground(0);
         clearScreen();

@@ -4,6 +4,7 @@
 #include "src/platform/console.h"
 #include "tests/shared/console_sequence.h"
 #include "tests/unit/fixture.h"
+#include "src/platform/system.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ using fixture::ExpectedScreen;
 class ConsoleSequenceTest : public fixture::SimTest {};
 
 TEST_F(ConsoleSequenceTest, LeavesTheScreenTheRulesGive) {
-    consoleStart();
+    consoleStart(stopForWantOfKeys);
     runConsoleSequence();
 
     // Three scrolls in all moved every row up by three: rows 1-3 (the first

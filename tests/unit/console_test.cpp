@@ -18,7 +18,7 @@ TEST_F(ConsoleTest, StartsWithTheAttributeUnderTheCursorWithoutBlink) {
     for (auto& c : cells) c = ' ' | (0x07 << 8);
     cells[3 * 80 + 10] = 'x' | (0x9E << 8);  // blinking yellow on blue at (11,4)
     sim::setInitialScreen(cells, 10, 3);
-    consoleStart();
+    consoleStart(stopForWantOfKeys);
     EXPECT_EQ(currentAttribute(), 0x1E);
     EXPECT_EQ(cursorColumn(), 11);
     EXPECT_EQ(cursorRow(), 4);

@@ -17,6 +17,7 @@
 
 #include "src/control/main_flow.h"
 #include "src/platform/console.h"
+#include "src/platform/system.h"
 #include "tests/sim_runner/simulated_run.h"
 
 namespace fixture {
@@ -176,7 +177,7 @@ class ConsoleTest : public SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        consoleStart();
+        consoleStart(stopForWantOfKeys);
     }
     // Runs body; -1 when it returned, else the exit status it ended with.
     int run(const std::function<void()>& body) {

@@ -231,7 +231,7 @@ TEST_F(CountdownTest, EachPendingValueGivesItsMinutesAndOtherValuesTheLongestLoc
     };
     for (const Case& c : cases) {
         sim::reset();
-        consoleStart();
+        consoleStart(stopForWantOfKeys);
         blackScreen();
         Recorder rec(1);
         ASSERT_EQ(run([&] { countdown(c.pending); }), -1) << c.pending;
@@ -280,7 +280,7 @@ TEST_F(CountdownTest, StepsEndAtEachChangeOfTheSecondAlsoAcrossMidnight) {
 TEST_F(CountdownTest, TwoSpacesOrAnEmptyValueDrawTheScreenAndRunNoTime) {
     for (const std::string pending : {"  ", ""}) {
         sim::reset();
-        consoleStart();
+        consoleStart(stopForWantOfKeys);
         blackScreen();
         Recorder rec;
         ASSERT_EQ(run([&] { countdown(pending); }), -1);
@@ -399,7 +399,7 @@ TEST_F(CountdownTest, AFileThatCannotBeOpenedStopsTheDenialWithTheError) {
     };
     for (const Case& c : cases) {
         sim::reset();
-        consoleStart();
+        consoleStart(stopForWantOfKeys);
         c.prepare();
         blackScreen();
         Recorder rec(1);
@@ -544,7 +544,7 @@ TEST_F(CountdownTest, AtStartACountdownCutShortRunsAgainInFullAtTheNextStart) {
     EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("03", "03"));
     // The next start shows the whole time again.
     sim::reset();
-    consoleStart();
+    consoleStart(stopForWantOfKeys);
     startScreen();
     Recorder rec(1);
     ASSERT_EQ(run(ResumeInterruptedLockout), -1);

@@ -52,7 +52,7 @@ class DenialTest : public fixture::SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        consoleStart();
+        consoleStart(stopForWantOfKeys);
     }
     void recordSteps() {
         sim::setObserver([this](sim::Event e, uint32_t v) {

@@ -17,7 +17,7 @@ std::string codeOf(const std::string& keys) { return fixture::passwordCodeOf(key
 class PromptTest : public fixture::SimTest {
 protected:
     void configure(const char* echo, uint8_t attempts, const std::string& password) {
-        consoleStart();
+        consoleStart(stopForWantOfKeys);
         setForeground(7);
         setBackground(0);
         clearScreen();

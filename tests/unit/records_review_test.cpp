@@ -55,7 +55,7 @@ protected:
     // and the observer that keeps the screen at a key read.
     void freshMachine() {
         sim::reset();
-        consoleStart();
+        consoleStart(stopForWantOfKeys);
         clearRecordsState();
         sim::setObserver([this](sim::Event e, uint32_t) {
             if (e != sim::Event::KeyRead) return;

@@ -550,7 +550,7 @@ TEST_F(SetupRun, TheToolReportsForEachFileTheErrorThatStopsTheLock) {
         writeFile(c.name, c.bytes);
         std::string what = std::string(c.name) + " of " + std::to_string(c.bytes.size()) + " bytes";
 
-        consoleStart();
+        consoleStart(stopForWantOfKeys);
         sim::ProgramEnded ended{};
         int stop = sim::runUntilEnd(lockStep.at(c.name), ended) ? 0 : ended.code;
         EXPECT_EQ(stop, c.lockStop) << what;
@@ -642,7 +642,7 @@ TEST_F(SetupRun, TheLockRunsTheSameLockoutAfterARewrite) {
     };
     auto lockoutMs = [](bool atStart) {
         sim::reset();
-        consoleStart();
+        consoleStart(stopForWantOfKeys);
         sim::ProgramEnded ended{};
         bool returned = sim::runUntilEnd([&] { atStart ? ResumeInterruptedLockout() : RunLockout(); }, ended);
         EXPECT_TRUE(returned);

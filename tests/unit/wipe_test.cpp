@@ -40,7 +40,7 @@ protected:
         for (int r = 1; r <= 25; ++r)
             for (int c = 1; c <= 80; ++c) cells[(r - 1) * 80 + c - 1] = patternCell(c, r);
         sim::setInitialScreen(cells, 39, 17);
-        consoleStart();
+        consoleStart(stopForWantOfKeys);
         setForeground(15 + 128);  // any colours: the wipe sets its own
         setBackground(4);
     }

@@ -88,6 +88,15 @@ void exitAfterGrant() {
     portExitProgram(0, RunEnd::granted, TextView{nullptr, 0});
 }
 
+// Exit status when the keys came from a file and it has no more: no key
+// can ever come, so the run ends.
+constexpr uint8_t keysRanOutStatus = 254;
+
+void stopForWantOfKeys(bool inputEnded) {
+    if (inputEnded) runtimeError(dosError::readFault);
+    exitProgram(keysRanOutStatus);
+}
+
 void coldRestart() {
     presentScreen();
     portColdRestart();

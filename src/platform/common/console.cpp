@@ -11,17 +11,12 @@
 #include "src/platform/console.h"
 #include "src/base/decimal.h"
 #include "src/platform/console_port.h"
-#include "src/platform/system.h"
 
 namespace {
 constexpr int columns = 80;
 constexpr int rows = 25;
 constexpr int cellCount = columns * rows;
-// Exit status when the keys came from a file and it has no more: no key
-// can ever come, so the run ends.
-constexpr uint8_t keysRanOutStatus = 254;
-// The DOS error number of a failed read: the run-time error stop when the
-// terminal's input ended.
+KeysEndedStop keysEnded;    // what ends the program when no key can come
 
 uint16_t cells[cellCount];  // row r of the screen is ring row (topRow + r) mod rows
 uint16_t turned[cellCount]; // room for turning the ring back
@@ -112,7 +107,8 @@ void put(uint8_t c) {
 }
 }  // namespace
 
-void consoleStart() {
+void consoleStart(KeysEndedStop stop) {
+    keysEnded = stop;
     topRow = 0;
     portConsoleStart(cells, &column0, &row0);
     if (column0 < 0 || column0 >= columns) column0 = 0;
@@ -208,8 +204,8 @@ uint8_t readKey() {
     uint8_t key = 0;
     switch (portReadKey(key)) {
     case KeyRead::Key: break;
-    case KeyRead::KeysRanOut: exitProgram(keysRanOutStatus);
-    case KeyRead::InputEnded: runtimeError(dosError::readFault);
+    case KeyRead::KeysRanOut: keysEnded(false); __builtin_unreachable();
+    case KeyRead::InputEnded: keysEnded(true); __builtin_unreachable();
     }
     return key;
 }

@@ -79,22 +79,22 @@ void makeRoomForAFrame() {
     if (output.length + terminalFrameBytesAtMost > sizeof output.data) flushOutput();
 }
 
-void emit(const char* s, size_t n) {
+void queueOutput(const char* s, size_t n) {
     if (output.length + n > sizeof output.data) flushOutput();
     for (size_t i = 0; i < n; ++i) output.data[output.length++] = s[i];
 }
 
-void emitText(const char* s) {
+void queueOutputText(const char* s) {
     size_t n = 0;
     while (s[n] != 0) ++n;
-    emit(s, n);
+    queueOutput(s, n);
 }
 
 // The alternate screen, taken with the first frame that goes out.
 void takeScreen() {
     if (screenTaken()) return;
     noteScreenTaken();  // before the sequence goes out, so a signal meanwhile gives it back
-    emitText(takeScreenSequence);
+    queueOutputText(takeScreenSequence);
 }
 
 // --- the terminal's size ------------------------------------------------------------
@@ -195,7 +195,7 @@ void portConsoleStart(uint16_t* cells, int* column0, int* row0) {
     startTerminalKeys(!inputIsTerminal, typedAhead);
     // Their echo is on the normal screen, which comes back at the end: it
     // is wiped now, as no more keys are echoed.
-    if (typedAhead.bytes > 0 && typedAhead.echoed) emitText(wipeSequence);
+    if (typedAhead.bytes > 0 && typedAhead.echoed) queueOutputText(wipeSequence);
 
     // Nothing is drawn yet: the alternate screen is taken with the first
     // frame that shows what the program drew, in the same write, so the
@@ -222,7 +222,7 @@ void portPresent(const uint16_t* cells, int column0, int row0, bool, bool cleare
 
 void portBeep() {
     if (!started) return;
-    emit("\a", 1);
+    queueOutput("\a", 1);
     flushOutput();
 }
 
@@ -236,7 +236,7 @@ void terminalCheck() {
         // Stopped and continued: the shell may have set its own modes.
         continued = 0;
         setTerminalModesAgain();
-        if (screenTaken()) emitText(takeScreenSequence);
+        if (screenTaken()) queueOutputText(takeScreenSequence);
         forgetTerminalView(view);
     }
     if (sizeChanged) {

@@ -7,6 +7,7 @@
 #include "src/platform/console.h"
 #include "tests/sim_runner/simulated_run.h"
 #include "tests/shared/console_sequence.h"
+#include "src/platform/system.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     sim::reset();
-    consoleStart();
+    consoleStart(stopForWantOfKeys);
     runConsoleSequence();
     presentScreen();
     unsigned char bytes[4002];
