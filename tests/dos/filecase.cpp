@@ -105,7 +105,7 @@ bool currentDirectory(char* text, uint16_t capacity) {
     Registers r{};
     r.ax = 0x1900;
     intcall(0x21, r);
-    text[0] = static_cast<char>('A' + (r.ax & 0xFF));
+    text[0] = static_cast<char>('A' + r.al());
     text[1] = ':';
     text[2] = '\\';
     r = Registers{};

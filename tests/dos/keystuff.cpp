@@ -33,7 +33,7 @@ extern "C" [[noreturn]] void comMain() {
             r.ax = 0x0500;
             r.cx = key;
             intcall(0x16, r);
-            if ((r.ax & 0xFF) != 0) ++refused;
+            if (r.al() != 0) ++refused;
         }
         key = 0;
         digits = 0;

@@ -25,19 +25,19 @@ void portReadDate(TimeStamp& t) {
     r.ax = 0x2A00;  // CX year, DH month, DL day, AL day of week
     intcall(0x21, r);
     t.year = r.cx;
-    t.month = static_cast<uint16_t>(r.dx >> 8);
-    t.day = static_cast<uint16_t>(r.dx & 0xFF);
-    t.dayOfWeek = static_cast<uint16_t>(r.ax & 0xFF);
+    t.month = r.dh();
+    t.day = r.dl();
+    t.dayOfWeek = r.al();
 }
 
 void portReadTime(TimeStamp& t) {
     Registers r{};
     r.ax = 0x2C00;  // CH hour, CL minute, DH second, DL hundredths
     intcall(0x21, r);
-    t.hour = static_cast<uint16_t>(r.cx >> 8);
-    t.minute = static_cast<uint16_t>(r.cx & 0xFF);
-    t.second = static_cast<uint16_t>(r.dx >> 8);
-    t.hundredths = static_cast<uint16_t>(r.dx & 0xFF);
+    t.hour = r.ch();
+    t.minute = r.cl();
+    t.second = r.dh();
+    t.hundredths = r.dl();
 }
 
 // Counts the periods of the timer's input clock on counter 0, which counts

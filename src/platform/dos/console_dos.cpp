@@ -44,8 +44,8 @@ void chooseTextMode() {
     r.ax = 0x0F00;  // current video mode: AL mode, AH columns, BH page
     intcall(0x10, r);
     uint8_t mode = static_cast<uint8_t>(r.ax & 0x7F);
-    uint8_t columns = static_cast<uint8_t>(r.ax >> 8);
-    uint8_t page = static_cast<uint8_t>(r.bx >> 8);
+    uint8_t columns = r.ah();
+    uint8_t page = r.bh();
     // Rows - 1 as the EGA/VGA BIOS keeps it (0 on older adapters).
     uint8_t lastRow = farRead8(biosDataSegment, 0x84);
     bool rows25 = lastRow == 24 || lastRow == 0;
@@ -122,8 +122,8 @@ void portConsoleStart(uint16_t* cells, int* column0, int* row0) {
     r.ax = 0x0300;  // cursor of page 0: DH row, DL column
     r.bx = 0;
     intcall(0x10, r);
-    *column0 = r.dx & 0xFF;
-    *row0 = r.dx >> 8;
+    *column0 = r.dl();
+    *row0 = r.dh();
 }
 
 void portPresent(const uint16_t* cells, int column0, int row0, bool changed, bool) {

@@ -14,6 +14,16 @@
 struct Registers {
     uint16_t ax, bx, cx, dx, si, di;
     bool carry;  // out: the carry flag after the call (DOS: failed, AX = error)
+
+    // The byte halves, as the services name them (AL, AH, ...).
+    uint8_t al() const { return static_cast<uint8_t>(ax); }
+    uint8_t ah() const { return static_cast<uint8_t>(ax >> 8); }
+    uint8_t bl() const { return static_cast<uint8_t>(bx); }
+    uint8_t bh() const { return static_cast<uint8_t>(bx >> 8); }
+    uint8_t cl() const { return static_cast<uint8_t>(cx); }
+    uint8_t ch() const { return static_cast<uint8_t>(cx >> 8); }
+    uint8_t dl() const { return static_cast<uint8_t>(dx); }
+    uint8_t dh() const { return static_cast<uint8_t>(dx >> 8); }
 };
 
 // Raises interrupt `vector` (10h video, 16h keyboard or 21h DOS) with r,

@@ -72,7 +72,7 @@ uint8_t readKeyWithoutEcho() {
     Registers r{};
     r.ax = 0x0700;
     intcall(0x21, r);
-    return static_cast<uint8_t>(r.ax & 0xFF);
+    return r.al();
 }
 
 namespace {
@@ -90,9 +90,9 @@ uint8_t readKeyboardKey() {
     r.ax = 0x0000;  // AH scan code, AL character code
     intcall(0x16, r);
     if (r.ax == 0x0000) return ctrlBreakCharacter;  // Ctrl-Break's key in the buffer
-    uint8_t character = static_cast<uint8_t>(r.ax & 0xFF);
+    uint8_t character = r.al();
     if (character == 0) {
-        pendingScanCode = static_cast<uint8_t>(r.ax >> 8);
+        pendingScanCode = r.ah();
         scanCodePending = true;
     }
     return character;
@@ -118,7 +118,7 @@ void portDisableBreak() {
     Registers r{};
     r.ax = 0x3300;  // DL: break checking on (1) or off (0)
     intcall(0x21, r);
-    breakCheckingBefore = static_cast<uint8_t>(r.dx & 0xFF);
+    breakCheckingBefore = r.dl();
     breakCheckingChanged = true;
     r = Registers{};
     r.ax = 0x3301;  // break checking off
@@ -170,7 +170,7 @@ uint8_t setBreakChecking(uint8_t on) {
     Registers r{};
     r.ax = 0x3300;
     intcall(0x21, r);
-    uint8_t before = static_cast<uint8_t>(r.dx & 0xFF);
+    uint8_t before = r.dl();
     r = Registers{};
     r.ax = 0x3301;
     r.dx = on;
@@ -197,7 +197,7 @@ uint8_t currentDrive() {
     Registers r{};
     r.ax = 0x1900;
     intcall(0x21, r);
-    return static_cast<uint8_t>(r.ax & 0xFF);
+    return r.al();
 }
 
 bool currentDirectory(uint8_t drive, char* path) {
@@ -298,7 +298,7 @@ uint8_t biosCursorColumn() {
     r.ax = 0x0300;
     r.bx = 0;
     intcall(0x10, r);
-    return static_cast<uint8_t>(r.dx & 0xFF);
+    return r.dl();
 }
 
 void holdMachine() {
