@@ -23,6 +23,7 @@ set(VESTRIK_SYSTEM_SOURCES
     src/lockout/lockout_file.cpp
     src/platform/common/clock_and_end.cpp
     src/platform/common/console.cpp
+    src/platform/common/error_meaning.cpp
     src/platform/common/files.cpp
     src/platform/common/text_tail.cpp
     src/platform/common/services.cpp

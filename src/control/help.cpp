@@ -58,3 +58,12 @@ void writeHelp(const HelpNames& names, void (*print)(TextView)) {
     print(TEXT("\r\n\r\n"));
     printCopyright(print);
 }
+
+bool printRequestedText(int count, const TextView* words, const HelpNames& names, void (*print)(TextView)) {
+    switch (commandRequest(count, words)) {
+    case CommandRequest::showHelp: writeHelp(names, print); return true;
+    case CommandRequest::showVersion: writeVersion(print); return true;
+    case CommandRequest::runLock: break;
+    }
+    return false;
+}

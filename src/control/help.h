@@ -33,3 +33,9 @@ struct HelpNames {
 // code page 437, lines ended by CR LF.
 void writeHelp(const HelpNames& names, void (*print)(TextView));
 void writeVersion(void (*print)(TextView));
+
+// What both lock programs do with their command line of `count` words: the
+// help or the version handed to `print` when it asks for one (true: the
+// program then ends with 0, having touched nothing), else nothing (false:
+// the lock runs).
+bool printRequestedText(int count, const TextView* words, const HelpNames& names, void (*print)(TextView));

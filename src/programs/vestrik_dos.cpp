@@ -20,24 +20,15 @@ void printOut(TextView text) { writeToHandle(1, text); }
 // not a request anyway); returns how many there are.
 int commandWords(TextView* words) { return splitCommandTail(commandTail, copyCommandTail(commandTail), words, 2); }
 
-[[noreturn]] void endWithZero() { endProgram(0); }
-
 }  // namespace
 
 extern "C" [[noreturn]] void comMain() {
     TextView words[2];
     int count = commandWords(words);
     if (count == 1 && acceptStartWord(words[0])) vestrikMain();
-    switch (commandRequest(count, words)) {
-    case CommandRequest::showHelp:
-        writeHelp(HelpNames{TEXT("VESTRIK"), TEXT("/?"), TEXT("VSETUP"), TEXT("dann startet der Rechner neu.")},
-                  printOut);
-        endWithZero();
-    case CommandRequest::showVersion:
-        writeVersion(printOut);
-        endWithZero();
-    case CommandRequest::runLock:
-        break;
-    }
+    if (printRequestedText(count, words,
+                           HelpNames{TEXT("VESTRIK"), TEXT("/?"), TEXT("VSETUP"), TEXT("dann startet der Rechner neu.")},
+                           printOut))
+        endProgram(0);
     vestrikMain();
 }

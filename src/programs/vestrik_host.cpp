@@ -25,17 +25,10 @@ int main(int argc, char** argv) {
         while (argv[i + 1][n] != 0 && n < 0xFFFF) ++n;
         words[i] = TextView{reinterpret_cast<const uint8_t*>(argv[i + 1]), n};
     }
-    switch (commandRequest(count, words)) {
-    case CommandRequest::showHelp:
-        writeHelp(HelpNames{TEXT("vestrik"), TEXT("--help"), TEXT("vestrik-setup"),
-                            TEXT("dann endet vestrik mit 250 (ein PC startet hier neu).")},
-                  printUtf8);
+    if (printRequestedText(count, words,
+                           HelpNames{TEXT("vestrik"), TEXT("--help"), TEXT("vestrik-setup"),
+                                     TEXT("dann endet vestrik mit 250 (ein PC startet hier neu).")},
+                           printUtf8))
         return 0;
-    case CommandRequest::showVersion:
-        writeVersion(printUtf8);
-        return 0;
-    case CommandRequest::runLock:
-        break;
-    }
     vestrikMain();
 }

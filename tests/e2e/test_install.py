@@ -83,7 +83,7 @@ def error_meanings() -> dict[int, str]:
     the texts."""
     numbers = dict(re.findall(r"constexpr uint16_t (\w+) = (\d+);",
                               (ROOT / "src/platform/error_numbers.h").read_text()))
-    source = (ROOT / "src/platform/common/clock_and_end.cpp").read_text(encoding="utf-8")
+    source = (ROOT / "src/platform/common/error_meaning.cpp").read_text(encoding="utf-8")
     return {int(numbers[name]): text
             for name, text in re.findall(r'case dosError::(\w+): return TEXT\("([^"]+)"\)', source)}
 

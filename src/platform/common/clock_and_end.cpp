@@ -19,22 +19,6 @@ constexpr int dateReadings = 3;
 
 }  // namespace
 
-// The one list of the meanings of the DOS error numbers the files give.
-TextView fileErrorMeaning(uint16_t error) {
-    switch (error) {
-    case dosError::fileNotFound: return TEXT("Datei nicht gefunden");
-    case dosError::pathNotFound: return TEXT("Pfad nicht gefunden");
-    case dosError::tooManyOpenFiles: return TEXT("Zu viele offene Dateien");
-    case dosError::accessDenied: return TEXT("Zugriff verweigert");
-    case dosError::invalidHandle: return TEXT("Ungültige Dateikennung");
-    case dosError::writeFault: return TEXT("Schreibfehler");
-    case dosError::readFault: return TEXT("Lesefehler");
-    case dosError::readPastEnd: return TEXT("Lesefehler: Dateiende überschritten");
-    case dosError::diskFull: return TEXT("Schreibfehler: Datenträger voll");
-    default: return TextView{nullptr, 0};
-    }
-}
-
 // --- clock and delay ----------------------------------------------------------------
 
 void readDate(TimeStamp& t) {
