@@ -35,7 +35,7 @@ function(add_com_program name)
 endfunction()
 
 add_com_program(VESTRIK ${DOS_ENTRY_SOURCES})
-add_com_program(VSETUP ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_DOS_SOURCES})
+add_com_program(VSETUP ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_DOS_SOURCES} ${VESTRIK_SETUP_SEED_SOURCES})
 add_com_program(VSTART ${DOS_START_SOURCES})
 
 # Test-only programs (never shipped), run by the end-to-end tests in DOSBox.

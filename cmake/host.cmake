@@ -32,7 +32,8 @@ add_library(vestrik_sim OBJECT ${SIM_SOURCES})
 
 enable_testing()
 find_package(GTest REQUIRED)
-add_executable(vestrik_tests ${UNIT_TEST_SOURCES} ${CONSOLE_SEQUENCE_SOURCES} ${FILE_CASES_SOURCES})
+add_executable(vestrik_tests ${UNIT_TEST_SOURCES} ${CONSOLE_SEQUENCE_SOURCES} ${FILE_CASES_SOURCES}
+    ${VESTRIK_SETUP_SEED_SOURCES})
 target_link_libraries(vestrik_tests PRIVATE vestrik_setup vestrik_system vestrik_sim vestrik_pure_terminal vestrik_host_files GTest::gtest_main)
 target_compile_definitions(vestrik_tests PRIVATE VESTRIK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
                                                   VESTRIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
