@@ -166,6 +166,7 @@ set(E2E_TESTS
     test_power_cut
     test_quiet_build
     test_readme_sizes
+    test_salts
     test_scenarios
     test_setup_attributes
     test_setup_dos
