@@ -40,7 +40,7 @@ function(add_com_program name)
 endfunction()
 
 add_com_program(VESTRIK ${DOS_ENTRY_SOURCES})
-add_com_program(VSETUP ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_DOS_SOURCES})
+add_com_program(VSETUP ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_DOS_SOURCES} ${VESTRIK_SETUP_SEED_SOURCES})
 
 # VSTART.COM runs only the VESTRIK.COM of its own build: once both are
 # linked, tools/seal.py writes the lock's length and CRC-32 into the start

@@ -32,12 +32,13 @@ add_library(vestrik_sim OBJECT ${SIM_SOURCES})
 
 enable_testing()
 find_package(GTest REQUIRED)
-add_executable(vestrik_tests ${UNIT_TEST_SOURCES} ${CONSOLE_SEQUENCE_SOURCES} ${FILE_CASES_SOURCES})
+add_executable(vestrik_tests ${UNIT_TEST_SOURCES} ${CONSOLE_SEQUENCE_SOURCES} ${FILE_CASES_SOURCES}
+    ${VESTRIK_SETUP_SEED_SOURCES})
 target_link_libraries(vestrik_tests PRIVATE vestrik_setup vestrik_system vestrik_sim vestrik_pure_terminal vestrik_host_files GTest::gtest_main)
 target_compile_definitions(vestrik_tests PRIVATE VESTRIK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
                                                   VESTRIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # The file calls of the C library pass through the cut points of
-# configuration_change_test.cpp, which end a run after any one of them.
+# tests/unit/cut_points.cpp, which end a run after any one of them.
 target_link_options(vestrik_tests PRIVATE
     -Wl,--wrap=open,--wrap=write,--wrap=ftruncate,--wrap=rename,--wrap=unlink,--wrap=chmod)
 include(GoogleTest)

@@ -51,6 +51,9 @@ set(VESTRIK_SETUP_SOURCES
     tools/setup/setup.cpp)
 set(VESTRIK_SETUP_HOST_SOURCES tools/setup/port_host.cpp)
 set(VESTRIK_SETUP_DOS_SOURCES src/programs/vsetup_dos.cpp tools/setup/port_dos.cpp tools/setup/password_dos.cpp)
+# The salt's pool and its seed file, where there is no random source: in
+# VSETUP.COM and in the unit tests, not in vestrik-setup.
+set(VESTRIK_SETUP_SEED_SOURCES tools/setup/salt_pool.cpp)
 # The hashed password's salt and default count on Linux, in the tool's
 # core there (the unit tests run the tool with them).
 set(VESTRIK_SETUP_PASSWORD_HOST_SOURCES tools/setup/password_host.cpp)
@@ -100,6 +103,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/banner_test.cpp
     tests/unit/config_test.cpp
     tests/unit/configuration_change_test.cpp
+    tests/unit/cut_points.cpp
     tests/unit/console_sequence_test.cpp
     tests/unit/console_test.cpp
     tests/unit/crypto_test.cpp
@@ -167,6 +171,7 @@ set(E2E_TESTS
     test_power_cut
     test_quiet_build
     test_readme_sizes
+    test_salts
     test_scenarios
     test_setup_attributes
     test_setup_dos

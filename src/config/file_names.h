@@ -10,6 +10,12 @@ inline constexpr const char lockoutFileName[] = "Vestrik.003";
 // The files the lock writes: the attempt journal and the audit log.
 inline constexpr const char journalFileName[] = "Vestrik.004";
 inline constexpr const char auditLogFileName[] = "Logbuch.log";
+// The configuration tool on DOS only: the seed of the hashed password's
+// salt, renewed by every run that draws a salt (tools/setup/salt_pool.h),
+// and the new seed under its work name until it takes the seed's place.
+// Neither is part of the installation; the lock never opens them.
+inline constexpr const char seedFileName[] = "Vestrik.rnd";
+inline constexpr const char newSeedFileName[] = "Vestrik.nrd";
 
 // A change of the three files as one step (src/control/configuration_change.h):
 // the installed files in their order, the new ones written beside them, the

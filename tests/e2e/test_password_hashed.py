@@ -9,7 +9,6 @@ password nor its codes, and two installations of one password differ.
 from __future__ import annotations
 
 import hashlib
-import re
 import subprocess
 import tempfile
 from pathlib import Path
@@ -18,20 +17,10 @@ from harness import freedos, pty_host
 from harness.checks import Checks
 from harness.dosbox import run_dos
 from harness.arguments import parse_arguments
+from harness.records import hashed_fields as fields
 
 NAMES = ("VESTRIK.001", "VESTRIK.002", "VESTRIK.003")
 HOST_DEFAULT_COUNT = 185  # vestrik-setup's default: about a second of a 386
-RECORD = re.compile(rb"#1:([1-9][0-9]{0,6}):([0-9a-f]{32}):([0-9a-f]{64})")
-
-
-def fields(data: bytes | None) -> tuple[int, bytes, bytes] | None:
-    """(count, salt, hash) of a hashed Vestrik.001 of one 256-byte record."""
-    if data is None or len(data) != 256:
-        return None
-    found = RECORD.fullmatch(data[1:1 + data[0]])
-    if not found:
-        return None
-    return int(found.group(1)), bytes.fromhex(found.group(2).decode()), bytes.fromhex(found.group(3).decode())
 
 
 def check_hashed(c: Checks, what: str, data: bytes | None, keys: bytes, count: int | None) -> tuple | None:

@@ -17,16 +17,19 @@
 #include <vector>
 
 #include "src/control/configuration_change.h"
+#include "src/config/file_names.h"
 #include "src/config/password_form.h"
 #include "src/crypto/sha256.h"
 #include "src/entry/entry.h"
 #include "src/lockout/lockout.h"
 #include "src/lockout/lockout_file.h"
 #include "src/platform/host/keydecode.h"
+#include "tests/unit/cut_points.h"
 #include "tests/unit/fixture.h"
 #include "tools/setup/installation_texts.h"
 #include "tools/setup/options.h"
 #include "tools/setup/password_keys.h"
+#include "tools/setup/salt_pool.h"
 #include "tools/setup/setup_port.h"
 
 // --- the fake platform of the tool ------------------------------------------------------
@@ -1687,5 +1690,152 @@ TEST_F(SetupRun, ShowNamesTheHashedFormAndADamagedOne) {
         EXPECT_EQ(run({"--keep-password"}), 0) << fake::err;
         EXPECT_EQ(readFile("Vestrik.001"), record(damaged, 255));
         EXPECT_NE(fake::err.find(toCp437("das behaltene Paßwort ist beschädigt")), std::string::npos) << fake::err;
+    }
+}
+
+// --- the salt's pool and its seed file (VSETUP.COM) ----------------------------------------
+
+namespace {
+
+// The salt drawn after a PC offered `machine`, with the seed files as they
+// lie; the seed file is renewed.
+std::string drawSalt(const std::string& machine) {
+    addToSaltPool(machine.data(), static_cast<uint16_t>(machine.size()));
+    addSeedFilesToPool();
+    uint8_t salt[passwordSaltBytes];
+    drawSaltRenewingSeed(salt);
+    return std::string(reinterpret_cast<const char*>(salt), sizeof salt);
+}
+
+// One PC, disk and run, as the DOS tool measures them: everything but the
+// seed files is the same from draw to draw.
+const std::string samePc = "serial 1234-ABCD, free 1200 clusters, ticks 00:12:34";
+
+std::string seedFile() { return readFile(seedFileName); }
+
+// What a PC without any seed file draws.
+std::string saltWithoutSeed() {
+    std::filesystem::create_directory("none");
+    EXPECT_EQ(chdir("none"), 0);
+    std::string salt = drawSalt(samePc);
+    EXPECT_EQ(chdir(".."), 0);
+    std::filesystem::remove_all("none");
+    return salt;
+}
+
+}  // namespace
+
+TEST_F(SetupRun, EachSaltRenewsTheSeedFileSoTheNextOneDiffers) {
+    std::string first = drawSalt(samePc);
+    std::string seed = seedFile();
+    EXPECT_EQ(seed.size(), seedBytes);
+    EXPECT_FALSE(present(newSeedFileName));
+    // The seed is no copy of the salt, nor holds it.
+    EXPECT_EQ(seed.find(first), std::string::npos);
+    std::string second = drawSalt(samePc);
+    EXPECT_NE(second, first);
+    EXPECT_NE(seedFile(), seed);
+    EXPECT_EQ(seedFile().find(second), std::string::npos);
+    // The difference is the seed's: the same seed on the same PC gives the
+    // same salt again.
+    writeFile(seedFileName, seed);
+    EXPECT_EQ(drawSalt(samePc), second);
+}
+
+TEST_F(SetupRun, AMissingOrDamagedSeedFileIsRenewedAndWhatItHeldCounts) {
+    const std::string none = saltWithoutSeed();
+    const std::string seed(seedBytes, 's');
+    struct Case {
+        const char* what;
+        const char* seed;     // Vestrik.rnd, or none
+        const char* newSeed;  // Vestrik.nrd, or none
+        bool counts;          // the salt is not that of a PC without a seed
+    } cases[] = {
+        {"no seed file", nullptr, nullptr, false},
+        {"an empty one", "", nullptr, false},
+        {"a short one", "12345", nullptr, true},
+        {"a long one", "0123456789abcdef0123456789abcdef0123456789abcdef", nullptr, true},
+        {"only the new seed of a renewal cut off (DOS deleted the old one)", nullptr, seed.c_str(), true},
+        {"the old seed and a new one of a renewal cut off", seed.c_str(), "new", true},
+    };
+    std::string salts[sizeof cases / sizeof cases[0]];
+    int i = 0;
+    for (const Case& c : cases) {
+        emptyDirectoryForTest();
+        if (c.seed) writeFile(seedFileName, c.seed);
+        if (c.newSeed) writeFile(newSeedFileName, c.newSeed);
+        std::string salt = drawSalt(samePc);
+        EXPECT_EQ(seedFile().size(), seedBytes) << c.what;
+        EXPECT_NE(seedFile(), c.seed ? c.seed : "") << c.what;
+        EXPECT_FALSE(present(newSeedFileName)) << c.what;
+        EXPECT_EQ(salt != none, c.counts) << c.what;
+        salts[i++] = salt;
+    }
+    // The new seed of a renewal cut off counts beside the old one.
+    EXPECT_NE(salts[5], salts[4]);
+}
+
+TEST_F(SetupRun, ASeedFileThatCannotBeRenewedEndsTheRunBeforeTheInstallationChanges) {
+    install(abcCode, {"1", "1", "1", "9", "14", ""}, "05", "00");
+    std::string files[] = {readFile("Vestrik.001"), readFile("Vestrik.002"), readFile("Vestrik.003")};
+    std::filesystem::create_directory(seedFileName);
+    int code = -1;
+    try {
+        drawSalt(samePc);
+    } catch (const fake::Exited& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(fake::err.rfind("Vestrik.rnd: Fehler ", 0), 0u) << fake::err;
+    EXPECT_NE(fake::err.find(toCp437("Nichts geändert: die bisherigen Dateien gelten weiter.")), std::string::npos)
+        << fake::err;
+    EXPECT_EQ(readFile("Vestrik.001"), files[0]);
+    EXPECT_EQ(readFile("Vestrik.002"), files[1]);
+    EXPECT_EQ(readFile("Vestrik.003"), files[2]);
+    EXPECT_FALSE(present(newSeedFileName));
+}
+
+// A renewal cut off at each of its file operations: the installation is as
+// it was, and the next draw renews the seed from what the cut left, which
+// always holds a seed (the old one or the new one).
+TEST_F(SetupRun, ARenewalCutOffLeavesTheInstallationWholeAndLosesNoSeed) {
+    const std::string none = saltWithoutSeed();
+    install(abcCode, {"1", "1", "1", "9", "14", ""}, "05", "00");
+    std::map<std::string, std::string> before;
+    for (const char* name : {"Vestrik.001", "Vestrik.002", "Vestrik.003"}) before[name] = readFile(name);
+    const std::string oldSeed(seedBytes, 'o');
+    struct PlainFileCalls {
+        ~PlainFileCalls() { cut::dosRename = cut::tearWrite = false; }
+    } afterwards;
+    for (bool dosRename : {false, true}) {
+        for (bool tearWrite : {false, true}) {
+            cut::dosRename = dosRename;
+            cut::tearWrite = tearWrite;
+            std::string how = std::string(dosRename ? "DOS renames" : "renames") + (tearWrite ? ", writes torn" : "");
+            int cuts = 0;
+            for (int limit = 0;; ++limit) {
+                ASSERT_LT(limit, 20) << how << ": the renewal never got through";
+                writeFile(seedFileName, oldSeed);
+                std::filesystem::remove(newSeedFileName);
+                int status;
+                bool cutOff = runCutOff(
+                    [] {
+                        drawSalt(samePc);
+                        return 0;
+                    },
+                    limit, status);
+                std::string where = how + ", cut before operation " + std::to_string(limit);
+                for (const auto& f : before) EXPECT_EQ(readFile(f.first), f.second) << where << ": " << f.first;
+                if (!cutOff) {
+                    EXPECT_EQ(status, 0) << where;
+                    break;
+                }
+                ++cuts;
+                EXPECT_NE(drawSalt(samePc), none) << where << ": the seed was lost";
+                EXPECT_EQ(seedFile().size(), seedBytes) << where;
+                EXPECT_FALSE(present(newSeedFileName)) << where;
+            }
+            EXPECT_GE(cuts, 3) << how;
+        }
     }
 }

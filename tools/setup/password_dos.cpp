@@ -1,31 +1,27 @@
-// The hashed password on DOS: a salt from the clocks of the PC and the
-// timing of the keys typed, and the count of rounds measured on this PC.
+// The hashed password on DOS: a salt from what differs between PCs, disks
+// and runs, and the count of rounds measured on this PC.
 //
-// DOS has no random source. What a PC offers: the BIOS tick count (18.2 a
-// second since midnight), the real-time clock, the interval timer's counter
-// (1,193,182 steps a second, so it tells where inside a tick the run is),
-// and the instants at which the keys of the password entry arrive. Each
-// key's instant goes into a SHA-256 pool as it is typed; the salt is the
-// pool's digest over everything, read once more at the end.
+// DOS has no random source. What a PC offers goes into the salt's pool
+// (salt_pool.h): the instants at which the keys of the password entry
+// arrive; the BIOS tick count (18.2 a second since midnight) and the
+// interval timer's counter (1,193,182 steps a second, so it tells where
+// inside a tick the run is), read around each disk access; the real-time
+// clock; the disk's serial number and free space; the interrupt vectors
+// (DOS, its drivers and resident programs), the BIOS data area and the
+// BIOS's date; the memory DOS gave the tool, its PSP and environment;
+// then the seed file that the last run left. Most of it tells PCs and
+// disks apart rather than being unforeseeable: the clocks, the keys'
+// instants and the seed file are what make two runs on one PC differ.
 #include "src/crypto/sha256.h"
+#include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
 #include "tools/setup/password_store.h"
+#include "tools/setup/salt_pool.h"
 
 namespace {
 
 constexpr uint32_t ticksPerDay = 0x1800B0;
 constexpr uint32_t timerClocksPerSecond = 1193182;
-
-Sha256 pool;
-bool poolBegun;
-
-void addToPool(const void* data, uint16_t length) {
-    if (!poolBegun) {
-        sha256Begin(pool);
-        poolBegun = true;
-    }
-    sha256Add(pool, static_cast<const uint8_t*>(data), length);
-}
 
 // The timer now: the tick count and the clocks since that tick began.
 struct Instant {
@@ -44,7 +40,7 @@ void addInstant() {
     uint8_t bytes[6] = {static_cast<uint8_t>(i.ticks), static_cast<uint8_t>(i.ticks >> 8),
                         static_cast<uint8_t>(i.ticks >> 16), static_cast<uint8_t>(i.ticks >> 24),
                         static_cast<uint8_t>(i.clocks), static_cast<uint8_t>(i.clocks >> 8)};
-    addToPool(bytes, sizeof bytes);
+    addToSaltPool(bytes, sizeof bytes);
 }
 
 // Timer clocks from `start` to now, across midnight's restart of the count.
@@ -52,6 +48,34 @@ uint32_t clocksSince(const Instant& start) {
     Instant end = now();
     uint32_t ticks = end.ticks >= start.ticks ? end.ticks - start.ticks : end.ticks + ticksPerDay - start.ticks;
     return ticks * 65536u + end.clocks - start.clocks;
+}
+
+// `count` bytes of memory from segment:offset on.
+void addMemory(uint16_t segment, uint16_t offset, uint16_t count) {
+    uint8_t bytes[64];
+    while (count > 0) {
+        uint16_t n = count < sizeof bytes ? count : sizeof bytes;
+        farCopyBytesIn(bytes, segment, offset, n);
+        addToSaltPool(bytes, n);
+        offset = static_cast<uint16_t>(offset + n);
+        count = static_cast<uint16_t>(count - n);
+    }
+}
+
+// The media ID as DOS gives it: info level, serial number, label, file system.
+uint8_t mediaId[26];
+
+// A DOS call on the current drive, what it left in the registers and in
+// the media ID, and the instant after it (it may have read the disk).
+void addDiskCall(uint16_t ax, uint16_t cx, uint16_t dx) {
+    Registers r{};
+    r.ax = ax;
+    r.cx = cx;
+    r.dx = dx;
+    intcall(0x21, r);
+    addToSaltPool(&r, sizeof r);
+    addToSaltPool(mediaId, sizeof mediaId);
+    addInstant();
 }
 
 }  // namespace
@@ -67,16 +91,25 @@ void newPasswordSalt(uint8_t* salt) {
     static const uint8_t registers[] = {0x00, 0x02, 0x04, 0x07, 0x08, 0x09, 0x0A};
     for (uint8_t r : registers) {
         uint8_t value = cmosRegister(r);
-        addToPool(&value, 1);
+        addToSaltPool(&value, 1);
     }
-    // The timer counter sampled between the RTC reads and now, and once
-    // more after a pass through the pool's own compression.
+    addMemory(0x0000, 0x0000, 0x400);  // the interrupt vectors
+    addMemory(0x0040, 0x0000, 0x100);  // the BIOS data area
+    addMemory(0xF000, 0xFFF5, 8);      // the BIOS's date
+    // The memory block DOS gave the tool (its header, the paragraph before
+    // the PSP: owner and size), the PSP, and the environment.
+    uint16_t psp = programSegment();
+    addMemory(static_cast<uint16_t>(psp - 1), 0, 16 + 0x100);
+    addMemory(farRead16(psp, 0x2C), 0, 0x100);
+    // The disk: the media ID (serial number, label) by 6900h and by IOCTL
+    // 0866h, each where the DOS has it; the free space (the first call
+    // counts the FAT).
+    addDiskCall(0x6900, 0, nearAddress(mediaId));
+    addDiskCall(0x440D, 0x0866, nearAddress(mediaId));
+    addDiskCall(0x3600, 0, 0);
+    addSeedFilesToPool();
     addInstant();
-    uint8_t digest[sha256DigestBytes];
-    sha256End(pool, digest);
-    poolBegun = false;
-    for (uint16_t i = 0; i < passwordSaltBytes; ++i) salt[i] = digest[i];
-    forgetSecret(digest, sizeof digest);
+    drawSaltRenewingSeed(salt);
 }
 
 // The count of one second on this PC. An attempt of the lock is a whole

@@ -83,9 +83,11 @@ bool passwordStoreAllowed(const PasswordStoreOptions& options, PasswordForm inst
 void composeStoredPassword(const PasswordStoreOptions& options, PasswordForm installed, PasswordCode& text) {
     // A kept hashed record (or a damaged one) is written as it was.
     if (!storesHashed(options, installed) || formOf(text) != PasswordForm::codes) return;
+    // The count first: on DOS its measurement's end is one more instant
+    // for the salt.
+    uint32_t iterations = options.iterationsGiven ? options.iterations : defaultPasswordIterations();
     uint8_t salt[passwordSaltBytes];
     newPasswordSalt(salt);
-    uint32_t iterations = options.iterationsGiven ? options.iterations : defaultPasswordIterations();
     PasswordCode code = text;
     hashPasswordCode(code.view(), iterations, salt, text);
     forgetSecret(&code, sizeof code);

@@ -59,7 +59,10 @@ void describeStoredPassword(TextView stored, Message& m);
 // --- per platform: password_host.cpp, password_dos.cpp -------------------------
 // A new random salt (passwordSaltBytes). Host: the kernel's random source
 // (the tool ends with a message when it gives none); DOS: the clocks of
-// the PC mixed with the timing of the keys typed. Cannot fail otherwise.
+// the PC, the timing of the keys typed, what tells the PC and its disk
+// apart and the seed file, which is renewed (salt_pool.h; a seed file that
+// cannot be renewed ends the run, the installation unchanged). Cannot
+// fail otherwise.
 void newPasswordSalt(uint8_t* salt);
 // The default count: the host's is iterationsForA386; DOS measures this PC
 // and gives the count of about one second on it.

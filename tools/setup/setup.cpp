@@ -27,6 +27,9 @@
 //   finished by the next run of the tool that changes the files or of the
 //   lock, to all new or all old files, which it says; --show only reports
 //   it. Marks that do not fit the files change nothing.
+// - On DOS a new salt for a hashed password renews the seed file
+//   Vestrik.rnd before anything of the installation is written
+//   (salt_pool.h); --show and the runs that draw no salt leave it alone.
 // - One change at a time: the installation is held (Linux: a lock on the
 //   directory) from reading the files to the commit, never while the
 //   password is typed; what is kept of the installation is read then. A

@@ -98,6 +98,9 @@ void composeTexts();
 void warnings(uint16_t keys);
 // The three files written as one change; a failure ends the run.
 void writeInstallation();
+// The end of a run that failed before the installation changed: the
+// message composed (addFileError) and "Nichts geändert", exit status 1.
+[[noreturn]] void writeFailed();
 
 // --- help_text.cpp ----------------------------------------------------------------
 void printHelp(uint8_t page);

@@ -31,7 +31,7 @@ static uint16_t writeNewFile(int i) {
 }
 
 // The message composed before the clean-up (addFileError), shown after it.
-[[noreturn]] static void writeFailed() {
+[[noreturn]] void writeFailed() {
     complain();
     printError(TEXT("Nichts geändert: die bisherigen Dateien gelten weiter.\r\n"));
     finish(exitFileError);

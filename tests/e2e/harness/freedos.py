@@ -34,8 +34,10 @@ none). Nothing is read from the copy while QEMU runs; after power_off()
 or the end of the run it holds what the guest's kernel had written.
 
 QEMU facts the harness lives with: the guest clock is the RTC, started at
-`clock` (local time of the guest) and running at real speed; FreeDOS rolls
-its date over at midnight. A RESET event comes for the reset button, for
+`clock` (local time of the guest) and running at real speed, or with
+PC(instructions_clocked=N) at the pace of the guest's instructions, as
+its timer does then (a floppy booted twice at one clock runs the same way
+twice); FreeDOS rolls its date over at midnight. A RESET event comes for the reset button, for
 Ctrl+Alt+Del (through the BIOS) and for a program's jump to the
 processor's reset entry (the BIOS then resets the machine), sometimes twice
 for one reset; the PC then runs the POST and boots the floppy again.
@@ -438,13 +440,27 @@ class PC:
     disk: the Floppy to boot; clock: the guest's local time at power-on
     ("YYYY-MM-DD hh:mm:ss"); write_protected: the floppy's tab from
     power-on; memory: MiB of RAM. `events` holds every QMP event as it
-    came (dicts), `resets` counts the RESET events."""
+    came (dicts), `resets` counts the RESET events.
+
+    instructions_clocked: the guest's clocks follow its instructions, not
+    the host: a fixed 2**shift ns an instruction, the real-time clock and
+    the interval timer run on that count, and a halted processor skips to
+    its next timer (-icount shift=N,sleep=off, -rtc clock=vm). The same
+    floppy, booted at the same clock, then runs the same way every time,
+    however busy the host is; keys typed and QMP reads still come at the
+    host's pace."""
 
     def __init__(self, disk: Floppy, clock: str = "1996-06-05 08:05:00",
-                 write_protected: bool = False, memory: int = 16, extra: list[str] | tuple = ()):
+                 write_protected: bool = False, memory: int = 16, extra: list[str] | tuple = (),
+                 instructions_clocked: int | None = None):
         self.disk = disk
         self.clock = clock
         self.write_protected = write_protected
+        rtc = "base=" + clock.replace(" ", "T")
+        timing: list[str] = []
+        if instructions_clocked is not None:
+            rtc += ",clock=vm"
+            timing = ["-icount", f"shift={instructions_clocked},sleep=off"]
         self.scratch = Path(tempfile.mkdtemp(prefix="vestrik-fd-"))
         self.socket_path = self.scratch / "qmp"
         self.events: list[dict] = []
@@ -452,7 +468,7 @@ class PC:
         self._lock = threading.Condition()
         self._buffer = b""
         self.command_line = [QEMU, "-display", "none", "-nodefaults", "-vga", "std", "-m", str(memory),
-                             "-machine", "pc,accel=tcg", "-rtc", "base=" + clock.replace(" ", "T"),
+                             "-machine", "pc,accel=tcg", "-rtc", rtc, *timing,
                              "-drive", self._drive(write_protected), "-boot", "a",
                              "-qmp", f"unix:{self.socket_path},server=on,wait=off", *extra]
         # Power-ons the kernel hung in before it reached the disks (below).

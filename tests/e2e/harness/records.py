@@ -1,9 +1,11 @@
 """The records of the lock's files as the tests write them: short strings
 (a length byte, the characters, zero bytes up to the record's capacity),
 the password and settings files, the mark of a change of the three files,
-and whole installations."""
+whole installations, and the fields of a hashed password record."""
 
 from __future__ import annotations
+
+import re
 
 # Vestrik.003 with a lockout of 5 minutes and nothing pending.
 LOCKOUT_FIVE_MINUTES = b"\x02\x30\x35\x02\x30\x30"
@@ -55,3 +57,17 @@ def change_mark(old: list[bytes | None], new: list[bytes], attributes: tuple[int
         a = (a + byte) % 255
         b = (b + a) % 255
     return bytes(body) + bytes([a, b])
+
+
+_HASHED_RECORD = re.compile(rb"#1:([1-9][0-9]{0,6}):([0-9a-f]{32}):([0-9a-f]{64})")
+
+
+def hashed_fields(data: bytes | None) -> tuple[int, bytes, bytes] | None:
+    """(count, salt, hash) of a hashed Vestrik.001 of one 256-byte record,
+    None for any other file."""
+    if data is None or len(data) != 256:
+        return None
+    found = _HASHED_RECORD.fullmatch(data[1:1 + data[0]])
+    if not found:
+        return None
+    return int(found.group(1)), bytes.fromhex(found.group(2).decode()), bytes.fromhex(found.group(3).decode())

@@ -1,7 +1,8 @@
 """The runs of one scenario compared target by target.
 
 What must agree: the ending (exit status, restart), the files left in the
-directory (every one, byte for byte; names without regard to case), the
+directory (every one, byte for byte, names without regard to case; but
+for the seed of the hashed password's salt, EXEMPT_FILES), the
 screen at each key read (host: at the first byte of each typed key) and at
 the end, the order of distinct screens of DOS and sim, and every stable host
 screen must be one of those, in order. Character 0 counts as a blank where
@@ -20,6 +21,12 @@ from harness.scenario_runs import Outcome, run_on_dos, run_on_freedos, run_on_ho
 from harness.screens import Screen, differing_cells, screen_diff
 
 # --- comparing -----------------------------------------------------------------------------
+
+# Files a target may leave that another does not, or with other bytes: the
+# seed of the hashed password's salt, which only the DOS configuration tool
+# writes and which it renews with every salt it draws.
+EXEMPT_FILES = frozenset({"VESTRIK.RND"})
+
 
 def _blank_row(row: bytes) -> bytes:
     return bytes(0x20 if i % 2 == 0 and b == 0 else b for i, b in enumerate(row))
@@ -47,7 +54,7 @@ def compare(scenario: Scenario, outcomes: list[Outcome]) -> list[str]:
                 problems.append(f"{o.target}: ended with {o.ending}, expected {wanted}")
 
     # Files, byte for byte.
-    names = sorted({n for o in ran for n in o.files})
+    names = sorted({n for o in ran for n in o.files} - EXEMPT_FILES)
     for n in names:
         contents = {o.target: (o.files[n][1] if n in o.files else None) for o in ran}
         if len(set(contents.values())) > 1:
