@@ -30,12 +30,14 @@
 // - One change at a time: the installation is held (Linux: a lock on the
 //   directory) from reading the files to the commit, never while the
 //   password is typed; what is kept of the installation is read then. A
-//   Vestrik.003 that cannot be read whole, a read-only file or a directory
-//   in a file's place stops the change before anything is written.
+//   directory that cannot be locked (Linux: one the tool may not read)
+//   stops the run: it never works unlocked. A Vestrik.003 that cannot be
+//   read whole, a read-only file or a directory in a file's place stops
+//   the change before anything is written.
 // - Exit status 0 done, 1 a file could not be read or written (or may not
-//   be replaced, or the installation is busy), 2 a wrong command line, a
-//   password that was refused, Esc or an answer other than J; nothing is
-//   written then.
+//   be replaced, or the installation is busy or cannot be locked), 2 a
+//   wrong command line, a password that was refused, Esc or an answer
+//   other than J; nothing is written then.
 #include "tools/setup/setup_run.h"
 
 namespace setup {
@@ -94,8 +96,7 @@ void answerHelpOrVersion() {
 }
 
 [[noreturn]] void directoryFailed(uint16_t error) {
-    message.add(TEXT("Verzeichnis "));
-    message.addQuoted(TextView{reinterpret_cast<const uint8_t*>(options.directory.text), options.directory.length});
+    addDirectory();
     message.add(": ");
     addError(error);
     complain();
@@ -157,9 +158,10 @@ void holdAndReadInstallation() {
     holdInstallation();
     finishChangeCutOff(false);
     readInstallation();
+    // A file in the way first: what it holds is no matter then.
+    refuseObstacle();
     if (options.keepPassword && passwordError != 0) keptPasswordUnreadable();
     refuseUnreadableLockout();
-    refuseObstacle();
 }
 
 // The texts of the files, the password in the form it is stored in.
