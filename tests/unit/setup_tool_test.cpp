@@ -1803,6 +1803,61 @@ TEST_F(SetupRun, AHashCannotBeTurnedBackIntoCodesNorGivenANewCount) {
     EXPECT_EQ(readFile("Vestrik.001"), record(abcCode, 255));
 }
 
+// No step turns a password that no entry can open into one that --show
+// reports as good. Hashing kept codes that no entry produces is refused
+// (exit 1, nothing written): the hash would look whole. Every other way
+// keeps the record as it was, still shown as damaged.
+TEST_F(SetupRun, APasswordNoEntryCanOpenIsNeverMadeToLookWhole) {
+    const char* const codesShown = "beschädigt (keine Eingabe paßt dazu)";
+    const char* const hashShown = "beschädigt (Hash unlesbar, keine Eingabe paßt)";
+    const std::string damagedHash = "#1:0:000102030405060708090a0b0c0d0e0f:00";
+    struct Case {
+        std::string stored;
+        std::vector<std::string> args;
+        int status;
+        const char* shown;  // what --show says of the password before and after
+    } cases[] = {
+        {"12", {"--keep-password", "--store", "hashed"}, 1, codesShown},
+        {"12", {"--keep-password", "--store", "hashed", "--iterations", "2", "--attempts", "1"}, 1, codesShown},
+        {"044x", {"--keep-password", "--store", "hashed"}, 1, codesShown},
+        {"12", {"--keep-password", "--attempts", "1"}, 0, codesShown},
+        {"12", {"--keep-password", "--store", "codes", "--lockout", "9"}, 0, codesShown},
+        {damagedHash, {"--keep-password", "--store", "hashed"}, 0, hashShown},
+        {damagedHash, {"--keep-password", "--attempts", "1"}, 0, hashShown},
+        {damagedHash, {"--keep-password", "--store", "codes"}, 2, hashShown},
+        {damagedHash, {"--keep-password", "--iterations", "3"}, 2, hashShown},
+    };
+    const std::string shownLine = "Paßwort:                      ";
+    for (const Case& c : cases) {
+        std::string label = c.stored;
+        for (const std::string& a : c.args) label += " " + a;
+        SCOPED_TRACE(label);
+        install(c.stored, {"1", "3", "1", "9", "14", ""}, "05", "00");
+        fake::reset();
+        ASSERT_EQ(run({"--show"}), 0);
+        EXPECT_EQ(fake::out.substr(0, fake::out.find('\r')), toCp437(shownLine + c.shown));
+        std::string settings = readFile("Vestrik.002");
+
+        fake::reset();
+        EXPECT_EQ(run(c.args), c.status) << fake::err;
+        EXPECT_EQ(readFile("Vestrik.001"), record(c.stored, 255));
+        if (c.status != 0) {
+            EXPECT_EQ(readFile("Vestrik.002"), settings);
+        }
+        if (c.status == 1) {
+            EXPECT_NE(joinedLines(fake::err).find(toCp437("Das behaltene Paßwort ist beschädigt (keine Eingabe paßt "
+                                                          "dazu); als Hash sähe es heil aus")),
+                      std::string::npos)
+                << fake::err;
+            EXPECT_NE(fake::err.find("Nichts geschrieben."), std::string::npos) << fake::err;
+        }
+
+        fake::reset();
+        EXPECT_EQ(run({"--show"}), 0);
+        EXPECT_EQ(fake::out.substr(0, fake::out.find('\r')), toCp437(shownLine + c.shown));
+    }
+}
+
 TEST_F(SetupRun, ShowNamesTheHashedFormAndADamagedOne) {
     install("#1:3:000102030405060708090a0b0c0d0e0f:"
             "29f409fa95a7e797fc62731f8b63b5a46ca568f06dfeb802559bd375d580654e",

@@ -5,8 +5,9 @@
 // Choices it makes:
 // - The password is asked twice without echo; --password-stdin reads it as
 //   one line instead; --keep-password keeps the encoded password of the
-//   installation. Without one of the two options (or --empty-password) a
-//   terminal is required. Esc as the first key of an entry leaves the tool;
+//   installation (and never hashes one that no entry can open, which would
+//   then look whole). Without one of the two options (or --empty-password)
+//   a terminal is required. Esc as the first key of an entry leaves the tool;
 //   later in an entry it is a password key, as at the lock.
 // - An empty password is written only when it is asked for: with
 //   --empty-password, or at the terminal by answering J to the question
@@ -164,10 +165,23 @@ void holdAndReadInstallation() {
     refuseUnreadableLockout();
 }
 
+// A kept password that no entry can open is never hashed: the hash would
+// look whole to --show and to its owner, and let nobody in all the same.
+[[noreturn]] void damagedPasswordNotHashed() {
+    message.add(TEXT("Das behaltene Paßwort ist beschädigt (keine Eingabe paßt dazu); als Hash sähe es heil aus "
+                     "und ließe doch niemanden ein. --keep-password mit --store hashed geht daher nicht: ein "
+                     "neues Paßwort setzen (ohne --keep-password)."));
+    complain();
+    printError(TEXT("Nichts geschrieben.\r\n"));
+    finish(exitFileError);
+}
+
 // The texts of the files, the password in the form it is stored in.
 void composeInstallation(uint16_t keys) {
     PasswordForm installedForm = passwordError == 0 ? formOf(existingPassword) : PasswordForm::codes;
     if (!passwordStoreAllowed(options.store, installedForm, options.keepPassword, message)) refuse();
+    if (options.keepPassword && hashingHidesDamage(options.store, installedForm, existingPassword))
+        damagedPasswordNotHashed();
     composeTexts();
     if (options.keepPassword) newPassword = existingPassword;
     forgetSecret(&existingPassword, sizeof existingPassword);
