@@ -48,7 +48,7 @@ uint16_t setMark(const char* name, const ChangeMark& mark) {
     uint8_t bytes[changeMarkSize];
     encodeChangeMark(mark, bytes);
     RecordFile f;
-    uint16_t error = createRecordFile(f, markInWritingName, changeMarkSize);
+    uint16_t error = createNewRecordFile(f, markInWritingName, changeMarkSize);
     if (error != 0) return error;
     error = closeRecordFileAfter(f, writeRecord(f, bytes));
     if (error == 0) error = renameFile(markInWritingName, name);
@@ -73,7 +73,7 @@ uint16_t copyWholeFile(const char* from, const char* to) {
     uint16_t error = openRecordFileForReading(in, from, 1);
     if (error != 0) return error;
     // A copy of the password file is as secret as the file.
-    error = createRecordFile(out, to, 1, NewFileReaders::ownerOnly);
+    error = createNewRecordFile(out, to, 1, NewFileReaders::ownerOnly);
     if (error != 0) {
         closeRecordFile(in);
         return error;
@@ -87,14 +87,14 @@ uint16_t copyWholeFile(const char* from, const char* to) {
 }
 
 // The work files, once no mark refers to them any more; only files (a
-// directory of such a name is not ours).
+// directory or a symbolic link of such a name is not ours).
 uint16_t deleteWorkFiles() {
     const char* const names[] = {newFileNames[0], newFileNames[1], newFileNames[2], oldFileNames[0],
                                  oldFileNames[1], oldFileNames[2], markInWritingName};
     for (const char* name : names) {
         EntryInfo e;
         lookUpEntry(name, e);
-        if (e.kind != EntryKind::file) continue;
+        if (e.kind != EntryKind::file || e.link) continue;
         uint16_t error = deleteIfThere(name);
         if (error != 0) return error;
     }
@@ -236,7 +236,29 @@ uint16_t turnBack(const ChangeMark& m) {
     return putOldFilesBack(m, s);
 }
 
+// Every name of a change's own files: its marks, the mark being written,
+// the new files and the copies of the old ones.
+constexpr const char* changeNames[] = {forwardMarkName, backwardMarkName, markInWritingName,
+                                       newFileNames[0], newFileNames[1],  newFileNames[2],
+                                       oldFileNames[0], oldFileNames[1],  oldFileNames[2]};
+constexpr int changeNameCount = sizeof changeNames / sizeof changeNames[0];
+static_assert(installationFileCount == 3, "every work file is named");
+
+const char* firstLink(const char* const* names, int count) {
+    for (int i = 0; i < count; ++i) {
+        EntryInfo e;
+        lookUpEntry(names[i], e);
+        if (e.link) return names[i];
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+const char* linkAmongChangeFiles() {
+    const char* link = firstLink(changeNames, changeNameCount);
+    return link != nullptr ? link : firstLink(installedFileNames, installationFileCount);
+}
 
 void encodeChangeMark(const ChangeMark& mark, uint8_t* bytes) {
     bytes[0] = 'V';
@@ -272,15 +294,18 @@ bool decodeChangeMark(const uint8_t* bytes, ChangeMark& mark) {
 
 uint16_t repairInterruptedChange(ChangeOutcome& outcome, bool examineOnly) {
     outcome = ChangeOutcome::none;
-    // Nearly always nothing is left of a change: asked at once.
-    const char* const everyName[] = {forwardMarkName, backwardMarkName, markInWritingName, newFileNames[0], newFileNames[1],
-                                     newFileNames[2], oldFileNames[0],  oldFileNames[1],   oldFileNames[2]};
-    static_assert(installationFileCount == 3, "every work file is asked for");
     EntryInfo forward, backward;
     lookUpEntry(forwardMarkName, forward);
     lookUpEntry(backwardMarkName, backward);
     if (absent(forward) && absent(backward)) {
-        if (!anyFileExists(everyName, sizeof everyName / sizeof everyName[0])) return 0;
+        // Nearly always nothing is left of a change: asked at once.
+        if (!anyFileOrLinkExists(changeNames, changeNameCount)) return 0;
+        // A change makes no symbolic link: one under the name of a work
+        // file is none of its own, and nothing is changed.
+        if (firstLink(changeNames, changeNameCount) != nullptr) {
+            outcome = ChangeOutcome::mismatch;
+            return 0;
+        }
         // Work files without a mark: the change never began to replace
         // anything, or it was undone.
         outcome = ChangeOutcome::discarded;
@@ -291,7 +316,8 @@ uint16_t repairInterruptedChange(ChangeOutcome& outcome, bool examineOnly) {
     ChangeMark mark;
     Seen seen;
     look(seen);
-    if (!readMark(goingBack ? backwardMarkName : forwardMarkName, mark) ||
+    // Nor does a change begin with a link in a file's place (findObstacle).
+    if (linkAmongChangeFiles() != nullptr || !readMark(goingBack ? backwardMarkName : forwardMarkName, mark) ||
         !(goingBack ? fitsBackward(mark, seen) : fitsForward(mark, seen))) {
         outcome = ChangeOutcome::mismatch;
         return 0;
@@ -330,6 +356,7 @@ Obstacle findObstacle(int& file) {
     for (file = 0; file < installationFileCount; ++file) {
         EntryInfo e;
         lookUpEntry(installedFileNames[file], e);
+        if (e.link) return Obstacle::link;
         if (e.kind == EntryKind::other) return Obstacle::notAFile;
         if (e.kind == EntryKind::file && (e.attributes & fileAttribute::readOnly) != 0) return Obstacle::readOnly;
     }

@@ -21,6 +21,10 @@
 // nothing and says so. Without a mark, work files are left over from a
 // change that never got that far (or that was undone): the installed files
 // are the old ones, and the work files are deleted.
+// A change makes no symbolic link, writes through none and begins with
+// none in a file's place: a link under the name of a work file or a mark
+// (with a mark, of one of the three files too) is none of its own, and the
+// repair takes it for marks that do not fit.
 #pragma once
 #include "src/base/types.h"
 
@@ -44,10 +48,15 @@ uint16_t repairInterruptedChange(ChangeOutcome& outcome, bool examineOnly = fals
 // operation that fails ends the run with the run-time error stop.
 void FinishInterruptedChange();
 
+// The first name of a change's files, its marks and work files before the
+// three files, that is a symbolic link; nullptr when there is none.
+const char* linkAmongChangeFiles();
+
 // --- the configuration tool's steps ------------------------------------------
-// Why an installed file cannot be replaced: it is read-only, or something
-// other than a file (a directory) has its name.
-enum class Obstacle : uint8_t { none, readOnly, notAFile };
+// Why an installed file cannot be replaced: it is read-only, it is a
+// symbolic link (the tool neither writes through one nor replaces it), or
+// something other than a file (a directory) has its name.
+enum class Obstacle : uint8_t { none, readOnly, link, notAFile };
 // The first of the three files that a change could not replace, before
 // anything is written; Obstacle::none when there is none.
 Obstacle findObstacle(int& file);

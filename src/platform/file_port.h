@@ -25,6 +25,12 @@ uint16_t portOpenFile(const char* name, FileAccess access, int& handle);
 // Creates the file for reading and writing, emptying one that exists. On
 // failure the handle is one that is not open.
 uint16_t portCreateFile(const char* name, int& handle, NewFileReaders readers);
+// The same for a file that must be new: one of that name is deleted first,
+// and the file is made new, never through a symbolic link. A link at the
+// name (wherever it leads), a directory, a read-only file, or anything that
+// takes the name meanwhile, is refused with 5 and stays as it is (Linux;
+// DOS has no links, and emptying a file makes it new there).
+uint16_t portCreateNewFile(const char* name, int& handle, NewFileReaders readers);
 
 // True while the handle is one that portOpenFile or portCreateFile gave and
 // that has not been closed since.

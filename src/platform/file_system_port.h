@@ -24,6 +24,9 @@ bool fileExists(const char* name);
 // (on Linux one pass over the directory for bare names, instead of one for
 // each name that is missing).
 bool anyFileExists(const char* const* names, int count);
+// The same, and true as well when one of the names is a symbolic link,
+// wherever it leads (Linux; DOS has none).
+bool anyFileOrLinkExists(const char* const* names, int count);
 
 // What lies under a name, found whatever its attributes (hidden and system
 // files too): nothing, a file (its size, and its attributes), or something
@@ -42,6 +45,9 @@ struct EntryInfo {
     EntryKind kind;
     uint32_t size;  // the low 32 bits of a file's size
     uint8_t attributes;
+    // The name is a symbolic link (Linux; DOS has none): kind, size and
+    // attributes are those of what it leads to (other when it leads nowhere).
+    bool link;
 };
 void lookUpEntry(const char* name, EntryInfo& info);
 // Gives a file the attributes (hidden, system, archive; DOS). 0 or the
@@ -52,10 +58,16 @@ uint16_t setFileAttributes(const char* name, uint8_t attributes);
 // Takes the installation's lock for the files of the current directory
 // (Linux: an exclusive lock on the directory, which the other programs of
 // the installation take as well; DOS runs one program at a time, and it is
-// always free there). With `wait` false, false at once when another program
-// holds it; with `wait` true the call waits for it. Calls nest: the lock is
-// given back at the unlock that matches the first call.
-bool lockInstallation(bool wait);
+// always free there). 0 when it is held; with `wait` false,
+// installationBusy at once when another program holds it (with `wait` true
+// the call waits for it); else the error that kept it from being taken
+// (Linux: the directory could not be opened, 5 when it may not be read, or
+// not locked). A call that fails holds nothing: it is never taken for a
+// lock that is held. Calls nest: the lock is given back at the unlock that
+// matches the first call that took it; an unlock while nothing is held
+// does nothing.
+constexpr uint16_t installationBusy = 33;  // DOS's "lock violation"
+uint16_t lockInstallation(bool wait);
 void unlockInstallation();
 
 // --- creating files ---------------------------------------------------------------

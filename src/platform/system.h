@@ -46,6 +46,11 @@ uint16_t openRecordFileForReading(RecordFile& f, const char* name, uint16_t reco
 // Emptied if it exists (which keeps its permissions).
 uint16_t createRecordFile(RecordFile& f, const char* name, uint16_t recordSize,
                           NewFileReaders readers = NewFileReaders::usual);
+// A work file of a change: made new, never through a symbolic link; a file
+// of that name goes first, a link or a directory there is refused with 5
+// (portCreateNewFile).
+uint16_t createNewRecordFile(RecordFile& f, const char* name, uint16_t recordSize,
+                             NewFileReaders readers = NewFileReaders::usual);
 uint16_t readRecord(RecordFile& f, uint8_t* record);         // 100 when the record is cut short
 uint16_t writeRecord(RecordFile& f, const uint8_t* record);  // 101 when the disk is full
 // Up to `count` bytes at the position, whatever the record size; `got` is

@@ -123,6 +123,17 @@ def main() -> None:
         c.check(f"rewrite, unreadable {name} record: kept byte for byte", r.file("VESTRIK.003") == lockout,
                 repr(r.file("VESTRIK.003")))
 
+    # Codes that no entry gives are never hashed: the hash would look whole
+    # and let nobody in all the same.
+    damaged = dict(old, **{"VESTRIK.001": password_file(b"12")})
+    r = run_dos(vsetup, files=damaged, keys=b"", args="--keep-password --store hashed")
+    shown = " ".join(r.screen.text().split()) if r.screen else ""
+    c.check("damaged password, --keep-password --store hashed: errorlevel 1", r.errorlevel == 1, r.describe())
+    c.check("damaged password, --keep-password --store hashed: says why",
+            "Das behaltene Paßwort ist beschädigt (keine Eingabe paßt dazu)" in shown, shown)
+    c.check("damaged password, --keep-password --store hashed: nothing written",
+            dos_names(r) == list(NAMES) and all(r.file(n) == damaged[n] for n in NAMES), str(dos_names(r)))
+
     r = run_dos(vsetup, files=old, keys=b"abc\r\n", args="--password-stdin --attempts 2",
                 directories=("VESTRIK.N03",))
     c.check("temporary is a directory: errorlevel 1", r.errorlevel == 1, r.describe())

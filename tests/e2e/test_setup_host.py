@@ -297,6 +297,107 @@ def test_failures(c: Checks, tool: Tool, scratch: Path) -> None:
             str(names_in(d)))
 
 
+# --- symbolic links ---------------------------------------------------------------------------
+
+
+def test_links(c: Checks, tool: Tool, scratch: Path) -> None:
+    """The tool writes through no symbolic link and replaces none: a link at
+    the name of a work file or of one of the three files is refused by name
+    and nothing is written; the link and what it leads to stay. A linked
+    installation directory is used as any other."""
+    cases = [
+        ("Vestrik.n01", False),  # leads nowhere: once the tool made the password file there
+        ("Vestrik.o02", True),
+        ("Vestrik.m00", False),
+        ("Vestrik.001", True),   # the password file moved elsewhere and linked
+        ("Vestrik.003", False),
+    ]
+    for name, leads_to_a_file in cases:
+        d = Path(tempfile.mkdtemp(dir=scratch))
+        outside = Path(tempfile.mkdtemp(dir=scratch))
+        old = make_installation(d)
+        target = outside / "target"
+        there = old.pop(name, b"not a change's")
+        if name.endswith(("001", "002", "003")):
+            (d / name).unlink()
+        if leads_to_a_file:
+            target.write_bytes(there)
+        os.symlink(target, d / name)
+        rc, _, err = tool.run(["--password-stdin", "--attempts", "1"], d, b"abc\n")
+        label = f"link {name} " + ("to a file" if leads_to_a_file else "leading nowhere")
+        c.check(f"{label}: exit 1", rc == 1, f"{rc} {err}")
+        c.check(f"{label}: names it", f"{name} ist eine symbolische Verknüpfung" in " ".join(err.split()), err)
+        c.check(f"{label}: the link stays", (d / name).is_symlink() and os.readlink(d / name) == str(target))
+        c.check(f"{label}: nothing written where it leads",
+                target.read_bytes() == there if leads_to_a_file else not target.exists(),
+                str(list(outside.iterdir())))
+        plain = {p.name: p.read_bytes() for p in d.iterdir() if p.is_file() and not p.is_symlink()}
+        c.check(f"{label}: nothing else written", plain == old and names_in(d) == sorted(list(old) + [name]),
+                str(names_in(d)))
+
+    # The installation in a linked directory, by --dir and as the current one.
+    real = Path(tempfile.mkdtemp(dir=scratch))
+    linked = scratch / "linked-installation"
+    os.symlink(real, linked)
+    rc, _, err = tool.run(["--dir", str(linked), "--password-stdin", "--lockout", "0", "--review", "never"], scratch,
+                          b"abc\n")
+    c.check("linked directory, --dir: written there", rc == 0 and (real / "Vestrik.001").read_bytes()
+            == password_file(ABC) and names_in(real) == ["Vestrik.001", "Vestrik.002", "Vestrik.003"], f"{rc} {err}")
+    rc, _, err = tool.run(["--keep-password", "--attempts", "1"], linked, b"")
+    c.check("linked directory, current: written there",
+            rc == 0 and (real / "Vestrik.002").read_bytes()[:3] == bytes([1, 0x31, 0]), f"{rc} {err}")
+    if tool.lock.is_file():
+        c.check("linked directory: the lock grants", tool.unlock(linked, b"abc\r") == 0)
+
+
+# --- a directory that cannot be locked ------------------------------------------------------
+
+# The user the tool runs as when the tests run as root, for whom the
+# directory's permissions hold (root may read any directory).
+NOBODY = 65534
+
+
+def test_unreadable_directory(c: Checks, tool: Tool, scratch: Path) -> None:
+    """A directory the tool may write but not read cannot be locked against
+    a change at the same time: every run is refused with the directory's
+    name and the error, and nothing is written."""
+    user = NOBODY if os.geteuid() == 0 else None
+    # Outside the scratch directory (the other user must pass through), with
+    # a copy of the tool that the other user may run.
+    base = Path(tempfile.mkdtemp(prefix="vestrik-setup-unreadable-"))
+    try:
+        os.chmod(base, 0o711)
+        shutil.copy2(tool.setup, base / "vestrik-setup")
+        tool_there = Tool(base)
+        cases = [
+            ("a new password", ["--password-stdin"], None),
+            ("settings only", ["--keep-password", "--attempts", "1"], None),
+            ("--show", ["--show"], None),
+            ("--dir", ["--dir", "inst-dir", "--password-stdin", "--lockout", "7"], "inst-dir"),
+        ]
+        for name, args, by_dir in cases:
+            inst = base / (by_dir or f"inst-{len(list(base.iterdir()))}")
+            inst.mkdir()
+            old = make_installation(inst)
+            for p in [inst] + [inst / n for n in old]:
+                if user is not None:
+                    os.chown(p, user, user)
+            os.chmod(inst, 0o300)
+            try:
+                rc, out, err = tool_there.run(args, base if by_dir else inst, b"xyz\n", user=user)
+            finally:
+                os.chmod(inst, 0o700)
+            named = f'Verzeichnis "{by_dir or inst}": Fehler 5 (Zugriff verweigert) beim Sperren'
+            c.check(f"unreadable directory, {name}: exit 1", rc == 1, f"{rc} {out} {err}")
+            c.check(f"unreadable directory, {name}: names the directory and the error", named in " ".join(err.split()),
+                    err)
+            c.check(f"unreadable directory, {name}: nothing written",
+                    files_of(inst) == old and names_in(inst) == sorted(old), str(names_in(inst)))
+            shutil.rmtree(inst)
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
 # --- the lock accepts what the tool wrote -----------------------------------------------------
 
 
@@ -561,6 +662,8 @@ def main() -> None:
         test_refusals(c, tool, scratch)
         test_show(c, tool, scratch)
         test_failures(c, tool, scratch)
+        test_links(c, tool, scratch)
+        test_unreadable_directory(c, tool, scratch)
         test_terminal(c, tool, scratch)
         test_lock(c, tool, scratch)
         test_kills(c, tool, scratch)

@@ -330,6 +330,14 @@ TEST_F(FilesTest, AskingForSeveralLinuxEntriesAtOnceAnswersAsAskingEachAlone) {
         const char* withOne[] = {"missing", "dangling.log", name, "pipe"};
         EXPECT_TRUE(anyFileExists(withOne, 4)) << name;
     }
+    // A symbolic link counts as well, wherever it leads, when links are asked for.
+    const char* const noFileNorLink[] = {"Vestrik.o00", "pipe", "missing", "SUB/Vestrik.n02"};
+    EXPECT_FALSE(anyFileOrLinkExists(noFileNorLink, 4));
+    for (const char* name : {"dangling.log", "DANGLING.LOG", "link.log", "VESTRIK.o00"}) {
+        const char* withOne[] = {"missing", "Vestrik.o00", name, "pipe"};
+        EXPECT_TRUE(anyFileOrLinkExists(withOne, 4)) << name;
+        EXPECT_TRUE(anyFileOrLinkExists(withOne + 2, 1)) << name;
+    }
 }
 
 // --- environment and search ------------------------------------------------------------
@@ -375,33 +383,124 @@ TEST_F(FilesTest, LookingUpLinuxEntries) {
     EXPECT_EQ(info.kind, EntryKind::file);
     EXPECT_EQ(info.size, 3u);
     EXPECT_EQ(info.attributes, fileAttribute::readOnly);
+    EXPECT_FALSE(info.link);
     lookUpEntry("Dangling.dat", info);
     EXPECT_EQ(info.kind, EntryKind::other);
+    EXPECT_TRUE(info.link);
+    // A link to a file: the file's kind and size, and that it is a link.
+    ASSERT_EQ(symlink("Locked.dat", "Linked.dat"), 0);
+    lookUpEntry("LINKED.dat", info);
+    EXPECT_EQ(info.kind, EntryKind::file);
+    EXPECT_EQ(info.size, 3u);
+    EXPECT_TRUE(info.link);
     chmod("Locked.dat", 0644);
 }
 
-// One change of the installation at a time: another program that takes
-// the directory's lock (its own open of the directory) is refused while
-// this one holds it, also between nested calls, and gets it once it is
-// given back.
-TEST_F(FilesTest, TheInstallationIsHeldByOneProgramAtATime) {
-    auto anotherProgramGetsIt = [] {
-        pid_t child = fork();
-        if (child == 0) {
-            int fd = open(".", O_RDONLY | O_DIRECTORY);
-            _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// A work file is made new, never through a symbolic link: a file of its
+// name goes first (the new one has the permissions asked for), and a link,
+// wherever it leads, a directory or a read-only file stays as it is,
+// refused with 5.
+TEST_F(FilesTest, AFileMadeNewGoesThroughNoLink) {
+    struct Case {
+        const char* what;
+        std::function<void()> lay;  // what lies under "Work.dat" before
+        uint16_t error;
+    } cases[] = {
+        {"nothing", [] {}, 0},
+        {"a file", [] { put("Work.dat", "an older work file"); chmod("Work.dat", 0644); }, 0},
+        {"a file spelt otherwise", [] { put("WORK.DAT", "an older work file"); }, 0},
+        {"a link leading nowhere", [] { symlink("elsewhere/nothing", "Work.dat"); }, 5},
+        {"a link to a file", [] { symlink("elsewhere/file", "Work.dat"); }, 5},
+        {"a link spelt otherwise", [] { symlink("elsewhere/nothing", "WORK.DAT"); }, 5},
+        {"a directory", [] { mkdir("Work.dat", 0755); }, 5},
+        {"a read-only file", [] { put("Work.dat", "kept"); chmod("Work.dat", 0444); }, 5},
     };
-    ASSERT_TRUE(lockInstallation(false));
-    EXPECT_FALSE(anotherProgramGetsIt()) << "held";
-    ASSERT_TRUE(lockInstallation(false));  // nested
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        system("rm -rf ./* 2>/dev/null");
+        ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+        put("elsewhere/file", "kept");
+        c.lay();
+        std::vector<std::string> before = entriesOf(".");
+        RecordFile f;
+        ASSERT_EQ(createNewRecordFile(f, "Work.dat", 3, NewFileReaders::ownerOnly), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(writeRecord(f, reinterpret_cast<const uint8_t*>("new")), 0);
+            EXPECT_EQ(closeRecordFile(f), 0);
+            std::vector<std::string> names = entriesOf(".");
+            EXPECT_EQ(names.size(), 2u);
+            std::string made = names[0] == "elsewhere" ? names[1] : names[0];
+            struct stat st;
+            ASSERT_EQ(lstat(made.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            EXPECT_EQ(slurp(made), "new");
+        } else {
+            EXPECT_EQ(entriesOf("."), before);
+        }
+        EXPECT_EQ(entriesOf("elsewhere"), std::vector<std::string>{"file"});
+        EXPECT_EQ(slurp("elsewhere/file"), "kept");
+        chmod("Work.dat", 0644);
+    }
+}
+
+namespace {
+
+// Whether another program (its own open of the directory) can take the
+// directory's lock now.
+bool anotherProgramGetsTheLock() {
+    pid_t child = fork();
+    if (child == 0) {
+        int fd = open(".", O_RDONLY | O_DIRECTORY);
+        _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// One change of the installation at a time: another program that takes
+// the directory's lock is refused while this one holds it, also between
+// nested calls, and gets it once it is given back.
+TEST_F(FilesTest, TheInstallationIsHeldByOneProgramAtATime) {
+    ASSERT_EQ(lockInstallation(false), 0);
+    EXPECT_FALSE(anotherProgramGetsTheLock()) << "held";
+    ASSERT_EQ(lockInstallation(false), 0);  // nested
     unlockInstallation();
-    EXPECT_FALSE(anotherProgramGetsIt()) << "still held after the inner unlock";
+    EXPECT_FALSE(anotherProgramGetsTheLock()) << "still held after the inner unlock";
     unlockInstallation();
-    EXPECT_TRUE(anotherProgramGetsIt()) << "given back";
+    EXPECT_TRUE(anotherProgramGetsTheLock()) << "given back";
+}
+
+// A lock that cannot be taken is said, and never counts as held: another
+// program's hold is installationBusy, a directory that cannot be opened
+// (here no descriptor is left for it) the error of the open; the call
+// after it takes the lock for real.
+TEST_F(FilesTest, ALockThatCannotBeTakenIsSaidAndNothingIsHeld) {
+    int other = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(lockInstallation(false), installationBusy);
+    close(other);
+
+    uint16_t failed, again;
+    {
+        fixture::NoFreeDescriptor none;
+        ASSERT_TRUE(none.set());
+        failed = lockInstallation(false);
+        again = lockInstallation(false);
+    }
+    EXPECT_EQ(failed, dosError::tooManyOpenFiles);
+    EXPECT_EQ(again, dosError::tooManyOpenFiles) << "a failed call is no hold to nest in";
+    EXPECT_TRUE(anotherProgramGetsTheLock());
+    unlockInstallation();  // nothing held: nothing given back
+
+    ASSERT_EQ(lockInstallation(false), 0);
+    EXPECT_FALSE(anotherProgramGetsTheLock());
+    unlockInstallation();
+    EXPECT_TRUE(anotherProgramGetsTheLock());
 }
 
 // --- the Linux side of the shared cases -------------------------------------------------

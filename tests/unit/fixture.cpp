@@ -100,20 +100,33 @@ std::string passwordCodeOf(const std::string& keys) {
     return std::string(reinterpret_cast<const char*>(p.text), p.length);
 }
 
-FileSizeLimit::FileSizeLimit(uint64_t limit) {
+ResourceLimit::ResourceLimit(int resource, uint64_t limit) : resource_(resource) {
     rlimit now{};
-    if (getrlimit(RLIMIT_FSIZE, &now) != 0) return;
+    if (getrlimit(resource_, &now) != 0) return;
     saved_ = now.rlim_cur;
     now.rlim_cur = static_cast<rlim_t>(limit);
-    set_ = setrlimit(RLIMIT_FSIZE, &now) == 0;
+    set_ = setrlimit(resource_, &now) == 0;
 }
 
-FileSizeLimit::~FileSizeLimit() {
+ResourceLimit::~ResourceLimit() {
     if (!set_) return;
     rlimit now{};
-    getrlimit(RLIMIT_FSIZE, &now);
+    getrlimit(resource_, &now);
     now.rlim_cur = static_cast<rlim_t>(saved_);
-    setrlimit(RLIMIT_FSIZE, &now);
+    setrlimit(resource_, &now);
 }
+
+FileSizeLimit::FileSizeLimit(uint64_t limit) : ResourceLimit(RLIMIT_FSIZE, limit) {}
+
+namespace {
+// The lowest free descriptor: every one below it is taken.
+uint64_t lowestFreeDescriptor() {
+    int fd = ::dup(0);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0 ? static_cast<uint64_t>(fd) : 0;
+}
+}  // namespace
+
+NoFreeDescriptor::NoFreeDescriptor() : ResourceLimit(RLIMIT_NOFILE, lowestFreeDescriptor()) {}
 
 }  // namespace fixture

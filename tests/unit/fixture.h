@@ -133,17 +133,33 @@ inline ::testing::AssertionResult screensEqual(const char*, const char*, const S
 bool makeUnwritable(const std::string& name);
 void undoUnwritable();
 
-// While it lives, no file of the process can grow past `limit` bytes (the
-// file-size limit of `ulimit -f`): a write past it fails as on a full disk.
-class FileSizeLimit {
+// While it lives, a limit of the process's resources (setrlimit) stands
+// at `limit`; the one before is put back at its end.
+class ResourceLimit {
 public:
-    explicit FileSizeLimit(uint64_t limit);
-    ~FileSizeLimit();
+    ResourceLimit(int resource, uint64_t limit);
+    ~ResourceLimit();
     bool set() const { return set_; }
 
 private:
+    int resource_;
     uint64_t saved_ = 0;
     bool set_ = false;
+};
+
+// While it lives, no file of the process can grow past `limit` bytes (the
+// file-size limit of `ulimit -f`): a write past it fails as on a full disk.
+class FileSizeLimit : public ResourceLimit {
+public:
+    explicit FileSizeLimit(uint64_t limit);
+};
+
+// While it lives, the process opens no further file: every open fails as
+// with a full table of descriptors (EMFILE, DOS error 4), a fault of the
+// file port that needs no special rights to bring about.
+class NoFreeDescriptor : public ResourceLimit {
+public:
+    NoFreeDescriptor();
 };
 
 // Each test in a scratch directory on a reset simulated machine.

@@ -105,13 +105,23 @@ int inputCharacter(uint8_t lead) { return lead; }
 
 TextView clearReadOnlyCommand() { return TEXT("chmod u+w "); }
 
+void currentDirectoryName(PathText& name) {
+    if (getcwd(name.text, sizeof name.text) == nullptr) name.text[0] = 0;
+    name.length = static_cast<uint16_t>(strlen(name.text));
+}
+
 uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count) {
     return fake::terminalLock ? static_cast<uint16_t>(firstKeyNotGiven(keys, count)) : count;
 }
 
 TextView setupCommandName() { return fake::dos ? TEXT("VSETUP") : TEXT("vestrik-setup"); }
 bool setupHelpInPages() { return fake::dos; }
-void setupExit(uint8_t code) { throw fake::Exited{code}; }
+// The end of the tool: the installation's lock goes, as it goes with the
+// end of the process (the tool holds it once at most).
+void setupExit(uint8_t code) {
+    unlockInstallation();
+    throw fake::Exited{code};
+}
 
 // --- helpers ---------------------------------------------------------------------------------
 
@@ -122,6 +132,12 @@ std::string toCp437(const std::string& utf8) { return fixture::cp437(utf8); }
 using fixture::readFile;
 using fixture::record;
 using fixture::writeFile;
+
+// A message with its lines, broken at blanks, joined again.
+std::string joinedLines(std::string text) {
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
+    return text;
+}
 
 TextView viewOf(const std::string& s) {
     return TextView{reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint16_t>(s.size())};
@@ -504,9 +520,7 @@ TEST_F(SetupRun, ATornLockoutFileIsShownAndNothingIsWritten) {
             EXPECT_EQ(runWithLine(args, "abc"), 1) << fake::err;
             EXPECT_EQ(readFile("Vestrik.003"), c.lockout);
             EXPECT_EQ(readFile("Vestrik.001"), record("760", 255));
-            std::string joined = fake::err;  // the lines broken at blanks joined again
-            for (size_t at; (at = joined.find("\r\n")) != std::string::npos;) joined.replace(at, 2, " ");
-            EXPECT_NE(joined.find(c.shown), std::string::npos) << fake::err;
+            EXPECT_NE(joinedLines(fake::err).find(c.shown), std::string::npos) << fake::err;
             EXPECT_NE(fake::err.find("Reparatur"), std::string::npos) << fake::err;
             expectNoWorkFiles();
         }
@@ -963,6 +977,46 @@ TEST_F(SetupRun, DirectoryOption) {
     EXPECT_EQ(runWithLine({"--password-stdin", "--dir", "missing"}, "abc"), 1);
 }
 
+// A directory whose lock cannot be taken (here no descriptor is left to
+// open it with, as none opens a directory the tool may not read) stops
+// every run before it reads or writes a file; it is never used unlocked.
+// The message names the directory and the error.
+TEST_F(SetupRun, ADirectoryThatCannotBeLockedIsNeverUsedUnlocked) {
+    ASSERT_EQ(mkdir("inner", 0755), 0);
+    const std::string files[] = {record(abcCode, 255), settingsBytes({"1", "1", "1", "9", "14", ""}), defaultLockout};
+    for (const std::string& directory : {std::string("."), std::string("inner")})
+        for (int i = 0; i < 3; ++i) writeFile(directory + "/Vestrik.00" + std::to_string(i + 1), files[i]);
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {{"--keep-password", "--attempts", "2"}, "\"" + scratch + "\""},
+        {{"--password-stdin"}, "\"" + scratch + "\""},
+        {{"--show"}, "\"" + scratch + "\""},
+        {{"--dir", "inner", "--keep-password", "--lockout", "7"}, "\"inner\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        ASSERT_EQ(chdir(scratch.c_str()), 0);
+        fake::reset();
+        int status;
+        {
+            fixture::NoFreeDescriptor none;
+            ASSERT_TRUE(none.set());
+            status = runWithLine(c.args, "xyz");
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(fake::out, "");
+        EXPECT_NE(joinedLines(fake::err).find(toCp437("Verzeichnis " + c.named + ": Fehler 4 (Zu viele offene Dateien) "
+                                                      "beim Sperren gegen gleichzeitige Änderungen")),
+                  std::string::npos)
+            << fake::err;
+        for (const std::string& directory : {scratch, scratch + "/inner"})
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(readFile(directory + "/Vestrik.00" + std::to_string(i + 1)), files[i]) << directory;
+    }
+}
+
 TEST_F(SetupRun, LongMessagesAreBrokenAtBlanksToFitEightyColumns) {
     EXPECT_EQ(runWithLine({"--password-stdin", "--lockout", "100"}, "abc"), 2);
     EXPECT_EQ(fake::err, toCp437("--lockout: \"100\" ist kein erlaubter Wert; erlaubt sind 0 bis 99 (Minuten; 0 =\r\n"
@@ -1311,6 +1365,87 @@ TEST_F(SetupRun, MarksThatDoNotFitTheFilesChangeNothingInTheToolOrTheLock) {
         EXPECT_EQ(after, before) << f.what;
         EXPECT_EQ(readFile("Vestrik.003"), bytes({2, '0', '5', 2, '0', '0'})) << f.what;
         if (f.passwordReadOnly) ::chmod("Vestrik.001", 0644);
+    }
+}
+
+// --- symbolic links ------------------------------------------------------------------------------
+
+// A change makes no symbolic link and writes through none. A link under
+// the name of a work file or of one of the three files, leading nowhere or
+// to a file elsewhere, is refused by its name before anything is written;
+// the link and what it leads to stay as they were. The lock takes a link
+// among the work files for remains that are not a change's, says so, and
+// goes on with the installed files.
+TEST_F(SetupRun, NothingIsWrittenThroughASymbolicLinkNorIsOneReplaced) {
+    const std::string installed[] = {record("760", 255), settingsBytes({"1", "3", "1", "9", "14", ""}),
+                                     bytes({2, '0', '0', 2, '0', '0'})};
+    const std::string notice = "Reste einer Einrichtung passen nicht zu den Dateien: nichts geändert.";
+    for (const char* name : {"Vestrik.n01", "Vestrik.n02", "Vestrik.n03", "Vestrik.o01", "Vestrik.o02",
+                             "Vestrik.o03", "Vestrik.m00", "VESTRIK.N01", "Vestrik.001", "Vestrik.002",
+                             "Vestrik.003"}) {
+        int file = name[8] == '0' ? name[10] - '1' : -1;  // one of the three files, or a work file
+        for (bool leadsNowhere : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (leadsNowhere ? " leading nowhere" : " leading to a file"));
+            const std::string target = leadsNowhere ? "outside/nothing" : "outside/file";
+            // A file the link leads to: the installed file moved there, or one of its own.
+            const std::string targetBytes = file >= 0 ? installed[file] : "not a change's";
+            const std::vector<std::string> commands[] = {{"--password-stdin"}, {"--keep-password", "--attempts", "1"},
+                                                         {"--show"}, {}};
+            for (const std::vector<std::string>& command : commands) {
+                bool lock = command.empty();
+                if (file >= 0 && (lock || command[0] == "--show")) continue;  // they read through it
+                emptyDirectoryForTest();
+                fake::reset();
+                install("760", {"1", "3", "1", "9", "14", ""}, "00", "00");
+                ASSERT_EQ(mkdir("outside", 0755), 0);
+                if (!leadsNowhere) writeFile(target, targetBytes);
+                if (file >= 0) {
+                    ASSERT_EQ(::unlink(name), 0);
+                }
+                ASSERT_EQ(::symlink(target.c_str(), name), 0);
+                int status = -1;
+                std::string atFirstKey;
+                if (lock) {
+                    sim::reset();
+                    sim::pushKeys("\r");  // the Enter after the notice
+                    sim::pushKeys("x\r");
+                    sim::setObserver([&](sim::Event e, uint32_t) {
+                        if (e == sim::Event::KeyRead && atFirstKey.empty()) atFirstKey = sim::screenText();
+                    });
+                    sim::ProgramEnded ended = sim::runProgram();
+                    sim::setObserver(nullptr);
+                    EXPECT_NE(atFirstKey.find(notice), std::string::npos) << atFirstKey;
+                    EXPECT_EQ(ended.code, 0);
+                } else {
+                    status = runWithLine(command, "abc");
+                    EXPECT_EQ(status, 1) << command[0];
+                    // The name as the tool spells it, whatever the case of the entry.
+                    std::string spelt = "Vestrik." + std::string(name + 8, 3);
+                    spelt[8] = static_cast<char>(tolower(spelt[8]));
+                    EXPECT_NE(joinedLines(fake::err).find(spelt + " ist eine symbolische " + toCp437("Verknüpfung")),
+                              std::string::npos)
+                        << command[0] << fake::err;
+                }
+                char led[64] = {};
+                EXPECT_EQ(::readlink(name, led, sizeof led - 1), static_cast<ssize_t>(target.size()));
+                EXPECT_EQ(std::string(led), target);
+                if (leadsNowhere) {
+                    EXPECT_FALSE(present(target.c_str()));
+                } else {
+                    EXPECT_EQ(readFile(target), targetBytes);
+                }
+                for (int i = 0; i < 3; ++i) {
+                    std::string installedName = "Vestrik.00" + std::to_string(i + 1);
+                    if (i == file) continue;
+                    EXPECT_EQ(readFile(installedName), installed[i]) << installedName;
+                }
+                for (const char* work : {"Vestrik.n00", "Vestrik.n01", "Vestrik.n02", "Vestrik.n03", "Vestrik.o00",
+                                         "Vestrik.o01", "Vestrik.o02", "Vestrik.o03", "Vestrik.m00"}) {
+                    if (strcmp(work, name) == 0) continue;
+                    EXPECT_FALSE(present(work)) << work;
+                }
+            }
+        }
     }
 }
 
@@ -1669,6 +1804,61 @@ TEST_F(SetupRun, AHashCannotBeTurnedBackIntoCodesNorGivenANewCount) {
     EXPECT_EQ(runWithLine({"--password-stdin", "--iterations", "5"}, "abc"), 2);
     EXPECT_NE(fake::err.find("--store hashed"), std::string::npos) << fake::err;
     EXPECT_EQ(readFile("Vestrik.001"), record(abcCode, 255));
+}
+
+// No step turns a password that no entry can open into one that --show
+// reports as good. Hashing kept codes that no entry produces is refused
+// (exit 1, nothing written): the hash would look whole. Every other way
+// keeps the record as it was, still shown as damaged.
+TEST_F(SetupRun, APasswordNoEntryCanOpenIsNeverMadeToLookWhole) {
+    const char* const codesShown = "beschädigt (keine Eingabe paßt dazu)";
+    const char* const hashShown = "beschädigt (Hash unlesbar, keine Eingabe paßt)";
+    const std::string damagedHash = "#1:0:000102030405060708090a0b0c0d0e0f:00";
+    struct Case {
+        std::string stored;
+        std::vector<std::string> args;
+        int status;
+        const char* shown;  // what --show says of the password before and after
+    } cases[] = {
+        {"12", {"--keep-password", "--store", "hashed"}, 1, codesShown},
+        {"12", {"--keep-password", "--store", "hashed", "--iterations", "2", "--attempts", "1"}, 1, codesShown},
+        {"044x", {"--keep-password", "--store", "hashed"}, 1, codesShown},
+        {"12", {"--keep-password", "--attempts", "1"}, 0, codesShown},
+        {"12", {"--keep-password", "--store", "codes", "--lockout", "9"}, 0, codesShown},
+        {damagedHash, {"--keep-password", "--store", "hashed"}, 0, hashShown},
+        {damagedHash, {"--keep-password", "--attempts", "1"}, 0, hashShown},
+        {damagedHash, {"--keep-password", "--store", "codes"}, 2, hashShown},
+        {damagedHash, {"--keep-password", "--iterations", "3"}, 2, hashShown},
+    };
+    const std::string shownLine = "Paßwort:                      ";
+    for (const Case& c : cases) {
+        std::string label = c.stored;
+        for (const std::string& a : c.args) label += " " + a;
+        SCOPED_TRACE(label);
+        install(c.stored, {"1", "3", "1", "9", "14", ""}, "05", "00");
+        fake::reset();
+        ASSERT_EQ(run({"--show"}), 0);
+        EXPECT_EQ(fake::out.substr(0, fake::out.find('\r')), toCp437(shownLine + c.shown));
+        std::string settings = readFile("Vestrik.002");
+
+        fake::reset();
+        EXPECT_EQ(run(c.args), c.status) << fake::err;
+        EXPECT_EQ(readFile("Vestrik.001"), record(c.stored, 255));
+        if (c.status != 0) {
+            EXPECT_EQ(readFile("Vestrik.002"), settings);
+        }
+        if (c.status == 1) {
+            EXPECT_NE(joinedLines(fake::err).find(toCp437("Das behaltene Paßwort ist beschädigt (keine Eingabe paßt "
+                                                          "dazu); als Hash sähe es heil aus")),
+                      std::string::npos)
+                << fake::err;
+            EXPECT_NE(fake::err.find("Nichts geschrieben."), std::string::npos) << fake::err;
+        }
+
+        fake::reset();
+        EXPECT_EQ(run({"--show"}), 0);
+        EXPECT_EQ(fake::out.substr(0, fake::out.find('\r')), toCp437(shownLine + c.shown));
+    }
 }
 
 TEST_F(SetupRun, ShowNamesTheHashedFormAndADamagedOne) {

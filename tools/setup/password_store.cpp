@@ -103,6 +103,10 @@ bool storedPasswordDamaged(const PasswordCode& stored) {
     return stored.length != 0 && !passwordCodeReachable(stored);
 }
 
+bool hashingHidesDamage(const PasswordStoreOptions& options, PasswordForm installed, const PasswordCode& kept) {
+    return storesHashed(options, installed) && formOf(kept) == PasswordForm::codes && storedPasswordDamaged(kept);
+}
+
 void describeStoredPassword(TextView stored, Message& m) {
     HashedPassword fields;
     if (decodePasswordForm(stored, fields) != PasswordForm::hashed) {

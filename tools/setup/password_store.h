@@ -52,6 +52,12 @@ void composeStoredPassword(const PasswordStoreOptions& options, PasswordForm ins
 // codes that no entry of the lock can produce (the empty text is none).
 bool storedPasswordDamaged(const PasswordCode& stored);
 
+// Whether the options would hash a kept password that no entry can open:
+// codes that no entry produces would become a hash that looks whole, and
+// --show could no longer tell that it lets nobody in. A damaged hash is
+// kept as it is, and stays shown as damaged.
+bool hashingHidesDamage(const PasswordStoreOptions& options, PasswordForm installed, const PasswordCode& kept);
+
 // "gesetzt" for the codes form; for the hashed form "Hash, N Durchläufe
 // (--store hashed)".
 void describeStoredPassword(TextView stored, Message& m);

@@ -74,6 +74,12 @@ bool setupHelpInPages() { return true; }
 // DOS reads every key it can type as it was typed.
 uint16_t firstKeyTheLockCannotReceive(const uint8_t*, uint16_t count) { return count; }
 
+void currentDirectoryName(PathText& name) {
+    name.length = 0;
+    if (!currentDirectory(currentDrive(), name.text)) name.text[0] = 0;
+    while (name.text[name.length] != 0) ++name.length;
+}
+
 TextView clearReadOnlyCommand() { return TEXT("ATTRIB -R "); }
 
 void setupExit(uint8_t code) { endProgram(code); }

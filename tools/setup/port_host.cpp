@@ -99,6 +99,11 @@ uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count) {
     return static_cast<uint16_t>(firstKeyNotGiven(keys, count));
 }
 
+void currentDirectoryName(PathText& name) {
+    if (getcwd(name.text, sizeof name.text) == nullptr) name.text[0] = 0;
+    name.length = static_cast<uint16_t>(strlen(name.text));
+}
+
 TextView clearReadOnlyCommand() { return TEXT("chmod u+w "); }
 
 void setupExit(uint8_t code) {

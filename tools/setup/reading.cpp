@@ -7,12 +7,21 @@ namespace setup {
 
 // The installation is this run's alone from here to its end or to
 // releaseInstallation (Linux: no other run of the tool changes it, and the
-// lock writes Vestrik.003 only before or after); a run that finds it taken
-// changes nothing.
+// lock writes Vestrik.003 only before or after); a run that finds it taken,
+// or that cannot take it, changes nothing.
 void holdInstallation() {
-    if (lockInstallation(false)) return;
-    message.add(TEXT("Die Dateien in diesem Verzeichnis werden gerade geändert (eine andere Einrichtung "
-                     "oder die Sperre läuft): dieser Aufruf ändert nichts. Bitte danach noch einmal aufrufen."));
+    uint16_t error = lockInstallation(false);
+    if (error == 0) return;
+    if (error == installationBusy) {
+        message.add(TEXT("Die Dateien in diesem Verzeichnis werden gerade geändert (eine andere Einrichtung "
+                         "oder die Sperre läuft): dieser Aufruf ändert nichts. Bitte danach noch einmal aufrufen."));
+    } else {
+        addDirectory();
+        message.add(TEXT(": "));
+        addError(error);
+        message.add(TEXT(" beim Sperren gegen gleichzeitige Änderungen (dazu muß das Verzeichnis lesbar "
+                         "sein); ohne die Sperre arbeitet dieser Aufruf nicht: nichts geschrieben."));
+    }
     complain();
     finish(exitFileError);
 }
@@ -22,8 +31,24 @@ void releaseInstallation() { unlockInstallation(); }
 // Marks were found that do not fit the files.
 bool changeMismatch;
 
-// Marks that do not fit the files: what the user can do about them.
+// "Vestrik.001 ist eine symbolische Verknüpfung; ...: " (Linux).
+static void addLinkNamed(const char* name) {
+    message.add(name);
+    message.add(TEXT(" ist eine symbolische Verknüpfung; die Einrichtung legt keine an, schreibt durch keine und "
+                     "ersetzt keine: "));
+}
+
+// Marks that do not fit the files: what the user can do about them. A
+// symbolic link among them is named: no change makes one.
 static void explainMismatch() {
+    const char* link = linkAmongChangeFiles();
+    if (link != nullptr) {
+        addLinkNamed(link);
+        message.add(TEXT("sie gehört zu keiner Einrichtung, keine Datei wurde geändert. Sie entfernen (eine der "
+                         "drei Dateien: durch die Datei selbst ersetzen); dann läuft die Einrichtung wieder."));
+        complain();
+        return;
+    }
     message.add(TEXT("Reste einer unterbrochenen Einrichtung (Vestrik.n00 bis n03, Vestrik.o00 bis o03, "
                      "Vestrik.m00) passen nicht zu Vestrik.001, Vestrik.002 und Vestrik.003: keine "
                      "Datei wurde geändert, die Sperre arbeitet mit den drei Dateien, wie sie sind."));
@@ -128,13 +153,19 @@ void refuseObstacle() {
     int file;
     Obstacle obstacle = findObstacle(file);
     if (obstacle == Obstacle::none) return;
-    message.add(installedFileNames[file]);
-    if (obstacle == Obstacle::readOnly) {
+    const char* name = installedFileNames[file];
+    if (obstacle == Obstacle::link) {
+        addLinkNamed(name);
+        message.add(TEXT("sie durch die Datei selbst ersetzen, oder die Einrichtung mit --dir im Verzeichnis der "
+                         "Datei aufrufen"));
+    } else if (obstacle == Obstacle::readOnly) {
+        message.add(name);
         message.add(TEXT(" ist schreibgeschützt (Attribut R) und kann nicht ersetzt werden; den Schutz "
                          "aufheben, etwa mit: "));
         message.add(clearReadOnlyCommand());
-        message.add(installedFileNames[file]);
+        message.add(name);
     } else {
+        message.add(name);
         message.add(TEXT(" ist keine Datei (ein Verzeichnis?) und kann nicht ersetzt werden; es umbenennen "
                          "oder entfernen"));
     }

@@ -79,4 +79,16 @@ void addFileError(const char* name, uint16_t error) {
     addError(error);
 }
 
+// 'Verzeichnis "inner"': as --dir names it, else the current one's full name.
+void addDirectory() {
+    message.add(TEXT("Verzeichnis "));
+    if (options.hasDirectory) {
+        message.addQuoted(TextView{reinterpret_cast<const uint8_t*>(options.directory.text), options.directory.length});
+        return;
+    }
+    PathText current;
+    currentDirectoryName(current);
+    message.addQuoted(TextView{reinterpret_cast<const uint8_t*>(current.text), current.length});
+}
+
 }  // namespace setup

@@ -5,8 +5,9 @@
 // Choices it makes:
 // - The password is asked twice without echo; --password-stdin reads it as
 //   one line instead; --keep-password keeps the encoded password of the
-//   installation. Without one of the two options (or --empty-password) a
-//   terminal is required. Esc as the first key of an entry leaves the tool;
+//   installation (and never hashes one that no entry can open, which would
+//   then look whole). Without one of the two options (or --empty-password)
+//   a terminal is required. Esc as the first key of an entry leaves the tool;
 //   later in an entry it is a password key, as at the lock.
 // - An empty password is written only when it is asked for: with
 //   --empty-password, or at the terminal by answering J to the question
@@ -33,12 +34,14 @@
 // - One change at a time: the installation is held (Linux: a lock on the
 //   directory) from reading the files to the commit, never while the
 //   password is typed; what is kept of the installation is read then. A
-//   Vestrik.003 that cannot be read whole, a read-only file or a directory
-//   in a file's place stops the change before anything is written.
+//   directory that cannot be locked (Linux: one the tool may not read)
+//   stops the run: it never works unlocked. A Vestrik.003 that cannot be
+//   read whole, a read-only file or a directory in a file's place stops
+//   the change before anything is written.
 // - Exit status 0 done, 1 a file could not be read or written (or may not
-//   be replaced, or the installation is busy), 2 a wrong command line, a
-//   password that was refused, Esc or an answer other than J; nothing is
-//   written then.
+//   be replaced, or the installation is busy or cannot be locked), 2 a
+//   wrong command line, a password that was refused, Esc or an answer
+//   other than J; nothing is written then.
 #include "tools/setup/setup_run.h"
 
 namespace setup {
@@ -97,8 +100,7 @@ void answerHelpOrVersion() {
 }
 
 [[noreturn]] void directoryFailed(uint16_t error) {
-    message.add(TEXT("Verzeichnis "));
-    message.addQuoted(TextView{reinterpret_cast<const uint8_t*>(options.directory.text), options.directory.length});
+    addDirectory();
     message.add(": ");
     addError(error);
     complain();
@@ -160,15 +162,29 @@ void holdAndReadInstallation() {
     holdInstallation();
     finishChangeCutOff(false);
     readInstallation();
+    // A file in the way first: what it holds is no matter then.
+    refuseObstacle();
     if (options.keepPassword && passwordError != 0) keptPasswordUnreadable();
     refuseUnreadableLockout();
-    refuseObstacle();
+}
+
+// A kept password that no entry can open is never hashed: the hash would
+// look whole to --show and to its owner, and let nobody in all the same.
+[[noreturn]] void damagedPasswordNotHashed() {
+    message.add(TEXT("Das behaltene Paßwort ist beschädigt (keine Eingabe paßt dazu); als Hash sähe es heil aus "
+                     "und ließe doch niemanden ein. --keep-password mit --store hashed geht daher nicht: ein "
+                     "neues Paßwort setzen (ohne --keep-password)."));
+    complain();
+    printError(TEXT("Nichts geschrieben.\r\n"));
+    finish(exitFileError);
 }
 
 // The texts of the files, the password in the form it is stored in.
 void composeInstallation(uint16_t keys) {
     PasswordForm installedForm = passwordError == 0 ? formOf(existingPassword) : PasswordForm::codes;
     if (!passwordStoreAllowed(options.store, installedForm, options.keepPassword, message)) refuse();
+    if (options.keepPassword && hashingHidesDamage(options.store, installedForm, existingPassword))
+        damagedPasswordNotHashed();
     composeTexts();
     if (options.keepPassword) newPassword = existingPassword;
     forgetSecret(&existingPassword, sizeof existingPassword);

@@ -43,6 +43,10 @@ uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count);
 TextView setupCommandName();
 bool setupHelpInPages();
 
+// The current directory's full name, for a message ("/home/anna/vestrik",
+// "C:\VESTRIK"); empty when the system does not give it.
+void currentDirectoryName(PathText& name);
+
 // The command that clears a file's read-only attribute, to be followed by
 // the file's name: "ATTRIB -R " (DOS), "chmod u+w " (Linux).
 TextView clearReadOnlyCommand();

@@ -66,9 +66,13 @@ void complain();
 // "Fehler 5 (Zugriff verweigert)", and with the file's name before it.
 void addError(uint16_t error);
 void addFileError(const char* name, uint16_t error);
+// 'Verzeichnis "inner"': the directory the run works in, as --dir names
+// it, else the current one's full name.
+void addDirectory();
 
 // --- reading.cpp ------------------------------------------------------------------
-// The installation this run's, or the end when another run holds it.
+// The installation this run's, or the end when another run holds it or it
+// cannot be held.
 void holdInstallation();
 void releaseInstallation();
 // A change cut off finished (with `examineOnly`, only reported).

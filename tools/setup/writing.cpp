@@ -5,10 +5,11 @@ namespace setup {
 
 static uint16_t writeRecords(const char* name, uint16_t recordSize, const uint8_t* bytes, uint16_t count) {
     RecordFile file;
-    // The password file is its owner's alone: its codes give the password back.
-    uint16_t error = createRecordFile(file, name, recordSize,
-                                      recordSize == passwordRecordSize ? NewFileReaders::ownerOnly
-                                                                        : NewFileReaders::usual);
+    // A work file, made new, never through a link. The password file is
+    // its owner's alone: its codes give the password back.
+    uint16_t error = createNewRecordFile(file, name, recordSize,
+                                         recordSize == passwordRecordSize ? NewFileReaders::ownerOnly
+                                                                           : NewFileReaders::usual);
     if (error != 0) return error;
     for (uint16_t i = 0; i < count && error == 0; ++i) error = writeRecord(file, bytes + i * recordSize);
     return closeRecordFileAfter(file, error);

@@ -120,6 +120,11 @@ uint16_t createRecordFile(RecordFile& f, const char* name, uint16_t recordSize, 
     return portCreateFile(name, f.handle, readers);
 }
 
+uint16_t createNewRecordFile(RecordFile& f, const char* name, uint16_t recordSize, NewFileReaders readers) {
+    f.recordSize = recordSize;
+    return portCreateNewFile(name, f.handle, readers);
+}
+
 uint16_t readRecord(RecordFile& f, uint8_t* record) {
     uint16_t got;
     uint16_t result = portReadBytes(f.handle, record, f.recordSize, got);

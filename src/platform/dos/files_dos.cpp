@@ -109,6 +109,11 @@ uint16_t portCreateFile(const char* name, int& handle, NewFileReaders) {
     return result != 0 ? result : openHandle(0x3C00, name, handle);
 }
 
+// DOS has no symbolic links to write through: a file emptied is a new one.
+uint16_t portCreateNewFile(const char* name, int& handle, NewFileReaders readers) {
+    return portCreateFile(name, handle, readers);
+}
+
 bool portHandleIsOpen(int handle) { return isOpen(handle); }
 
 uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got) {
@@ -265,8 +270,11 @@ bool anyFileExists(const char* const* names, int count) {
     return false;
 }
 
+// DOS has no symbolic links.
+bool anyFileOrLinkExists(const char* const* names, int count) { return anyFileExists(names, count); }
+
 void lookUpEntry(const char* name, EntryInfo& info) {
-    info = EntryInfo{EntryKind::none, 0, 0};
+    info = EntryInfo{EntryKind::none, 0, 0, false};
     if (name == nullptr || name[0] == 0) return;
     if (!findEntry(name, attributeHidden | attributeSystem | attributeDirectory, 0)) return;
     uint8_t attributes = findData[0x15];
@@ -281,7 +289,7 @@ void lookUpEntry(const char* name, EntryInfo& info) {
 }
 
 // DOS runs one program at a time: no other can change the files meanwhile.
-bool lockInstallation(bool) { return true; }
+uint16_t lockInstallation(bool) { return 0; }
 void unlockInstallation() {}
 
 

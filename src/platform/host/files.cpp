@@ -269,13 +269,25 @@ void letWritesPastTheSizeLimitFail() {
 
 // --- opening -------------------------------------------------------------------------
 
-enum class Mode { Read, ReadWrite, Create };
+// CreateNew: a file made new (O_EXCL), never through a symbolic link.
+enum class Mode { Read, ReadWrite, Create, CreateNew };
+
+// For a new file: a file of that name is deleted; anything else there (a
+// symbolic link, wherever it leads, a directory) and a read-only file stay
+// and are refused with 5.
+uint16_t clearTheWayForANewFile(const char* path) {
+    struct stat there;
+    if (lstat(path, &there) != 0) return 0;
+    if (!S_ISREG(there.st_mode) || (there.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return dosError::accessDenied;
+    if (unlink(path) != 0 && errno != ENOENT) return dosNumber(errno, dosError::accessDenied);
+    return 0;
+}
 
 // Opens `name` (resolved) and registers the descriptor. Only a regular file
-// (or a link to one) is a data file: a directory, a device (/dev/null would
-// swallow every entry, /dev/zero never ends), a FIFO or a socket is refused
-// with 5, before it is opened where it can be told, so that opening it has
-// no effect of its own and never blocks.
+// (or a link to one, except for CreateNew) is a data file: a directory, a
+// device (/dev/null would swallow every entry, /dev/zero never ends), a
+// FIFO or a socket is refused with 5, before it is opened where it can be
+// told, so that opening it has no effect of its own and never blocks.
 uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions = 0644) {
     handle = closedHandle;
     if (name == nullptr) return dosError::fileNotFound;
@@ -285,6 +297,11 @@ uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions =
     if (!resolveName(name, path, &known, &before)) return dosError::pathNotFound;
     if (path.text[0] == 0) return dosError::fileNotFound;
     if (mode != Mode::Read) letWritesPastTheSizeLimitFail();
+    if (mode == Mode::CreateNew) {
+        uint16_t error = clearTheWayForANewFile(path.text);
+        if (error != 0) return error;
+        known = false;
+    }
     if (!known) known = stat(path.text, &before) == 0;
     bool existedBefore = mode == Mode::Create && (known || entryExists(path.text));
     if (known) {
@@ -299,6 +316,7 @@ uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions =
     case Mode::Read: flags |= O_RDONLY; break;
     case Mode::ReadWrite: flags |= O_RDWR; break;
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
     int fd;
     do fd = open(path.text, flags, permissions);
@@ -323,9 +341,9 @@ uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions =
         return dosError::tooManyOpenFiles;
     }
     // O_NONBLOCK stays: it changes nothing for a regular file.
-    bool created = mode == Mode::Create && !existedBefore;
-    *slot = OpenFile{true, fd, mode != Mode::Read, mode == Mode::Create, 0, static_cast<FileOffset>(st.st_size),
-                     nullptr, 0, 0, 0, created};
+    bool created = mode == Mode::CreateNew || (mode == Mode::Create && !existedBefore);
+    *slot = OpenFile{true, fd, mode != Mode::Read, mode == Mode::Create || mode == Mode::CreateNew, 0,
+                     static_cast<FileOffset>(st.st_size), nullptr, 0, 0, 0, created};
     if (created) directoryOf(path.text, createdIn[slot - openFiles]);
     handle = fd;
     return 0;
@@ -341,6 +359,10 @@ uint16_t portOpenFile(const char* name, FileAccess access, int& handle) {
 
 uint16_t portCreateFile(const char* name, int& handle, NewFileReaders readers) {
     return openFile(name, Mode::Create, handle, readers == NewFileReaders::ownerOnly ? 0600 : 0644);
+}
+
+uint16_t portCreateNewFile(const char* name, int& handle, NewFileReaders readers) {
+    return openFile(name, Mode::CreateNew, handle, readers == NewFileReaders::ownerOnly ? 0600 : 0644);
 }
 
 bool portHandleIsOpen(int handle) { return lookUp(handle) != nullptr; }
@@ -501,10 +523,29 @@ bool fileExists(const char* name) {
     return plainFileNamed(name);
 }
 
-// Bare names are matched in one pass over the current directory, each to
-// the entry resolveName would give it (matchesBetter). Only the entries found
-// are asked what they are. A name with a '/' is asked alone.
-bool anyFileExists(const char* const* names, int count) {
+namespace {
+
+bool isLink(const char* path) {
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isPlainFileOrLink(const char* path) { return isLink(path) || isPlainFile(path); }
+
+// What fileExists asks, and a symbolic link as well, its name matched in
+// any case.
+bool fileOrLinkNamed(const char* name) {
+    if (name == nullptr || *name == 0) return false;
+    Path path;
+    return resolveName(name, path) && isPlainFileOrLink(path.text);
+}
+
+// Whether one of the names is an entry that `counts` (asked of its path);
+// `named` asks the same of a name. Bare names are matched in one pass over
+// the current directory, each to the entry resolveName would give it
+// (matchesBetter). Only the entries found are asked what they are. A name
+// with a '/' is asked alone.
+bool anyEntryCounts(const char* const* names, int count, bool (*named)(const char*), bool (*counts)(const char*)) {
     constexpr int most = 16;
     // Bare names that can be an entry, among the first `most`; any other is
     // asked alone.
@@ -515,13 +556,13 @@ bool anyFileExists(const char* const* names, int count) {
     bool scan = false;
     for (int i = 0; i < count; ++i) {
         if (inThePass(i)) scan = true;
-        else if (names[i] != nullptr && names[i][0] != 0 && fileExists(names[i])) return true;
+        else if (names[i] != nullptr && names[i][0] != 0 && named(names[i])) return true;
     }
     if (!scan) return false;
     DIR* dir = opendir(".");
     if (dir == nullptr) {
         for (int i = 0; i < count; ++i)
-            if (inThePass(i) && fileExists(names[i])) return true;
+            if (inThePass(i) && named(names[i])) return true;
         return false;
     }
     char matched[most][NAME_MAX + 1];
@@ -535,18 +576,29 @@ bool anyFileExists(const char* const* names, int count) {
     }
     closedir(dir);
     for (int i = 0; i < most; ++i)
-        if (matched[i][0] != 0 && isPlainFile(matched[i])) return true;
+        if (matched[i][0] != 0 && counts(matched[i])) return true;
     return false;
 }
 
+}  // namespace
+
+bool anyFileExists(const char* const* names, int count) {
+    return anyEntryCounts(names, count, fileExists, isPlainFile);
+}
+
+bool anyFileOrLinkExists(const char* const* names, int count) {
+    return anyEntryCounts(names, count, fileOrLinkNamed, isPlainFileOrLink);
+}
+
 void lookUpEntry(const char* name, EntryInfo& info) {
-    info = EntryInfo{EntryKind::none, 0, 0};
+    info = EntryInfo{EntryKind::none, 0, 0, false};
     if (name == nullptr || *name == 0) return;
     Path path;
     if (!resolveName(name, path)) {
         info.kind = EntryKind::other;
         return;
     }
+    info.link = isLink(path.text);
     struct stat st;
     if (stat(path.text, &st) != 0) {
         // A link to nothing is still something under the name.
@@ -571,33 +623,31 @@ int installationLock = -1;  // the directory's descriptor while the lock is held
 int lockDepth = 0;
 }  // namespace
 
-bool lockInstallation(bool wait) {
+uint16_t lockInstallation(bool wait) {
     if (lockDepth > 0) {
         ++lockDepth;
-        return true;
+        return 0;
     }
+    // A directory that cannot be opened (one that may not be read, EACCES)
+    // or locked gives no lock: that is said, never taken for one held.
     int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        // A directory that cannot be opened cannot be changed by anyone else
-        // through it either: the files' own operations report what fails.
-        ++lockDepth;
-        return true;
-    }
+    if (fd < 0) return dosNumber(errno, dosError::accessDenied);
     int result;
     do result = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
     while (result != 0 && errno == EINTR);
-    if (result != 0 && errno == EWOULDBLOCK) {
+    if (result != 0) {
+        int err = errno;
         close(fd);
-        return false;
+        return err == EWOULDBLOCK ? installationBusy : dosNumber(err, dosError::accessDenied);
     }
-    installationLock = result == 0 ? fd : (close(fd), -1);
+    installationLock = fd;
     ++lockDepth;
-    return true;
+    return 0;
 }
 
 void unlockInstallation() {
     if (lockDepth == 0 || --lockDepth > 0) return;
-    if (installationLock >= 0) close(installationLock);  // the close gives the lock back
+    close(installationLock);  // the close gives the lock back
     installationLock = -1;
 }
 

@@ -22,10 +22,13 @@ class Tool:
         self.setup = host_bin / "vestrik-setup"
         self.lock = host_bin / "vestrik"
 
-    def run(self, args: list[str], directory: Path, stdin: bytes | None = b"", timeout: float = pty_host.HANG_SECONDS):
-        """Exit status, standard output and standard error (UTF-8)."""
+    def run(self, args: list[str], directory: Path, stdin: bytes | None = b"", timeout: float = pty_host.HANG_SECONDS,
+            user: int | None = None):
+        """Exit status, standard output and standard error (UTF-8); with
+        `user`, run as that user and group (which a root caller can)."""
+        as_user = {} if user is None else {"user": user, "group": user, "extra_groups": []}
         p = subprocess.run([str(self.setup)] + args, cwd=directory, input=stdin,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, **as_user)
         return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
     def unlock(self, directory: Path, keys: bytes, timeout: float = 60) -> int:
