@@ -5,9 +5,13 @@ including only its own layer and those below it:
 
 A file's layer comes from its path (LAYERS, the longest prefix wins). Every
 `#include "src/..."` or `"tools/..."` that reaches a higher layer fails the
-test. A file under no layer, an include of a file that does not exist, and
-a circle of includes fail as well. The same scan first runs over a small
-planted tree with an upward include and a circle, and must find both.
+test. The steps and the control reach a machine through the services
+alone: an include of the ports from them fails, but for the one port
+header each may include (PORTS_ALLOWED: the hash's compression, which
+src/crypto takes from the platform). A file under no layer, an include of a
+file that does not exist, and a circle of includes fail as well. The same
+scan first runs over a small planted tree with an upward include, a step
+that includes a port and a circle, and must find all three.
 """
 
 from __future__ import annotations
@@ -46,6 +50,13 @@ LAYERS = {
     "tools/setup/": "programs",
 }
 
+# The layers that may include no port header, and the port headers each
+# folder of them may include all the same.
+ABOVE_THE_SERVICES = {"steps", "control"}
+PORTS_ALLOWED = {
+    "src/crypto/": {"src/platform/sha256_port.h"},
+}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:src|tools)/[^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = {".cpp", ".h", ".S"}
 
@@ -80,6 +91,18 @@ def upward_includes(graph: dict[str, list[str]]) -> list[tuple[str, str]]:
     return found
 
 
+def port_includes(graph: dict[str, list[str]]) -> list[tuple[str, str]]:
+    """(file, port header) for each include of the ports from the steps or
+    the control that PORTS_ALLOWED does not allow."""
+    found = []
+    for file, includes in graph.items():
+        if layer_of(file) not in ABOVE_THE_SERVICES:
+            continue
+        allowed = set().union(*(v for k, v in PORTS_ALLOWED.items() if file.startswith(k)))
+        found += [(file, i) for i in includes if layer_of(i) == "ports" and i not in allowed]
+    return found
+
+
 def find_circle(graph: dict[str, list[str]]) -> list[str] | None:
     """One circle of includes (its files, the first repeated at the end), or None."""
     state: dict[str, int] = {}  # 1 on the current path, 2 done
@@ -108,11 +131,15 @@ def find_circle(graph: dict[str, list[str]]) -> list[str] | None:
 
 
 # A tree in which a base header includes a control header that includes it
-# back: one upward include and one circle.
+# back (one upward include and one circle), and a step that includes a port
+# header beside the one its folder may include.
 PLANTED = {
     "src/base/planted.h": '#pragma once\n#include "src/control/planted.h"\n',
     "src/control/planted.h": '#pragma once\n#include "src/base/planted.h"\n',
     "tools/setup/planted.cpp": '#include "src/control/planted.h"\n',
+    "src/platform/file_port.h": '#pragma once\n',
+    "src/platform/sha256_port.h": '#pragma once\n',
+    "src/crypto/planted.cpp": '#include "src/platform/sha256_port.h"\n#include "src/platform/file_port.h"\n',
 }
 
 
@@ -124,6 +151,8 @@ def check_planted_tree(c: Checks) -> None:
         graph = include_graph(Path(scratch))
     c.check("planted tree: the upward include is found, and only it",
             upward_includes(graph) == [("src/base/planted.h", "src/control/planted.h")], str(upward_includes(graph)))
+    c.check("planted tree: the step's include of a port is found, and only it",
+            port_includes(graph) == [("src/crypto/planted.cpp", "src/platform/file_port.h")], str(port_includes(graph)))
     c.check("planted tree: the circle is found", find_circle(graph) is not None)
 
 
@@ -145,6 +174,10 @@ def main() -> None:
     upward = sorted(upward_includes(graph))
     c.check("no include reaches a higher layer", not upward,
             "\n".join(f"{f} ({layer_of(f)}) includes {i} ({layer_of(i)})" for f, i in upward))
+
+    ports = sorted(port_includes(graph))
+    c.check("the steps and the control include no port header but the ones allowed", not ports,
+            "\n".join(f"{f} ({layer_of(f)}) includes {i}" for f, i in ports))
 
     circle = find_circle(graph)
     c.check("no circle of includes", circle is None, " -> ".join(circle or []))

@@ -20,7 +20,7 @@ from harness.dosbox import run_dos
 from harness.arguments import parse_arguments
 
 NAMES = ("VESTRIK.001", "VESTRIK.002", "VESTRIK.003")
-HOST_DEFAULT_COUNT = 185  # vestrik-setup's default: about a second of a 386
+HOST_DEFAULT_COUNT = 474  # vestrik-setup's default: about a second of a 386
 RECORD = re.compile(rb"#1:([1-9][0-9]{0,6}):([0-9a-f]{32}):([0-9a-f]{64})")
 
 
