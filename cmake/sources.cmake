@@ -58,12 +58,13 @@ set(VESTRIK_SETUP_SEED_SOURCES tools/setup/salt_pool.cpp)
 # core there (the unit tests run the tool with them).
 set(VESTRIK_SETUP_PASSWORD_HOST_SOURCES tools/setup/password_host.cpp)
 
-# The Linux platform: POSIX files, environment and search (shared with the
-# simulated machine); the terminal's pure parts, the key decoder and the
+# The Linux platform: POSIX files, environment and search, and the hash's
+# compression in portable C++ (shared with the simulated machine); the
+# terminal's pure parts, the key decoder and the
 # renderer (shared with the unit tests); the terminal module of both
 # programs (modes and signals, keys, UTF-8 output), the lock's console on
 # it and the machine.
-set(HOST_FILE_SOURCES src/platform/host/files.cpp src/platform/host/file_block.cpp)
+set(HOST_FILE_SOURCES src/platform/host/files.cpp src/platform/host/file_block.cpp src/platform/host/sha256_compress.cpp)
 set(HOST_PURE_TERMINAL_SOURCES src/platform/host/keydecode.cpp src/platform/host/terminal_render.cpp)
 set(HOST_PLATFORM_SOURCES
     src/platform/host/machine.cpp
@@ -77,7 +78,8 @@ set(HOST_PLATFORM_SOURCES
 # console, the whole program run on it).
 set(SIM_SOURCES src/platform/sim/sim.cpp tests/sim_runner/simulated_run.cpp)
 
-# The DOS platform: start-up code, the glove box, console, clock, files, exit.
+# The DOS platform: start-up code, the glove box, console, clock, files, exit,
+# the hash's compression in machine code.
 set(DOS_PLATFORM_SOURCES
     src/platform/dos/crt0.S
     src/platform/dos/machine.cpp
@@ -86,7 +88,8 @@ set(DOS_PLATFORM_SOURCES
     src/platform/dos/files_dos.cpp
     src/platform/dos/file_block_dos.cpp
     src/platform/dos/program_dos.cpp
-    src/platform/dos/start_report.cpp)
+    src/platform/dos/start_report.cpp
+    src/platform/dos/sha256_dos.S)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos/com.ld)
 
 # The programs' entry points: the lock on DOS (VESTRIK.COM) and on Linux

@@ -1,8 +1,8 @@
 // SHA-256, HMAC-SHA-256 and PBKDF2-HMAC-SHA-256, the hash of the stored
 // password's hashed form. Freestanding: 32-bit arithmetic only, no heap, no
-// C library, and small stack frames (a compression keeps 16 words of its
-// message schedule), so it runs unchanged in the 16-bit DOS programs.
-// Nothing here can fail.
+// C library, and small stack frames, so it runs unchanged in the 16-bit DOS
+// programs; the compression function is the platform's
+// (src/platform/sha256_port.h). Nothing here can fail.
 #pragma once
 #include <stdint.h>
 
@@ -35,8 +35,8 @@ void hmacSha256End(HmacSha256& m, uint8_t* mac);
 
 // PBKDF2 with HMAC-SHA-256 as its pseudo-random function: `outLength`
 // bytes derived from the password and the salt in `iterations` rounds
-// (at least 1). The key's two hash states are set up once and copied for
-// each round, so a round costs two compressions.
+// (at least 1). The key's two hash states are set up once, and every round
+// after the first is two compressions from them and nothing else of note.
 void pbkdf2Sha256(const uint8_t* password, uint16_t passwordLength, const uint8_t* salt, uint16_t saltLength,
                   uint32_t iterations, uint8_t* out, uint16_t outLength);
 

@@ -5,14 +5,17 @@ including only its own layer and those below it:
 
 A file's layer comes from its path (LAYERS, the longest prefix wins). Every
 `#include "src/..."` or `"tools/..."` that reaches a higher layer fails the
-test. A file under no layer, an include of a file that does not exist, and
-a circle of includes fail as well. Within the ports, the three platforms
-(src/platform/dos, host, sim) never include each other, and outside
-src/platform/ and src/programs/ only the files of PLATFORM_USERS, each
-named with its reason, include a platform; every quoted include names its
-file from the top of the tree (a relative one, "../x.h", is refused). The
-same scan first runs over a small planted tree with one fault of each kind,
-and must find each.
+test. The steps and the control reach a machine through the services
+alone: an include of the ports from them fails, but for the one port
+header each may include (PORTS_ALLOWED: the hash's compression, which
+src/crypto takes from the platform). A file under no layer, an include of a
+file that does not exist, and a circle of includes fail as well. Within
+the ports, the three platforms (src/platform/dos, host, sim) never include
+each other, and outside src/platform/ and src/programs/ only the files of
+PLATFORM_USERS, each named with its reason, include a platform; every
+quoted include names its file from the top of the tree (a relative one,
+"../x.h", is refused). The same scan first runs over a small planted tree
+with one fault of each kind, and must find each.
 """
 
 from __future__ import annotations
@@ -60,6 +63,13 @@ PLATFORM_USERS = {
     "tools/setup/port_dos.cpp": "the setup tool's port to DOS: its keys and screen through the BIOS",
     "tools/setup/port_host.cpp": "the setup tool's port to Linux: the lock's terminal module",
     "tools/setup/password_dos.cpp": "the DOS salt's sources: the timer, the real-time clock",
+}
+
+# The layers that may include no port header, and the port headers each
+# folder of them may include all the same.
+ABOVE_THE_SERVICES = {"steps", "control"}
+PORTS_ALLOWED = {
+    "src/crypto/": {"src/platform/sha256_port.h"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:src|tools)/[^"]+)"', re.MULTILINE)
@@ -126,6 +136,18 @@ def upward_includes(graph: dict[str, list[str]]) -> list[tuple[str, str]]:
     return found
 
 
+def port_includes(graph: dict[str, list[str]]) -> list[tuple[str, str]]:
+    """(file, port header) for each include of the ports from the steps or
+    the control that PORTS_ALLOWED does not allow."""
+    found = []
+    for file, includes in graph.items():
+        if layer_of(file) not in ABOVE_THE_SERVICES:
+            continue
+        allowed = set().union(*(v for k, v in PORTS_ALLOWED.items() if file.startswith(k)))
+        found += [(file, i) for i in includes if layer_of(i) == "ports" and i not in allowed]
+    return found
+
+
 def find_circle(graph: dict[str, list[str]]) -> list[str] | None:
     """One circle of includes (its files, the first repeated at the end), or None."""
     state: dict[str, int] = {}  # 1 on the current path, 2 done
@@ -154,9 +176,10 @@ def find_circle(graph: dict[str, list[str]]) -> list[str] | None:
 
 
 # A tree in which a base header includes a control header that includes it
-# back (one upward include and one circle); the DOS platform includes the
-# Linux terminal, a step includes the DOS platform, a base file includes a
-# control header by a relative path.
+# back (one upward include and one circle); a step that includes a port
+# header beside the one its folder may include; the DOS platform includes
+# the Linux terminal, a step includes the DOS platform, a base file includes
+# a control header by a relative path.
 PLANTED = {
     "src/base/planted.h": '#pragma once\n#include "src/control/planted.h"\n',
     "src/control/planted.h": '#pragma once\n#include "src/base/planted.h"\n',
@@ -167,6 +190,9 @@ PLANTED = {
     "src/records/journal.cpp": '#include "src/platform/dos/dos.h"\n',
     "src/programs/planted_dos.cpp": '#include "src/platform/dos/dos.h"\n',
     "src/base/decimal.cpp": '#include "../control/main_flow.h"\n',
+    "src/platform/file_port.h": '#pragma once\n',
+    "src/platform/sha256_port.h": '#pragma once\n',
+    "src/crypto/planted.cpp": '#include "src/platform/sha256_port.h"\n#include "src/platform/file_port.h"\n',
 }
 
 
@@ -179,6 +205,10 @@ def check_planted_tree(c: Checks) -> None:
         relative = relative_includes(Path(scratch))
     c.check("planted tree: the upward include is found, and only it",
             upward_includes(graph) == [("src/base/planted.h", "src/control/planted.h")], str(upward_includes(graph)))
+    c.check("planted tree: the steps' includes of a port are found, and only they",
+            sorted(port_includes(graph)) == [("src/crypto/planted.cpp", "src/platform/file_port.h"),
+                                             ("src/records/journal.cpp", "src/platform/dos/dos.h")],
+            str(port_includes(graph)))
     c.check("planted tree: the circle is found", find_circle(graph) is not None)
     c.check("planted tree: the platform crossings are found, and only they",
             sorted(platform_crossings(graph)) == [("src/platform/dos/machine.cpp", "src/platform/host/terminal.h"),
@@ -206,6 +236,10 @@ def main() -> None:
     upward = sorted(upward_includes(graph))
     c.check("no include reaches a higher layer", not upward,
             "\n".join(f"{f} ({layer_of(f)}) includes {i} ({layer_of(i)})" for f, i in upward))
+
+    ports = sorted(port_includes(graph))
+    c.check("the steps and the control include no port header but the ones allowed", not ports,
+            "\n".join(f"{f} ({layer_of(f)}) includes {i}" for f, i in ports))
 
     circle = find_circle(graph)
     c.check("no circle of includes", circle is None, " -> ".join(circle or []))

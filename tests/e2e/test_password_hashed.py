@@ -20,7 +20,7 @@ from harness.arguments import parse_arguments
 from harness.records import hashed_fields as fields
 
 NAMES = ("VESTRIK.001", "VESTRIK.002", "VESTRIK.003")
-HOST_DEFAULT_COUNT = 185  # vestrik-setup's default: about a second of a 386
+HOST_DEFAULT_COUNT = 474  # vestrik-setup's default: about a second of a 386
 
 
 def check_hashed(c: Checks, what: str, data: bytes | None, keys: bytes, count: int | None) -> tuple | None:

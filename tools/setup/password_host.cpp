@@ -21,8 +21,8 @@ void newPasswordSalt(uint8_t* salt) {
 
 uint32_t defaultPasswordIterations() { return iterationsForA386; }
 
-static_assert(iterationsForA386 == 185, "the help names the default count");
+static_assert(iterationsForA386 == 474, "the help names the default count");
 
-TextView defaultIterationsHelp() { return TEXT("185 = 1 s am 386"); }
+TextView defaultIterationsHelp() { return TEXT("474 = 1 s am 386"); }
 
 void noteSecretKeyTiming() {}

@@ -11,7 +11,7 @@ struct Message;
 // The count that costs about one second of a 386 (DOSBox at a fixed 3000
 // cycles, bench/dos_password_hash.py): vestrik-setup's default, since its
 // files serve a DOS PC.
-constexpr uint32_t iterationsForA386 = 185;
+constexpr uint32_t iterationsForA386 = 474;
 
 // What the options ask for.
 struct PasswordStoreOptions {
@@ -73,7 +73,7 @@ void newPasswordSalt(uint8_t* salt);
 // The default count: the host's is iterationsForA386; DOS measures this PC
 // and gives the count of about one second on it.
 uint32_t defaultPasswordIterations();
-// The default count as the help gives it: "185" (Linux), "1 s" (DOS).
+// The default count as the help gives it: "474" (Linux), "1 s" (DOS).
 TextView defaultIterationsHelp();
 // Called at every key typed at the password prompt: DOS mixes its timing
 // into the salt; the host has no use for it.

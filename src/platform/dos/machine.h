@@ -1,6 +1,8 @@
 // The glove box of the DOS platform: the only code that executes machine
 // instructions the compiler does not generate itself (software interrupts,
-// far memory, I/O ports, the reset jump). Every DOS and BIOS service is
+// far memory, I/O ports, the reset jump), beside the start-up code
+// (crt0.S) and the plain arithmetic of SHA-256's compression
+// (sha256_dos.S). Every DOS and BIOS service is
 // called through intcall; after each call the state the compiled code
 // relies on is restored (direction flag clear, DS = ES = our segment, the
 // upper half of ESP zero).
