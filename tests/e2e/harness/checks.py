@@ -21,7 +21,7 @@ INSTALL_HINT = "make test installs the Debian packages the tests need (as root; 
 
 def missing(need: str | os.PathLike) -> str | None:
     """Why a test cannot run here and what to do, or None when it can: a
-    need is a build output (a path), "dosbox", "faketime", "man" or
+    need is a build output (a path), "dosbox", "faketime", "man", "unzip" or
     "freedos" (the FreeDOS floppy, QEMU and mtools)."""
     if isinstance(need, os.PathLike):
         return None if Path(need).exists() else f"{need} is not built (make host dos)"
@@ -29,8 +29,9 @@ def missing(need: str | os.PathLike) -> str | None:
         from harness import freedos
         why = freedos.missing()
         return why if why is None or "Debian package" not in why else f"{why}; {INSTALL_HINT}"
-    there = {"dosbox": lambda: shutil.which("dosbox"), "faketime": faketime_available, "man": lambda: shutil.which("man")}
-    package = {"dosbox": "dosbox", "faketime": "faketime", "man": "man-db"}
+    there = {"dosbox": lambda: shutil.which("dosbox"), "faketime": faketime_available, "man": lambda: shutil.which("man"),
+             "unzip": lambda: shutil.which("unzip")}
+    package = {"dosbox": "dosbox", "faketime": "faketime", "man": "man-db", "unzip": "unzip"}
     if need not in there:
         raise ValueError(f"unknown need {need!r}")
     return None if there[need]() else f"{need} is not installed (Debian package {package[need]}); {INSTALL_HINT}"
