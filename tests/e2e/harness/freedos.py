@@ -79,10 +79,17 @@ def image_path() -> Path:
     return Path(given) if given else DEFAULT_IMAGE.resolve()
 
 
-def missing() -> str | None:
-    """Why the FreeDOS PC cannot run here, or None when it can."""
+def image_missing() -> str | None:
+    """Why there is no FreeDOS boot floppy to boot, or None when there is one."""
     if not image_path().is_file():
         return f"no FreeDOS boot floppy at {image_path()} (set {IMAGE_VARIABLE})"
+    return None
+
+
+def missing() -> str | None:
+    """Why the FreeDOS PC cannot run here, or None when it can."""
+    if image_missing():
+        return image_missing()
     for tool, package in ((QEMU, "qemu-system-x86"), ("mcopy", "mtools"), ("mmd", "mtools"), ("mdel", "mtools")):
         if shutil.which(tool) is None:
             return f"{tool} is not installed (Debian package {package})"
