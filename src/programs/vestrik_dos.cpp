@@ -30,7 +30,8 @@ extern "C" [[noreturn]] void comMain() {
     if (count == 1 && acceptStartWord(words[0])) vestrikMain();
     switch (commandRequest(count, words)) {
     case CommandRequest::showHelp:
-        writeHelp(HelpNames{TEXT("VESTRIK"), TEXT("/?"), TEXT("VSETUP"), TEXT("dann startet der Rechner neu.")},
+        writeHelp(HelpNames{TEXT("VESTRIK"), TEXT("/?"), TEXT("VSETUP"), TEXT("dann startet der Rechner neu."),
+                            TextView{nullptr, 0}},
                   printOut);
         endWithZero();
     case CommandRequest::showVersion:

@@ -6,6 +6,9 @@ symbols or debugging information and still run; uninstall removes exactly
 those files, leaves what else the folders hold, and may run twice. The
 installed programs run; `man -l` renders each page without a warning, with
 the exit statuses, the files and every option the setup tool's help names.
+Both pages list every DOS error number of the code (error_numbers.h) in
+the programs' own words (fileErrorMeaning), and `vestrik </dev/null` ends
+with one of them.
 """
 
 from __future__ import annotations
@@ -20,6 +23,7 @@ from pathlib import Path
 
 from harness.arguments import parse_arguments
 from harness.checks import Checks
+from harness.records import installation_files
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 EXPECTED = {"bin/vestrik": 0o755, "bin/vestrik-setup": 0o755,
@@ -29,12 +33,17 @@ EXPECTED = {"bin/vestrik": 0o755, "bin/vestrik-setup": 0o755,
 FOREIGN = ("bin/other", "share/man/man1/other.1", "share/doc/other/README")
 # What each page must tell: exit statuses, the files, and the sections.
 PAGE_TOPICS = {
-    "vestrik.1": ("BEZEICHNUNG", "EXIT-STATUS", "DATEIEN", "EINSTELLUNGEN", " 250", "Vestrik.001", "Vestrik.004",
-                  "Logbuch.log", "--version", "PATH", "vestrik-setup(1)",
-                  "» ZUGRIFF VERWEIGERT «"),
+    "vestrik.1": ("BEZEICHNUNG", "EXIT-STATUS", "DATEIEN", "EINSTELLUNGEN", " 250", " 254", "Vestrik.001",
+                  "Vestrik.004", "Logbuch.log", "--version", "PATH", "vestrik-setup(1)",
+                  "» ZUGRIFF VERWEIGERT «", "die Linux-Fassung der Zugangssperre Vestrik, zum Ausprobieren und Testen",
+                  "Es sperrt weder die Konsole noch ein Benutzerkonto"),
     "vestrik-setup.1": ("BEZEICHNUNG", "EXIT-STATUS", "DATEIEN", "EINSTELLUNGEN", "Vestrik.001", "Vestrik.003",
                         "Voreinstellung: 3", "Voreinstellung: 5", "vestrik(1)"),
 }
+
+
+# The pages that list the error numbers, and the section the list is in.
+ERROR_LISTS = (("docs/man/vestrik.1", "EXIT-STATUS"), ("docs/man/vestrik-setup.1", "EXIT-STATUS"))
 
 
 def environment(destdir: Path, prefix: str | None) -> dict[str, str]:
@@ -86,6 +95,49 @@ def error_meanings() -> dict[int, str]:
     source = (ROOT / "src/platform/common/clock_and_end.cpp").read_text(encoding="utf-8")
     return {int(numbers[name]): text
             for name, text in re.findall(r'case dosError::(\w+): return TEXT\("([^"]+)"\)', source)}
+
+
+def listed_error_numbers(page: Path, section: str) -> dict[int, str]:
+    """The error numbers a page lists in its exit status section: each
+    `.B N` item between .RS and .RE, with the first line of its text."""
+    source = page.read_text(encoding="utf-8")
+    found = re.search(rf"^\.SH {section}\n(.*?)(?=^\.SH |\Z)", source, re.S | re.M)
+    listed: dict[int, str] = {}
+    for block in re.findall(r"^\.RS\n(.*?)^\.RE$", found.group(1) if found else "", re.S | re.M):
+        listed.update((int(n), text) for n, text in re.findall(r"^\.B (\d+)\n([^\n]*)", block, re.M))
+    return listed
+
+
+def check_error_lists(c: Checks, host_bin: Path, scratch: Path) -> None:
+    """Every DOS error number of the code, listed in both manual pages with
+    the programs' own words; the lock's end on an input that ends among them."""
+    meanings = error_meanings()
+    numbers = {int(n) for n in re.findall(r"constexpr uint16_t \w+ = (\d+);",
+                                           (ROOT / "src/platform/error_numbers.h").read_text())}
+    c.check("error_numbers.h's every number has its meaning in fileErrorMeaning", set(meanings) == numbers
+            and len(numbers) >= 8, f"numbers {sorted(numbers)}, meanings {sorted(meanings)}")
+    for page, section in ERROR_LISTS:
+        listed = listed_error_numbers(ROOT / page, section)
+        c.check(f"{page}: lists every error number of the code, and no other",
+                set(listed) == numbers, f"listed {sorted(listed)}, the code {sorted(numbers)}")
+        if "/en/" not in page:
+            wrong = {n: t for n, t in listed.items() if n in meanings and not (
+                t == meanings[n] or t.startswith(meanings[n]) and t[len(meanings[n])] in ";:( ")}
+            c.check(f"{page}: each number in the programs' own words", not wrong,
+                    f"{wrong}; the programs say {meanings}")
+    d = scratch / "input-ends"
+    d.mkdir()
+    for name, data in installation_files().items():
+        (d / name).write_bytes(data)
+    ended = subprocess.run([str(host_bin / "vestrik")], cwd=d, stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=30, env={"PATH": "/usr/bin:/bin"})
+    report = ended.stderr.decode("utf-8", "replace").strip()
+    lock_list = listed_error_numbers(ROOT / "docs/man/vestrik.1", "EXIT-STATUS")
+    c.check("vestrik </dev/null ends with a run-time error vestrik(1) lists, in its words",
+            ended.returncode in lock_list
+            and report == f"Laufzeitfehler {ended.returncode}: {meanings.get(ended.returncode)}."
+            and lock_list[ended.returncode].startswith(meanings.get(ended.returncode, "?")),
+            f"status {ended.returncode}, {report!r}; listed {lock_list}")
 
 
 def main() -> None:
@@ -162,6 +214,7 @@ def main() -> None:
                 and "Lizenz: MIT" in said.stdout,
                 said.stdout + said.stderr)
         version = said.stdout.splitlines()[0].split()[-1]
+        check_error_lists(c, host_bin, scratch)
 
         if c.need("rendering the manual pages", "man"):
             help_text = subprocess.run([str(host_bin / "vestrik-setup"), "--help"], capture_output=True,
@@ -183,15 +236,6 @@ def main() -> None:
                                 .decode("utf-8", "replace"))
             absent = sorted(o for o in options if o not in setup_page)
             c.check("vestrik-setup(1) describes every option of the tool's help", not absent, str(absent))
-            lock_page = re.sub(r"\s+", " ", render(root / "share/man/man1/vestrik.1").stdout
-                               .decode("utf-8", "replace"))
-            listed = re.search(r"Zählung von DOS \(([^)]*)\)", lock_page)
-            named = dict((int(n), m.strip()) for n, m in re.findall(r"(\d+) ([^,]+)", listed.group(1))) \
-                if listed else {}
-            meanings = error_meanings()
-            wrong = {n: m for n, m in named.items() if meanings.get(n) != m}
-            c.check("vestrik(1) names DOS errors in the programs' own words",
-                    len(named) >= 3 and not wrong, f"listed {named}; the programs say {meanings}")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     c.finish()
