@@ -31,7 +31,9 @@ fi
 count=$(find "$notes" -type f | wc -l)
 if [ "$count" -gt 0 ]; then
     reason=$(cat "$notes"/* | cut -f1 | head -n 1)
-    echo "Not run: the FreeDOS parts of $count tests, for $reason:"
+    tests=tests
+    if [ "$count" = 1 ]; then tests=test; fi
+    echo "Not run: the FreeDOS parts of $count $tests, for $reason:"
     echo "  $(ls "$notes" | tr '\n' ' ')"
     echo "  They need a FreeDOS 1.44 MB boot floppy image (its kernel and shell; tests/e2e/harness/freedos.py"
     echo "  tells the rest): make test VESTRIK_FREEDOS_IMAGE=/path/to/floppy.img. With CI=true they fail."

@@ -133,7 +133,8 @@ def check_freedos_not_run(c: Checks, scratch: Path, build: Path) -> None:
     floppy = scratch / "floppy.img"
     floppy.write_bytes(b"")
     nowhere = str(scratch / "nowhere" / "floppy.img")
-    without_ci = {k: v for k, v in os.environ.items() if k != "CI"}
+    # Neither CI nor the notes folder of a make test this test runs in.
+    without_ci = {k: v for k, v in os.environ.items() if k not in ("CI", "VESTRIK_NOT_RUN")}
     for what, image, ci in (("no floppy, outside CI", nowhere, None), ("no floppy, CI=true", nowhere, "true"),
                             ("a floppy, outside CI", str(floppy), None)):
         env = dict(without_ci, VESTRIK_FREEDOS_IMAGE=image, **({"CI": ci} if ci else {}))
