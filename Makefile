@@ -14,16 +14,27 @@
 #                            (VESTRIK_FREEDOS_IMAGE=... names your FreeDOS floppy)
 #   make run-dos             boots the demo floppy in QEMU (made anew only when
 #                            the release changed)
-#   make install             vestrik, vestrik-setup, their manual pages and the
-#                            licence (PREFIX=/usr/local, DESTDIR= for staging)
+#   make install             vestrik, vestrik-setup, their manual pages (German
+#                            and English) and the licence, in GNU's directories:
+#                            prefix=/usr/local (or PREFIX=), bindir, mandir,
+#                            docdir, DESTDIR= for staging
 #   make install-strip       the same with the programs stripped
-#   make uninstall           removes what make install installed (same PREFIX, DESTDIR)
+#   make uninstall           removes what make install installed (the same variables)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 HOST_BUILD = build/host
 DOS_BUILD = build/dos
+# GNU's installation directories, each settable on the command line;
+# PREFIX is another name for prefix.
 PREFIX ?= /usr/local
+prefix = $(PREFIX)
+exec_prefix = $(prefix)
+bindir = $(exec_prefix)/bin
+datarootdir = $(prefix)/share
+mandir = $(datarootdir)/man
+docdir = $(datarootdir)/doc/vestrik
 DESTDIR ?=
+INSTALL_DIRECTORIES = prefix="$(prefix)" bindir="$(bindir)" mandir="$(mandir)" docdir="$(docdir)" DESTDIR="$(DESTDIR)"
 FLOPPY = build/vestrik-demo-1440k.img
 MAKEFLAGS += --no-print-directory
 export VESTRIK_FREEDOS_IMAGE
@@ -80,13 +91,13 @@ run-dos:
 	@python3 tools/floppy.py --boot --out $(FLOPPY)
 
 install: programs
-	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" sh tools/install.sh $(HOST_BUILD)/bin
+	@$(INSTALL_DIRECTORIES) sh tools/install.sh $(HOST_BUILD)/bin
 
 install-strip: programs
-	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" sh tools/install.sh --strip $(HOST_BUILD)/bin
+	@$(INSTALL_DIRECTORIES) sh tools/install.sh --strip $(HOST_BUILD)/bin
 
 uninstall:
-	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" sh tools/install.sh --uninstall
+	@$(INSTALL_DIRECTORIES) sh tools/install.sh --uninstall
 
 clean:
 	rm -rf build dist

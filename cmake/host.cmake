@@ -76,8 +76,10 @@ foreach(name ${E2E_TESTS})
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/${name}.py
             --host-bin ${CMAKE_BINARY_DIR}/bin
             --dos-dir ${VESTRIK_DOS_DIR})
-    # The scripts import their library as the package harness of tests/e2e.
-    set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 900
+    # The scripts import their library as the package harness of tests/e2e;
+    # a script that could run nothing of its own (the FreeDOS floppy missing
+    # outside CI, harness/checks.py) ends with 77, which CTest counts as not run.
+    set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77
         ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e")
 endforeach()
 

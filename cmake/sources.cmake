@@ -149,6 +149,7 @@ set(FILE_CASES_SOURCES tests/shared/file_cases.cpp)
 set(E2E_TESTS
     test_demo
     test_dist
+    test_docs_tree
     test_dos_big_files
     test_dos_console
     test_dos_files

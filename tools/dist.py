@@ -26,6 +26,11 @@ stops the build. The version comes from src/base/version.h, the date from
 the last commit (so that the same tree gives the same archive). Outside a
 git checkout the sources are the files under the root but build/, dist/
 and caches.
+
+Folders are stored with the Unix mode 755 and the DOS directory attribute,
+files with 644, so that the tree unzip makes on Linux or macOS is readable
+for every user, not only for the one who packed it, and DOS gets plain
+files.
 """
 
 from __future__ import annotations
@@ -145,11 +150,14 @@ def write_zip(path: Path, files: dict[str, bytes], when: time.struct_time) -> No
     with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED) as z:
         for folder in folders:
             info = zipfile.ZipInfo(folder, stamp)
-            info.external_attr = 0x10  # the DOS directory attribute
+            info.create_system = 3  # the modes are Unix ones, the low byte DOS's attributes
+            info.external_attr = (stat.S_IFDIR | 0o755) << 16 | 0x10  # 0x10: the DOS directory attribute
             z.writestr(info, b"")
         for place in sorted(files):
             info = zipfile.ZipInfo(place, stamp)
             info.compress_type = zipfile.ZIP_DEFLATED
+            info.create_system = 3
+            info.external_attr = (stat.S_IFREG | 0o644) << 16  # no DOS attribute: a plain file
             z.writestr(info, files[place])
     tmp.replace(path)
 

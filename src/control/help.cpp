@@ -35,7 +35,12 @@ void writeVersion(void (*print)(TextView)) {
 }
 
 void writeHelp(const HelpNames& names, void (*print)(TextView)) {
-    print(TEXT(VESTRIK_TITLE " - Zugangssperre beim Start des PCs\r\n\r\nAufruf: "));
+    print(TEXT(VESTRIK_TITLE " - Zugangssperre beim Start des PCs\r\n\r\n"));
+    if (names.about.length != 0) {
+        print(names.about);
+        print(TEXT("\r\n"));
+    }
+    print(TEXT("Aufruf: "));
     print(names.lock);
     print(TEXT(" startet die Sperre.\r\n        "));
     printHelpCall(print, names.lock, names.helpWord);

@@ -26,6 +26,7 @@ struct HelpNames {
     TextView helpWord;  // "/?" / "--help"
     TextView setup;     // "VSETUP" / "vestrik-setup"
     TextView restart;   // what happens at the end of a lockout, one line
+    TextView about;     // what this build is, lines ended by CR LF, after the title (empty on DOS)
 };
 
 // The help, at most 20 lines of at most 79 columns, and the version

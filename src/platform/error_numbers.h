@@ -1,6 +1,9 @@
 // The DOS error numbers that the file calls of every platform return (0 is
-// success); a run-time error stop ends with one of them as exit status.
-// Their German meanings: fileErrorMeaning (system.h).
+// success); a run-time error stop ends with one of them as exit status, and
+// the setup tool's file messages name them. This is the one list: each has
+// its German meaning in fileErrorMeaning (system.h), and both manual pages
+// list them all (tests/e2e/test_install.py holds the three together). A
+// DOS call may give a number of its own beyond these, which is passed on.
 #pragma once
 #include <stdint.h>
 

@@ -27,7 +27,8 @@ extern "C" [[noreturn]] void comMain() {
     int count = commandWords(words);
     if (count == 1 && acceptStartWord(words[0])) vestrikMain();
     if (printRequestedText(count, words,
-                           HelpNames{TEXT("VESTRIK"), TEXT("/?"), TEXT("VSETUP"), TEXT("dann startet der Rechner neu.")},
+                           HelpNames{TEXT("VESTRIK"), TEXT("/?"), TEXT("VSETUP"), TEXT("dann startet der Rechner neu."),
+                                     TextView{nullptr, 0}},
                            printOut))
         endProgram(0);
     vestrikMain();

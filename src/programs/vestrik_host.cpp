@@ -1,8 +1,9 @@
-// vestrik: the lock as a Linux terminal program. Like the DOS program it
-// takes no arguments except `--help` and `--version`, which print on
-// standard output and end with 0 without touching a file or the terminal's
-// screen; any other arguments are ignored. Of its environment it reads
-// only PATH.
+// vestrik: the lock as a Linux terminal program, for trying it and testing
+// it; it locks no console and no account, and its help says so. Like the
+// DOS program it takes no arguments except `--help` and `--version`, which
+// print on standard output and end with 0 without touching a file or the
+// terminal's screen; any other arguments are ignored. Of its environment it
+// reads only PATH.
 #include <unistd.h>
 
 #include "src/control/help.h"
@@ -27,7 +28,9 @@ int main(int argc, char** argv) {
     }
     if (printRequestedText(count, words,
                            HelpNames{TEXT("vestrik"), TEXT("--help"), TEXT("vestrik-setup"),
-                                     TEXT("dann endet vestrik mit 250 (ein PC startet hier neu).")},
+                                     TEXT("dann endet vestrik mit 250 (ein PC startet hier neu)."),
+                                     TEXT("Dies ist die Linux-Fassung der Sperre, zum Ausprobieren und Testen;\r\n"
+                                          "sie sperrt weder die Konsole noch ein Benutzerkonto.\r\n")},
                            printUtf8))
         return 0;
     vestrikMain();

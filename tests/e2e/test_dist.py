@@ -7,11 +7,17 @@ manual at most 78 columns), the licence, the sources (every tracked file
 of the tree, byte for byte), the package description with its fields, a
 manual that names every option of the configuration tool, the versioned
 archive the same bytes, and the plain folder holding the same files.
+Unpacked with unzip on Linux (umask 022), the package, the versioned archive
+and the sources inside give folders of mode 755 and files of 644 (755 for
+the sources' executables), as stat tells them; run as root, the unpacking
+and stat run as the user nobody and the packer's own tree is read as that
+user, so that a tree only its packer can read fails.
 """
 
 from __future__ import annotations
 
 import io
+import os
 import re
 import shutil
 import subprocess
@@ -22,6 +28,7 @@ from pathlib import Path
 
 from harness.arguments import parse_arguments
 from harness.checks import Checks
+from harness.dosbox import chown_tree, drop_privileges_kwargs
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 PACKAGE = {
@@ -119,6 +126,59 @@ def check_sources(c: Checks, data: bytes) -> None:
                 oct(run.external_attr >> 16) if run else "absent")
 
 
+def as_user(privileges: dict, command: list[str], output=subprocess.PIPE) -> subprocess.CompletedProcess:
+    """The command with umask 022, as the user of `privileges` (none: as we
+    are); its standard output to `output`."""
+    return subprocess.run(command, stdout=output, stderr=subprocess.PIPE, text=True, timeout=60, umask=0o022,
+                          **privileges)
+
+
+def unpacked_modes(privileges: dict, tree: Path) -> tuple[dict[str, str], str]:
+    """stat's mode and kind of everything below tree, as that user sees it
+    ('755 directory'), and what stat said on its error output."""
+    entries = sorted(p for p in tree.rglob("*"))
+    said = as_user(privileges, ["stat", "-c", "%a %F|%n", *map(str, entries)])
+    modes = {}
+    for line in said.stdout.splitlines():
+        mode, name = line.split("|", 1)
+        modes[Path(name).relative_to(tree).as_posix()] = re.sub(r"regular (empty )?file", "file", mode)
+    return modes, said.stderr
+
+
+def check_unpacked_modes(c: Checks, archives: list[Path], scratch: Path) -> None:
+    """Each archive unpacked with unzip: its folders 755, its files 644, for
+    any user to read; as root unpacked by nobody, and unpacked by root and
+    read by nobody."""
+    if not c.need("unpacking the release with unzip", "unzip"):
+        return
+    nobody = drop_privileges_kwargs()
+    for archive in archives:
+        unpackers = [("nobody", nobody), ("root, read by nobody", {})] if nobody else [("its user", {})]
+        for who, privileges in unpackers:
+            tree = scratch / f"unzip-{archive.stem}-{len(list(scratch.iterdir()))}"
+            tree.mkdir()
+            if privileges:
+                chown_tree(tree, privileges["user"], privileges["group"])
+            done = as_user(privileges, ["unzip", "-q", str(archive), "-d", str(tree)])
+            what = f"{archive.name} unpacked by {who}"
+            c.check(f"{what}: unzip ends with 0", done.returncode == 0, done.stdout + done.stderr)
+            sources = tree / "SOURCE/VESTRIK/SOURCES.ZIP"
+            if privileges == {} and sources.is_file():
+                done = as_user({}, ["unzip", "-q", str(sources), "-d", str(tree / "SOURCE/VESTRIK")])
+                c.check(f"{what}: SOURCES.ZIP unpacks", done.returncode == 0, done.stdout + done.stderr)
+            modes, errors = unpacked_modes(nobody, tree)
+            wrong = {name: mode for name, mode in modes.items()
+                     if mode not in ("755 directory", "644 file")
+                     and not (name.startswith("SOURCE/VESTRIK/vestrik/") and mode == "755 file")}
+            c.check(f"{what}: stat as {'nobody' if nobody else 'its user'} sees every folder 755, every file 644",
+                    len(modes) > len(PACKAGE) and not wrong and not errors,
+                    f"{len(modes)} entries; {dict(list(wrong.items())[:6])} {errors[:300]}")
+            files = [str(p) for p in sorted(tree.rglob("*")) if p.is_file()]
+            read = as_user(nobody, ["cat", *files], subprocess.DEVNULL) if files else None
+            c.check(f"{what}: {'nobody' if nobody else 'its user'} reads every file",
+                    read is not None and read.returncode == 0, read.stderr[:300] if read else "no files")
+
+
 def lsm_fields(text: str) -> dict[str, str]:
     fields: dict[str, str] = {}
     for line in text.splitlines():
@@ -151,6 +211,10 @@ def main() -> None:
                        package.is_file() and archive.is_file(), str(sorted(p.name for p in out.iterdir()))):
             c.finish()
         c.check("the versioned archive is the package, byte for byte", archive.read_bytes() == package.read_bytes())
+        unpacking = out / "unzip"
+        unpacking.mkdir()
+        os.chmod(out, 0o755)  # open to the user nobody, who unpacks below it
+        check_unpacked_modes(c, [package, archive], unpacking)
 
         unpacked = out / "unpacked"
         with zipfile.ZipFile(package) as z:

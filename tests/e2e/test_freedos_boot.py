@@ -1,9 +1,14 @@
-"""The boot cycle on a FreeDOS PC (QEMU, see freedos.py): the guide's older
-start-up file runs the lock from A:\\VESTRIK; after it comes a line that
-shows the boot went on ("Der Start geht weiter." on the screen and the
-file A:\\WEITER.TXT). Each test boots its own copy of the floppy; the tests
+"""The boot cycle on a FreeDOS PC (QEMU, see freedos.py), on the start-up
+the guide recommends: the kernel runs VSTART.COM from INSTALL= in
+CONFIG.SYS (with SWITCHES=/N), and VSTART the lock in A:\\VESTRIK; after
+it AUTOEXEC.BAT shows that the boot went on ("Der Start geht weiter." on
+the screen and the file A:\\WEITER.TXT). The granted boot, the stopped
+ones, the denial's restart and Ctrl+Alt+Del during the countdown run
+again on the older start-up, the guide's AUTOEXEC.BAT (the names ending
+in _from_autoexec). Each test boots its own copy of the floppy; the tests
 run in parallel. Without the FreeDOS floppy, QEMU or mtools the script
-fails with a line that says what is missing.
+fails with a line that says what is missing (outside CI a missing floppy
+leaves it not run: harness/checks.py).
 
     PYTHONPATH=tests/e2e python3 tests/e2e/test_freedos_boot.py --dos-dir build/dos --host-bin build/host/bin [NAME ...]
 """
@@ -22,12 +27,13 @@ from harness.freedos_boot import (CLEARED, CREATION_FAILED, CUT_MOMENTS, DENIED,
 
 
 def boot_stopped(t: Checks, pc: freedos.PC, disk: freedos.Floppy, what: str) -> "freedos.Screen | None":
-    """The boot has stopped at the start-up file's STOP: its message is on
-    the screen and stays there, and no key reaches a command line: FreeCOM
-    answers Ctrl-C in the loop with "Terminate batch file (Yes/No/All) ?",
-    but reads the answer from the console that CTTY NUL took away, so
-    neither the answer nor a command typed after it does anything. The
-    line after the lock never runs."""
+    """The boot has stopped: VSTART holds it (from INSTALL=, before any
+    shell), or the start-up file's STOP does; the message is on the screen
+    and stays there, and no key reaches a command line. In the start-up
+    file FreeCOM answers Ctrl-C in the loop with "Terminate batch file
+    (Yes/No/All) ?", but reads the answer from the console that CTTY NUL
+    took away, so neither the answer nor a command typed after it does
+    anything. The line after the lock never runs."""
     try:
         screen = pc.wait_for_text(STOPPED, timeout=30)
     except TimeoutError as e:
@@ -48,8 +54,13 @@ def boot_stopped(t: Checks, pc: freedos.PC, disk: freedos.Floppy, what: str) -> 
 
 # --- the tests ----------------------------------------------------------------------------
 
-def test_granted_boot_goes_on(t: Checks, c: Context) -> None:
-    disk = c.floppy(c.installation(lockout=1))
+def test_granted_boot_goes_on(t: Checks, c: Context, start: str = "install") -> None:
+    disk = c.floppy(c.installation(lockout=1), start=start)
+    config = (disk.read("CONFIG.SYS") or b"").decode("cp437").upper().splitlines()
+    batch = (disk.read("AUTOEXEC.BAT") or b"").decode("cp437").upper()
+    t.check(f"the start-up: {start}", ("INSTALL=A:\\VESTRIK\\VSTART.COM" in config and "SWITCHES=/N" in config
+                                       and "VSTART" not in batch) if start == "install" else
+            ("INSTALL=" not in " ".join(config) and "VSTART.COM A:\\VESTRIK" in batch), f"{config}\n{batch}")
     with freedos.PC(disk) as pc:
         screen = pc.log_in("geheim", GOES_ON)
         t.check("after the right password the boot goes on", freedos.shows(screen, GOES_ON))
@@ -60,21 +71,21 @@ def test_granted_boot_goes_on(t: Checks, c: Context) -> None:
             log.count("Programmstart") == 1 and log.count("Richtiges Paßwort") == 1, log)
 
 
-def test_runtime_error_stops_the_boot(t: Checks, c: Context) -> None:
+def test_runtime_error_stops_the_boot(t: Checks, c: Context, start: str = "install") -> None:
     files = c.installation()
     files["Vestrik.002"] = SETTINGS_SEVEN_RECORDS
-    disk = c.floppy(files)
+    disk = c.floppy(files, start=start)
     with freedos.PC(disk) as pc:
         screen = boot_stopped(t, pc, disk, "a settings file cut short")
     if screen is not None:
         t.check("the run-time error's report stays readable", freedos.shows(screen, "Laufzeitfehler 100"), screen.text())
 
 
-def test_missing_file_stops_the_boot(t: Checks, c: Context) -> None:
+def test_missing_file_stops_the_boot(t: Checks, c: Context, start: str = "install") -> None:
     for name in ("Vestrik.001", "Vestrik.002", "Vestrik.003"):
         files = c.installation()
         del files[name]
-        disk = c.floppy(files)
+        disk = c.floppy(files, start=start)
         with freedos.PC(disk) as pc:
             boot_stopped(t, pc, disk, f"without {name}")
         t.check(f"without {name}: the lock logged nothing", disk.read("VESTRIK/LOGBUCH.LOG") is None)
@@ -90,11 +101,11 @@ def full_interrupted_lockout(t: Checks, c: Context, disk: freedos.Floppy, what: 
                    f"it shows {shown}" + ("\n" + screens[-1].text() if screens else ""))
 
 
-def test_denial_restart_cycle(t: Checks, c: Context) -> None:
+def test_denial_restart_cycle(t: Checks, c: Context, start: str = "install") -> None:
     """Three wrong passwords, no lockout time: the denial, the restart
-    notice, the cold restart; the BIOS's POST, AUTOEXEC.BAT and the lock
+    notice, the cold restart; the BIOS's POST, the start-up and the lock
     again, and after the right password the three failures are listed."""
-    disk = c.floppy(c.installation(lockout=0))
+    disk = c.floppy(c.installation(lockout=0), start=start)
     with freedos.PC(disk) as pc:
         for row, word in ((12, "eins"), (13, "zwei"), (14, "drei")):
             pc.wait_for_text(PROMPT, row=row)
@@ -106,7 +117,7 @@ def test_denial_restart_cycle(t: Checks, c: Context) -> None:
         post = pc.wait_for_text("SeaBIOS", timeout=30)
         t.check("the restart runs the BIOS's POST", freedos.shows(post, "SeaBIOS"), post.text())
         again = pc.wait_for(lambda s: PROMPT in s.row_text(12) and "*" not in s.row_text(12), timeout=30)
-        t.check("AUTOEXEC.BAT runs the lock again: its prompt, the first attempt",
+        t.check("the start-up runs the lock again: its prompt, the first attempt",
                 PROMPT in again.row_text(12) and "*" not in again.row_text(12), again.text())
         pc.type("geheim<Enter>")
         review = pc.wait_for_text("Logbuch", row=1, timeout=30)
@@ -128,8 +139,8 @@ def test_denial_restart_cycle(t: Checks, c: Context) -> None:
             repr(disk.read("VESTRIK/VESTRIK.003")))
 
 
-def _cut_during_countdown(t: Checks, c: Context, how: str) -> None:
-    disk = c.floppy(c.installation(attempts=1, lockout=1))
+def _cut_during_countdown(t: Checks, c: Context, how: str, start: str = "install") -> None:
+    disk = c.floppy(c.installation(attempts=1, lockout=1), start=start)
     with freedos.PC(disk) as pc:
         pc.wait_for_text(PROMPT, row=12)
         pc.type("falsch<Enter>")
@@ -174,8 +185,8 @@ def _cut_during_countdown(t: Checks, c: Context, how: str) -> None:
             and "Computer wurde neu gestartet" not in log, log)
 
 
-def test_ctrl_alt_del_during_countdown(t: Checks, c: Context) -> None:
-    _cut_during_countdown(t, c, "Ctrl+Alt+Del")
+def test_ctrl_alt_del_during_countdown(t: Checks, c: Context, start: str = "install") -> None:
+    _cut_during_countdown(t, c, "Ctrl+Alt+Del", start)
 
 
 def test_reset_button_during_countdown(t: Checks, c: Context) -> None:
@@ -276,10 +287,21 @@ def test_write_protected_during_countdown(t: Checks, c: Context) -> None:
     full_interrupted_lockout(t, c, disk, "write-protected during the countdown, then the tab off")
 
 
+def from_autoexec(test):
+    """The test on the older start-up, the guide's AUTOEXEC.BAT, as NAME_from_autoexec."""
+    def on_the_batch_file(t: Checks, c: Context) -> None:
+        test(t, c, start="batch")
+    on_the_batch_file.__name__ = test.__name__ + "_from_autoexec"
+    return on_the_batch_file
+
+
 TESTS = [test_granted_boot_goes_on, test_runtime_error_stops_the_boot, test_missing_file_stops_the_boot,
          test_denial_restart_cycle, test_ctrl_alt_del_during_countdown, test_reset_button_during_countdown,
          test_power_cuts, test_countdown_across_midnight, test_write_protected_from_power_on,
          test_write_protected_during_countdown]
+TESTS += [from_autoexec(test) for test in (test_granted_boot_goes_on, test_runtime_error_stops_the_boot,
+                                           test_missing_file_stops_the_boot, test_denial_restart_cycle,
+                                           test_ctrl_alt_del_during_countdown)]
 # The longest first, so that they overlap with all the others.
 TESTS.sort(key=lambda f: f.__name__ not in ("test_reset_button_during_countdown", "test_power_cuts",
                                              "test_countdown_across_midnight", "test_write_protected_during_countdown"))

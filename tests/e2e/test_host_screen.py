@@ -254,17 +254,59 @@ def test_a_small_terminal_shows_a_message_until_it_is_large_enough(c):
     run.wait_until_reading()
     expect_picture(c, prompt_picture(9, 14), run.terminal, "after shrinking and growing")
 
-    # A key typed while the terminal is too small waits for the prompt.
+    # A key typed while the terminal is too small is dropped: the prompt
+    # waits for a key of its own.
     run.resize(70, 25)
     run.wait_for_text("70×25", 2)
     run.type("\r")
     run.wait_gone_round()  # the program's wait for a size has gone on past the key
     c.check("a key while too small does not end the lock", run.alive())
     run.resize(80, 25)
+    run.wait_for_text("Paßwort:", 12)
+    run.wait_until_reading()
+    c.check("the Enter typed while too small was dropped: the prompt still waits", run.alive())
+    run.type("\r")
     result = run.finish()
     c.check("granted after growing: exit status 0", result.status == 0, (result.status, result.stderr))
     c.check("the terminal handed back", result.modes_restored and result.restored_at_end())
     c.check("no sequence the terminal does not know", result.terminal.unknown == [], result.terminal.unknown)
+
+
+NOTICE_LINES = ("Das Terminal muß mindestens 80×25 Zeichen groß sein.", "Jetzt ist es 80×24 Zeichen groß.",
+                "Die Sperre geht von selbst weiter, sobald das Fenster groß genug ist;",
+                "Tasten, die bis dahin getippt werden, verfallen.")
+
+
+def test_keys_typed_while_80x24_are_dropped_when_the_lock_shows(c):
+    # 80x24, the size many terminals open with: the notice says that the
+    # lock goes on by itself, and the keys typed to get away from it (the
+    # break keys, Esc, q; also keys typed before the lock started) are
+    # typed blind: once the terminal is 80x25 the prompt shows no key of
+    # them, and the password alone is the first attempt.
+    for what, ahead in (("keys typed at the notice", b""), ("keys typed ahead and at the notice", b"xy")):
+        d = scratch()
+        pty_host.write_installation(d, password=pty_host.password_code(b"geheim"),
+                                    settings=("3", "3", "1", "9", "14", "3"))  # an asterisk per key
+        run = pty_host.HostRun(VESTRIK, d, columns=80, rows=24, typed_ahead=ahead)
+        run.wait_for_text(NOTICE_LINES[-1], 4)
+        shown = [run.terminal.row_text(r).rstrip() for r in range(1, 5)]
+        c.check(f"{what}: the notice says the lock goes on by itself once the window is larger",
+                shown == list(NOTICE_LINES), shown)
+        run.type(b"\x03", b"\x1b", b"q", b"\x1c", b"abc", pause=0.1)  # Ctrl+C, Esc, q, Ctrl+\\, letters
+        run.wait_gone_round()
+        c.check(f"{what}: the break keys do not end the lock", run.alive())
+        run.resize(80, 25)
+        run.wait_for_text("Paßwort:", 12)
+        run.wait_until_reading()
+        row = run.terminal.row_text(12)
+        c.check(f"{what}: the prompt shows no key typed before", "*" not in row, row)
+        run.type("geheim\r")
+        result = run.finish()
+        c.check(f"{what}: the password alone is the first attempt: granted, exit status 0",
+                result.status == 0, (result.status, result.stderr))
+        log = (d / "Logbuch.log").read_bytes().decode("cp437")
+        c.check(f"{what}: no failed attempt logged", "Falsches Paßwort" not in log, log)
+        c.check(f"{what}: the terminal handed back", result.modes_restored and result.restored_at_end())
 
 
 def test_a_message_that_ends_the_run_needs_no_large_terminal(c):
@@ -284,5 +326,6 @@ if __name__ == "__main__":
         test_every_step_of_a_countdown_shows_the_time_left_and_nothing_else,
         test_the_renderer_draws_every_screen_of_a_random_sequence_exactly,
         test_a_small_terminal_shows_a_message_until_it_is_large_enough,
+        test_keys_typed_while_80x24_are_dropped_when_the_lock_shows,
         test_a_message_that_ends_the_run_needs_no_large_terminal,
     ]))

@@ -3,7 +3,9 @@
 `VESTRIK /?` and `--version` in DOSBox, print their text and end with 0
 without starting the lock: no file is written (not even the audit log of
 an installation), nothing is drawn (no escape sequence on the host; the
-screen DOSBox left stays), and the help fits a DOS screen. Any other
+screen DOSBox left stays), and the help fits a DOS screen; the host's
+help says that it is the lock's Linux build, for trying and testing, that
+locks no console and no account, and the DOS help does not. Any other
 command line runs the lock, as before: in a directory without an
 installation that is the installation check's message and status 2.
 """
@@ -24,6 +26,8 @@ COPYRIGHT = "Copyright (c) 2026 die Entwickler von Vestrik. Lizenz: MIT, ohne Ge
 HELP_FIRST_LINE = "Vestrik 3.40 - Zugangssperre beim Start des PCs"
 INSTALL_MESSAGE = "Datei VESTRIK.001 nicht gefunden ! Installieren Sie Vestrik erneut."
 HELP_WORDS = ("--help", "-h", "/?", "-?")
+LINUX_BUILD = ("Dies ist die Linux-Fassung der Sperre, zum Ausprobieren und Testen; "
+               "sie sperrt weder die Konsole noch ein Benutzerkonto.")
 # Command lines that are no request: the lock runs.
 NOT_REQUESTS = (("--hlep",), ("help",), ("--HELP",), ("--help", "--version"), ("--version", "x"), ("",))
 
@@ -70,6 +74,9 @@ def test_host(c: Checks, vestrik: Path) -> None:
             and "\r" not in text, repr(text[:120]))
     c.check("host --help names the programs and the exit statuses",
             all(s in text for s in ("vestrik --help", "vestrik-setup --help", " 0 ", " 2 ", "250")), text)
+    flat = " ".join(text.split())
+    c.check("host --help says it is the lock's Linux build, for trying and testing, locking no console or account",
+            LINUX_BUILD in flat, text)
 
     for words in NOT_REQUESTS:
         d = pty_host.scratch_directory()
@@ -105,6 +112,8 @@ def test_dos(c: Checks, dos_dir: Path) -> None:
     c.check("DOS /?: the help fits a DOS screen", fits_a_dos_screen(text_lines),
             f"{len(text_lines)} lines, widest {max(map(len, text_lines), default=0)}")
     c.check("DOS /?: ends with the copyright line", text_lines[-1:] == [COPYRIGHT], str(text_lines[-2:]))
+    c.check("DOS /? is the lock itself: no word of the Linux build", "Linux" not in "\n".join(text_lines),
+            "\n".join(text_lines))
     c.check("DOS /? names VESTRIK /? and VSETUP /?",
             any("VESTRIK /?" in line for line in text_lines) and any("VSETUP /?" in line for line in text_lines),
             "\n".join(text_lines))

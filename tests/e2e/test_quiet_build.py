@@ -7,14 +7,23 @@ failed test's output and the summary, runs in the build directory, and
 ends with CTest's status, through the pipe that filters it. CTest itself
 is a stand-in here: a script that prints as CTest does and ends with a
 given status.
+
+Without the FreeDOS boot floppy, a real CTest run of a planted project
+(a script that needs only the FreeDOS PC, one that needs it for a part,
+one that needs nothing) passes outside CI with one "Not run" report that
+names the two tests, the reason and the variable to set, and fails with
+CI=true; with a floppy there is no report. The build's own FreeDOS test
+is not run without the floppy outside CI and fails under CI.
 """
 
 from __future__ import annotations
 
 import os
+import re
 import shlex
 import shutil
 import subprocess
+import sys
 import tempfile
 from pathlib import Path
 
@@ -101,13 +110,81 @@ def check_test_run(c: Checks, scratch: Path) -> None:
             done.stdout)
 
 
+# The planted tests: (name, script). `whole` needs the FreeDOS PC for
+# everything, `part` for one part, `plain` for nothing.
+PLANTED = {
+    "whole": 'from harness.checks import require\nrequire("the whole test", "freedos")\nprint("0 passed, 0 failed")\n',
+    "part": ('from harness.checks import Checks\nc = Checks()\nc.check("its own part", True)\n'
+             'if c.need("its FreeDOS part", "freedos"):\n    c.check("the FreeDOS part", True)\nc.finish()\n'),
+    "plain": 'from harness.checks import Checks\nc = Checks()\nc.check("something", True)\nc.finish()\n',
+}
+
+
+def check_freedos_not_run(c: Checks, scratch: Path, build: Path) -> None:
+    project = scratch / "planted"
+    project.mkdir()
+    lines = []
+    for name, script in PLANTED.items():
+        (project / f"{name}.py").write_text(script)
+        lines.append(f'add_test({name} "{sys.executable}" "{project / name}.py")')
+        lines.append(f'set_tests_properties({name} PROPERTIES SKIP_RETURN_CODE 77 '
+                     f'ENVIRONMENT "PYTHONPATH={ROOT / "tests/e2e"}")')
+    (project / "CTestTestfile.cmake").write_text("\n".join(lines) + "\n")
+    floppy = scratch / "floppy.img"
+    floppy.write_bytes(b"")
+    nowhere = str(scratch / "nowhere" / "floppy.img")
+    # Neither CI nor the notes folder of a make test this test runs in.
+    without_ci = {k: v for k, v in os.environ.items() if k not in ("CI", "VESTRIK_NOT_RUN")}
+    for what, image, ci in (("no floppy, outside CI", nowhere, None), ("no floppy, CI=true", nowhere, "true"),
+                            ("a floppy, outside CI", str(floppy), None)):
+        env = dict(without_ci, VESTRIK_FREEDOS_IMAGE=image, **({"CI": ci} if ci else {}))
+        done = subprocess.run(["sh", str(ROOT / "tools/run-tests.sh"), str(project), "3"], capture_output=True,
+                              text=True, timeout=120, env=env, stdin=subprocess.DEVNULL)
+        shown = done.stdout.splitlines()
+        reports = [i for i, line in enumerate(shown) if line.startswith("Not run:")]
+        if what == "no floppy, outside CI":
+            c.check(f"make test's run, {what}: status 0", done.returncode == 0, done.stdout + done.stderr)
+            report = "\n".join(shown[reports[0]:]) if reports else ""
+            c.check(f"make test's run, {what}: one report that names the two tests, the reason and the variable",
+                    len(reports) == 1 and "of 2 tests" in report and "part whole" in report
+                    and f"no FreeDOS boot floppy at {nowhere}" in report and "VESTRIK_FREEDOS_IMAGE=" in report,
+                    done.stdout)
+            c.check(f"make test's run, {what}: CTest's list of the tests that did not run left out",
+                    "did not run" not in done.stdout and "(Skipped)" not in done.stdout, done.stdout)
+            c.check(f"make test's run, {what}: the test with a part of its own passed, the whole one not run",
+                    re.search(r"Test +#\d+: part \.+ +Passed", done.stdout) is not None
+                    and re.search(r"Test +#\d+: whole \.+\*+Skipped", done.stdout) is not None, done.stdout)
+        elif ci:
+            c.check(f"make test's run, {what}: fails, saying what is missing", done.returncode != 0
+                    and f"FAIL the whole test: no FreeDOS boot floppy at {nowhere}" in done.stdout
+                    and not reports, done.stdout)
+        else:
+            c.check(f"make test's run, {what}: no report", done.returncode == 0 and not reports,
+                    done.stdout + done.stderr)
+    # The build's own: CTest takes the end of a test that ran nothing as not run.
+    if build.joinpath("CTestTestfile.cmake").is_file():
+        for ci in (None, "true"):
+            env = dict(without_ci, VESTRIK_FREEDOS_IMAGE=nowhere, **({"CI": ci} if ci else {}))
+            done = subprocess.run(["ctest", "-R", "^e2e.test_freedos_boot$"], cwd=build, capture_output=True,
+                                  text=True, timeout=120, env=env, stdin=subprocess.DEVNULL)
+            if ci:
+                c.check("the build's FreeDOS boot test, no floppy, CI=true: failed", done.returncode != 0
+                        and "Failed" in done.stdout, done.stdout)
+            else:
+                c.check("the build's FreeDOS boot test, no floppy, outside CI: not run, and CTest passes",
+                        done.returncode == 0 and "Skipped" in done.stdout, done.stdout)
+    else:
+        c.check("the build's CTest file is there", False, f"no CTestTestfile.cmake in {build}")
+
+
 def main() -> None:
-    parse_arguments()
+    args = parse_arguments()
     c = Checks()
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-quiet-"))
     try:
         check_build_steps(c, scratch)
         check_test_run(c, scratch)
+        check_freedos_not_run(c, scratch, args.host_bin.parent)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     c.finish()

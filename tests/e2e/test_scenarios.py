@@ -1,8 +1,9 @@
 """Every scenario of tests/scenarios on the four targets: the simulated
 machine, `vestrik` in a pseudo-terminal, VESTRIK.COM in DOSBox and on a
 FreeDOS PC in QEMU under the screen recorder (a target whose emulator
-or build is missing is a failed run that says what to install; a scenario
-may name a target it cannot run on). A scenario passes when the targets agree (ending, files
+or build is missing is a failed run that says what to install, but for
+the FreeDOS floppy outside CI, which leaves that target not run; a
+scenario may name a target it cannot run on). A scenario passes when the targets agree (ending, files
 byte for byte, screens at every key read and at the end, the screens in
 between) and meet the scenario's own expectations.
 
@@ -26,7 +27,7 @@ from harness import scenario_compare
 from harness import scenario_runs
 from harness import screens
 from harness.arguments import argument_parser
-from harness.checks import Checks
+from harness.checks import Checks, not_run
 
 TARGETS = ("sim", "host", "dos", "freedos")
 
@@ -45,6 +46,8 @@ def main() -> None:
     c = Checks()
     if not c.check("scenarios found", bool(all_scenarios), f"none in {scenario_definition.SCENARIO_DIR}"):
         c.finish()
+    if "freedos" in targets and not c.need("the scenarios on the FreeDOS PC", "freedos") and not_run("freedos"):
+        targets = tuple(t for t in targets if t != "freedos")  # the others agree among themselves
 
     started = time.monotonic()
     installations = {}

@@ -39,10 +39,15 @@ std::string firstBlankFrame() {
     return s + "\x1b[H" + spaces(80) + "\r";
 }
 
-const std::string notice6020 =
-    "\x1b[0m\x1b[?7h\x1b[2J\x1b[H"
-    "Das Terminal mu\xC3\x9F mindestens 80\xC3\x97" "25 Zeichen gro\xC3\x9F sein.\r\n"
-    "Jetzt ist es 60\xC3\x97" "20 Zeichen gro\xC3\x9F.";
+// The notice of a terminal too small, of its size as given.
+std::string notice(const char* width, const char* height) {
+    return std::string("\x1b[0m\x1b[?7h\x1b[2J\x1b[H"
+                       "Das Terminal mu\xC3\x9F mindestens 80\xC3\x97" "25 Zeichen gro\xC3\x9F sein.\r\n"
+                       "Jetzt ist es ") + width + "\xC3\x97" + height + " Zeichen gro\xC3\x9F.\r\n"
+                       "Die Sperre geht von selbst weiter, sobald das Fenster gro\xC3\x9F genug ist;\r\n"
+                       "Tasten, die bis dahin getippt werden, verfallen.";
+}
+const std::string notice6020 = notice("60", "20");
 
 struct Step {
     std::function<void(Screen&)> change;  // applied to the screen before it is rendered
@@ -118,10 +123,7 @@ TEST(TerminalRender, GivesTheBytesThatBringTheTerminalToTheFrame) {
         {"too small: the notice once per size, then the frame drawn whole with wrap off",
          {{none, {true, 60, 20}, notice6020},
           {none, {true, 60, 20}, ""},
-          {none, {true, 79, 25},
-           "\x1b[0m\x1b[?7h\x1b[2J\x1b[H"
-           "Das Terminal mu\xC3\x9F mindestens 80\xC3\x97" "25 Zeichen gro\xC3\x9F sein.\r\n"
-           "Jetzt ist es 79\xC3\x97" "25 Zeichen gro\xC3\x9F."},
+          {none, {true, 79, 25}, notice("79", "25")},
           {none, {true, 100, 30}, "\x1b[?7l" + firstBlankFrame()}}},
         {"too small after a frame, the same size again after a resize: the notice again",
          {{none, fullSize, firstBlankFrame()},

@@ -9,8 +9,10 @@
 // The keyboard is raw: no echo, no line editing, no signal keys once the
 // break key is off, Enter 13 (terminal_keys.h). Keys typed before the
 // terminal was raw reach the prompt as typed, as a PC's keyboard buffer
-// keeps them; keys not read by the end of the run are thrown away, and
-// nothing typed stays readable on the terminal. When standard input ends
+// keeps them; keys typed while the terminal was too small, and the lock
+// not to be seen, are thrown away when it is large enough; keys not read
+// by the end of the run are thrown away, and nothing typed stays readable
+// on the terminal. When standard input ends
 // or fails (the terminal is gone), the console says so, and the lock ends
 // with a run-time error stop, never with exit status 0.
 //
@@ -118,7 +120,10 @@ TerminalSize terminalSize() {
 }
 
 // The notice, and a wait until the terminal is large enough (or its size
-// can no longer be told); the next frame is drawn whole.
+// can no longer be told); the next frame is drawn whole. The keys typed
+// meanwhile were typed without the lock in sight (a Ctrl-C, an Esc, a q to
+// get away from the notice): they are thrown away, as the notice says,
+// and do not become the start of a password.
 void waitUntilLargeEnough() {
     takeScreen();
     for (TerminalSize size; terminalTooSmall(size = terminalSize()) && !outputFailed;) {
@@ -129,6 +134,7 @@ void waitUntilLargeEnough() {
         struct timespec pause = {0, 100 * 1000 * 1000};  // a resize cuts it short
         nanosleep(&pause, nullptr);
     }
+    dropTypedKeys();
 }
 
 // --- signals ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <string.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "src/platform/host/keydecode.h"
@@ -82,6 +83,14 @@ KeyRead readTerminalKey(uint8_t& key, void (*beforeWait)()) {
             endOfInput();  // end of input, or the terminal is gone (EIO)
         }
     }
+}
+
+void dropTypedKeys() {
+    if (isatty(inputFd) != 1) return;  // keys from a file were not typed blind
+    tcflush(inputFd, TCIFLUSH);
+    wipeTerminalKeys();
+    startKeyDecoder(decoder, false);  // a terminal's LF is no Enter
+    typedAheadLeft = 0;
 }
 
 void wipeTerminalKeys() {

@@ -23,3 +23,9 @@ KeyRead readTerminalKey(uint8_t& key, void (*beforeWait)());
 // The keys read and not taken, and the decoder's state, overwritten, so
 // that no key stays in memory.
 void wipeTerminalKeys();
+
+// When standard input is a terminal: every key typed so far and not taken
+// is thrown away (those the terminal holds, those read and queued, a
+// sequence begun, the typed-ahead ones), as keys typed while the lock could
+// not be seen. Keys from a file or pipe stay. Cannot fail.
+void dropTypedKeys();

@@ -319,7 +319,9 @@ void Render::showTooSmall(int width, int height) {
     emitNumber(width);
     emitText("\xC3\x97");
     emitNumber(height);
-    emitText(" Zeichen gro\xC3\x9F.");
+    emitText(" Zeichen gro\xC3\x9F.\r\n"
+             "Die Sperre geht von selbst weiter, sobald das Fenster gro\xC3\x9F genug ist;\r\n"
+             "Tasten, die bis dahin getippt werden, verfallen.");
 }
 
 }  // namespace

@@ -81,10 +81,17 @@ def image_path() -> Path:
     return Path(given) if given else DEFAULT_IMAGE.resolve()
 
 
-def missing() -> str | None:
-    """Why the FreeDOS PC cannot run here, or None when it can."""
+def image_missing() -> str | None:
+    """Why there is no FreeDOS boot floppy to boot, or None when there is one."""
     if not image_path().is_file():
         return f"no FreeDOS boot floppy at {image_path()} (set {IMAGE_VARIABLE})"
+    return None
+
+
+def missing() -> str | None:
+    """Why the FreeDOS PC cannot run here, or None when it can."""
+    if image_missing():
+        return image_missing()
     for tool, package in ((QEMU, "qemu-system-x86"), ("mcopy", "mtools"), ("mmd", "mtools"), ("mdel", "mtools")):
         if shutil.which(tool) is None:
             return f"{tool} is not installed (Debian package {package})"
@@ -282,14 +289,27 @@ def installation(host_bin: Path, password: str = "geheim", **settings) -> dict[s
 
 def lock_floppy(path: str | os.PathLike, dos_dir: Path, files: dict[str, bytes],
                 after: list[str] | tuple = (), autoexec: bytes | None = None,
-                directory: str = "VESTRIK") -> Floppy:
+                directory: str = "VESTRIK", start: str = "batch") -> Floppy:
     """A floppy that boots into the lock: VESTRIK.COM, VSTART.COM and `files`
-    in A:\\VESTRIK, and the guide's start-up file with `after` as the rest of
-    the start-up (or the start-up file `autoexec`)."""
+    in A:\\VESTRIK, and the start-up that runs it. With start="batch" the
+    guide's older start-up file, with `after` as the rest of the start-up
+    (or the start-up file `autoexec`); with start="install" the way the
+    guide recommends: its configuration lines (SWITCHES=/N and
+    INSTALL=A:\\VESTRIK\\VSTART.COM) in the floppy's CONFIG.SYS, and an
+    AUTOEXEC.BAT of `after` alone (or `autoexec`)."""
     disk = Floppy.from_image(path)
     content = {f"{directory}/{name}": (Path(dos_dir) / name).read_bytes() for name in ("VESTRIK.COM", "VSTART.COM")}
     content.update({f"{directory}/{name}": data for name, data in files.items()})
-    content["AUTOEXEC.BAT"] = autoexec if autoexec is not None else guide_autoexec("A:", after)
+    if start == "install":
+        config = [line for line in (disk.read("CONFIG.SYS") or b"").decode("cp437").splitlines() if line.strip()]
+        config += [line for line in guide_configuration("A:") if line.upper() not in {c.upper() for c in config}]
+        content["CONFIG.SYS"] = "".join(line + "\r\n" for line in config).encode("cp437")
+        content["AUTOEXEC.BAT"] = autoexec if autoexec is not None else \
+            "".join(line + "\r\n" for line in ["@ECHO OFF", *after]).encode("cp437")
+    elif start == "batch":
+        content["AUTOEXEC.BAT"] = autoexec if autoexec is not None else guide_autoexec("A:", after)
+    else:
+        raise ValueError(f"no start-up {start!r}")
     disk.put(content)
     return disk
 

@@ -1,7 +1,8 @@
 """The boot cycle of the lock on a FreeDOS PC as the boot tests and the
 soak of bench/freedos_power_cuts.py drive it: floppies that boot into the
-lock, what its screens and its lockout file show, the next start recorded,
-and one power cut at a random instant of a denial."""
+lock (from INSTALL= in CONFIG.SYS, as the guide recommends, or from the
+older AUTOEXEC.BAT), what its screens and its lockout file show, the next
+start recorded, and one power cut at a random instant of a denial."""
 
 from __future__ import annotations
 
@@ -26,8 +27,13 @@ class Context(freedos.Cases):
     def __init__(self, dos_dir: Path, host_bin: Path):
         super().__init__(dos_dir, host_bin, "vestrik-fdboot-")
 
-    def floppy(self, files: dict[str, bytes], after=AFTER, autoexec: bytes | None = None) -> freedos.Floppy:
-        return freedos.lock_floppy(self.path("disk"), self.dos_dir, files, after=after, autoexec=autoexec)
+    def floppy(self, files: dict[str, bytes], after=AFTER, autoexec: bytes | None = None,
+               start: str = "install") -> freedos.Floppy:
+        """A floppy that boots into the lock through VSTART.COM: from
+        INSTALL= (start="install"), or from the guide's AUTOEXEC.BAT
+        (start="batch"); `after` runs once the boot goes on."""
+        return freedos.lock_floppy(self.path("disk"), self.dos_dir, files, after=after, autoexec=autoexec,
+                                   start=start)
 
     def installation(self, **settings) -> dict[str, bytes]:
         return freedos.installation(self.host_bin, "geheim", **settings)
@@ -69,7 +75,12 @@ def next_start(c: Context, disk: freedos.Floppy) -> tuple[list, str]:
     message lines), or "prompt", or "nothing"."""
     # The recordings go to the root folder: a folder the recorder made
     # itself could still lie in the kernel's buffers when the power goes.
-    disk.put({"SCREC.COM": (c.dos_dir / "SCREC.COM").read_bytes(), "NOKEYS.TXT": b"",
+    # The start-up configuration keeps all but its INSTALL= line, so that
+    # the recorder's run is the lock's next start.
+    config = (disk.read("CONFIG.SYS") or b"").decode("cp437").splitlines()
+    disk.put({"CONFIG.SYS": "".join(line + "\r\n" for line in config
+                                    if not line.strip().upper().startswith("INSTALL=")).encode("cp437"),
+              "SCREC.COM": (c.dos_dir / "SCREC.COM").read_bytes(), "NOKEYS.TXT": b"",
               "AUTOEXEC.BAT": ("@ECHO OFF\r\nA:\r\nCD \\VESTRIK\r\n"
                                "A:\\SCREC.COM A: VESTRIK.COM < A:\\NOKEYS.TXT\r\n"
                                f"ECHO {CHECK_END}\r\n").encode("ascii")})
