@@ -14,6 +14,7 @@ set(VESTRIK_SYSTEM_SOURCES
     src/control/installation.cpp
     src/control/lock_seal.cpp
     src/control/main_flow.cpp
+    src/control/resident_lock.cpp
     src/crypto/crc32.cpp
     src/crypto/sha256.cpp
     src/entry/key_table.cpp
@@ -85,9 +86,26 @@ set(DOS_PLATFORM_SOURCES
     src/platform/dos/clock_dos.cpp
     src/platform/dos/files_dos.cpp
     src/platform/dos/file_block_dos.cpp
+    src/platform/dos/keyboard_dos.cpp
     src/platform/dos/program_dos.cpp
+    src/platform/dos/run_end_dos.cpp
     src/platform/dos/start_report.cpp)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos/com.ld)
+# The lock of the running PC (VLOCK.COM) on the same platform, with its own
+# console, ends of a run and interrupt handlers in place of the lock's, and
+# a linker script that puts the resident part first.
+set(DOS_RESIDENT_PLATFORM_SOURCES
+    src/platform/dos/crt0.S
+    src/platform/dos/machine.cpp
+    src/platform/dos/clock_dos.cpp
+    src/platform/dos/files_dos.cpp
+    src/platform/dos/file_block_dos.cpp
+    src/platform/dos/keyboard_dos.cpp
+    src/platform/dos/program_dos.cpp
+    src/platform/dos/resident_dos.cpp
+    src/platform/dos/resident_hooks.S
+    src/platform/dos/resident_setup_dos.cpp)
+set(DOS_RESIDENT_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos/resident.ld)
 
 # The programs' entry points: the lock on DOS (VESTRIK.COM) and on Linux
 # (vestrik), the setup tool on Linux (vestrik-setup), and the start program of the boot gate (VSTART.COM), which
@@ -96,6 +114,7 @@ set(DOS_ENTRY_SOURCES src/programs/vestrik_dos.cpp)
 set(HOST_ENTRY_SOURCES src/programs/vestrik_host.cpp)
 set(SETUP_HOST_ENTRY_SOURCES src/programs/vestrik_setup_host.cpp)
 set(DOS_START_SOURCES src/programs/vstart.cpp)
+set(DOS_RESIDENT_SOURCES src/programs/vlock_dos.cpp)
 
 # Unit tests (GoogleTest, on the simulated machine).
 set(UNIT_TEST_SOURCES
