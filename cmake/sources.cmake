@@ -142,6 +142,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/records_audit_log_test.cpp
     tests/unit/records_journal_test.cpp
     tests/unit/records_review_test.cpp
+    tests/unit/resident_lock_test.cpp
     tests/unit/setup_tool_test.cpp
     tests/unit/terminal_render_test.cpp
     tests/unit/utf8_test.cpp
