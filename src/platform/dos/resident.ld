@@ -1,9 +1,9 @@
 /* The image of VLOCK.COM, the lock of the running PC: the resident part
    first, the start-up part after it. DOS enters at offset 100h, at the
-   start-up code of crt0.S (the first bytes of the resident part, which
-   jump... call on to comMain at the end); when the program stays resident
-   (INT 21h 31h) it keeps the memory up to __residentEnd and gives the
-   start-up part back.
+   start-up code of crt0.S (the first 72 bytes of the resident part), which
+   clears the start-up part's variables and calls comMain in the start-up
+   part; when the program stays resident (INT 21h 31h) it keeps the memory
+   up to __residentEnd and gives the start-up part back.
 
    The resident part holds the code, data and zeroed variables of every
    file but the start-up ones (its variables are part of the image, so that
@@ -38,7 +38,8 @@ SECTIONS
     }
     .init_array : { *(.init_array .init_array.*) }
     .ctors : { *(.ctors .ctors.*) }
-    /* Zeroed in the image itself: the start-up part lies behind it. */
+    /* Zeroed in the image itself: the start-up part lies behind it (the
+   linker says it made this section PROGBITS: that is the intent). */
     .residentBss : {
         EXCLUDE_FILE(*vlock_dos.cpp.obj *resident_setup_dos.cpp.obj *help.cpp.obj *program_dos.cpp.obj)
             *(.bss .bss.*)
