@@ -1,5 +1,6 @@
 # The DOS build: VESTRIK.COM (the lock), VSETUP.COM (the configuration tool),
-# VSTART.COM (the start program that runs the lock at boot)
+# VSTART.COM (the start program that runs the lock at boot), VLOCK.COM (the
+# lock of the running PC)
 # and the test-only programs under tests/dos. Every program is one flat .COM
 # image made by the linker script of src/platform/dos.
 
@@ -11,25 +12,34 @@ endif()
 
 # The platform and the system code, compiled once for every program.
 add_library(dos_platform OBJECT ${DOS_PLATFORM_SOURCES})
+add_library(dos_resident_platform OBJECT ${DOS_RESIDENT_PLATFORM_SOURCES})
 add_library(dos_system OBJECT ${VESTRIK_SYSTEM_SOURCES})
 
 # A .COM program from its own sources plus the system and the platform; the
 # linker keeps only what is reached from the start-up code.
 # The image goes to NAME.COM, or to the file the variable COM_IMAGE names
-# when it is set (the start program's, which is sealed afterwards).
+# when it is set (the start program's, which is sealed afterwards);
+# COM_PLATFORM and COM_LINKER_SCRIPT, when set, name another platform
+# library and linker script (the resident lock's).
 function(add_com_program name)
     if(NOT COM_IMAGE)
         set(COM_IMAGE ${CMAKE_BINARY_DIR}/${name}.COM)
     endif()
+    if(NOT COM_PLATFORM)
+        set(COM_PLATFORM dos_platform)
+    endif()
+    if(NOT COM_LINKER_SCRIPT)
+        set(COM_LINKER_SCRIPT ${DOS_LINKER_SCRIPT})
+    endif()
     add_executable(${name} ${ARGN})
-    target_link_libraries(${name} PRIVATE dos_system dos_platform)
+    target_link_libraries(${name} PRIVATE dos_system ${COM_PLATFORM})
     set_target_properties(${name} PROPERTIES
         OUTPUT_NAME ${name}
         SUFFIX ".elf"
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/elf
-        LINK_DEPENDS ${DOS_LINKER_SCRIPT})
+        LINK_DEPENDS ${COM_LINKER_SCRIPT})
     target_link_options(${name} PRIVATE
-        -T ${DOS_LINKER_SCRIPT}
+        -T ${COM_LINKER_SCRIPT}
         -Wl,-Map=${CMAKE_BINARY_DIR}/elf/${name}.map
         -Wl,--no-undefined
         -Wl,--orphan-handling=error)
@@ -57,13 +67,29 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/VSTART.COM
     VERBATIM)
 add_custom_target(vstart_sealed ALL DEPENDS ${CMAKE_BINARY_DIR}/VSTART.COM)
 
+# VLOCK.COM: the resident part first, the start-up part after it
+# (resident.ld); the link keeps its relocations for the check that nothing
+# resident refers to the start-up part, which DOS gets back.
+set(COM_PLATFORM dos_resident_platform)
+set(COM_LINKER_SCRIPT ${DOS_RESIDENT_LINKER_SCRIPT})
+add_com_program(VLOCK ${DOS_RESIDENT_SOURCES})
+unset(COM_PLATFORM)
+unset(COM_LINKER_SCRIPT)
+target_link_options(VLOCK PRIVATE -Wl,--emit-relocs)
+add_custom_command(TARGET VLOCK POST_BUILD
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/check_resident.py $<TARGET_FILE:VLOCK>
+    COMMENT "VLOCK.COM: nothing resident refers to the start-up part"
+    VERBATIM)
+
 # Test-only programs (never shipped), run by the end-to-end tests in DOSBox.
 add_com_program(CLOCKREP tests/dos/clockrep.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(CRYPTVEC tests/dos/cryptvec.cpp ${CRYPTO_REPORT_SOURCES})
 add_com_program(CONSEQ tests/dos/conseq.cpp ${CONSOLE_SEQUENCE_SOURCES})
+add_com_program(COUNTER tests/dos/counter.cpp)
 add_com_program(FILECASE tests/dos/filecase.cpp ${FILE_CASES_SOURCES})
 add_com_program(DLYBENCH tests/dos/dlybench.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(KEYSTUFF tests/dos/keystuff.cpp)
+add_com_program(MCBWALK tests/dos/mcbwalk.cpp)
 add_com_program(LCKBENCH tests/dos/lckbench.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(PWBENCH tests/dos/pwbench.cpp tools/setup/password_dos.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(PRSBENCH tests/dos/prsbench.cpp ${NUMBER_REPORT_SOURCES})
@@ -73,6 +99,7 @@ add_com_program(SCRDUMP tests/dos/scrdump.cpp)
 add_com_program(SECWAIT tests/dos/secwait.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(SVCSEQ tests/dos/svcseq.cpp ${SERVICE_SEQUENCE_SOURCES})
 add_com_program(TICKREP tests/dos/tickrep.cpp)
+add_com_program(TSRSTUB tests/dos/tsrstub.cpp)
 add_com_program(VIDMODE tests/dos/vidmode.cpp)
 # INTCHECK.COM, the interrupt primitive against a stand-in service: a test
 # program with an interrupt handler of its own in assembly.

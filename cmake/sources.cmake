@@ -14,6 +14,7 @@ set(VESTRIK_SYSTEM_SOURCES
     src/control/installation.cpp
     src/control/lock_seal.cpp
     src/control/main_flow.cpp
+    src/control/resident_lock.cpp
     src/crypto/crc32.cpp
     src/crypto/sha256.cpp
     src/entry/key_table.cpp
@@ -87,10 +88,28 @@ set(DOS_PLATFORM_SOURCES
     src/platform/dos/clock_dos.cpp
     src/platform/dos/files_dos.cpp
     src/platform/dos/file_block_dos.cpp
+    src/platform/dos/keyboard_dos.cpp
     src/platform/dos/program_dos.cpp
+    src/platform/dos/run_end_dos.cpp
     src/platform/dos/start_report.cpp
     src/platform/dos/sha256_dos.S)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos/com.ld)
+# The lock of the running PC (VLOCK.COM) on the same platform, with its own
+# console, ends of a run and interrupt handlers in place of the lock's, and
+# a linker script that puts the resident part first.
+set(DOS_RESIDENT_PLATFORM_SOURCES
+    src/platform/dos/crt0.S
+    src/platform/dos/machine.cpp
+    src/platform/dos/clock_dos.cpp
+    src/platform/dos/files_dos.cpp
+    src/platform/dos/file_block_dos.cpp
+    src/platform/dos/keyboard_dos.cpp
+    src/platform/dos/program_dos.cpp
+    src/platform/dos/resident_dos.cpp
+    src/platform/dos/resident_hooks.S
+    src/platform/dos/resident_setup_dos.cpp
+    src/platform/dos/sha256_dos.S)
+set(DOS_RESIDENT_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos/resident.ld)
 
 # The programs' entry points: the lock on DOS (VESTRIK.COM) and on Linux
 # (vestrik), the setup tool on Linux (vestrik-setup), and the start program of the boot gate (VSTART.COM), which
@@ -99,6 +118,7 @@ set(DOS_ENTRY_SOURCES src/programs/vestrik_dos.cpp)
 set(HOST_ENTRY_SOURCES src/programs/vestrik_host.cpp)
 set(SETUP_HOST_ENTRY_SOURCES src/programs/vestrik_setup_host.cpp)
 set(DOS_START_SOURCES src/programs/vstart.cpp)
+set(DOS_RESIDENT_SOURCES src/programs/vlock_dos.cpp)
 
 # Unit tests (GoogleTest, on the simulated machine).
 set(UNIT_TEST_SOURCES
@@ -126,6 +146,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/records_audit_log_test.cpp
     tests/unit/records_journal_test.cpp
     tests/unit/records_review_test.cpp
+    tests/unit/resident_lock_test.cpp
     tests/unit/setup_tool_test.cpp
     tests/unit/terminal_render_test.cpp
     tests/unit/utf8_test.cpp
@@ -162,6 +183,7 @@ set(E2E_TESTS
     test_floppy
     test_freedos_boot
     test_freedos_full_disk
+    test_freedos_resident
     test_freedos_start
     test_fuzz_smoke
     test_host_basic

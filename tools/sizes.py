@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The sizes of the two DOS programs as the README states them:
+"""The sizes of the DOS programs as the README states them:
 
     python3 tools/sizes.py [--dos-dir build/dos]
 
@@ -10,7 +10,10 @@ one 64 KiB segment, and the linker script keeps 8 KiB of stack above the
 data (it refuses to link a program that does not fit); the bytes to spare
 are what is left of the segment then, from the linker's map beside the
 image. tests/e2e/test_readme_sizes.py checks the README against the build;
-bench/dos_size.py breaks the programs down.
+bench/dos_size.py breaks the programs down. For VLOCK.COM, the lock of the
+running PC, the line also gives the memory it keeps resident: from its
+program segment prefix to the end of its resident part (__residentEnd in
+its map, src/platform/dos/resident.ld), as DOS's memory block of it holds.
 """
 
 from __future__ import annotations
@@ -36,6 +39,21 @@ def spare(dos_dir: Path, program: str) -> int:
     return SEGMENT_END - int(found.group(1), 16)
 
 
+def resident_bytes(dos_dir: Path) -> int:
+    """The bytes VLOCK keeps: its PSP and resident part, whole paragraphs."""
+    text = (dos_dir / "elf" / "VLOCK.map").read_text()
+    found = re.search(r"0x([0-9a-f]+)\s+__residentEnd = ", text)
+    if not found:
+        raise RuntimeError("VLOCK.map names no __residentEnd")
+    return (int(found.group(1), 16) + 15) // 16 * 16
+
+
+def resident_line(dos_dir: Path) -> str:
+    image = (dos_dir / "VLOCK.COM").stat().st_size
+    kept = resident_bytes(dos_dir)
+    return f"`VLOCK.COM` is {kib(image)} KiB ({image:,} bytes) and keeps {kib(kept)} KiB ({kept:,} bytes) resident"
+
+
 def readme_line(dos_dir: Path) -> str:
     lock = (dos_dir / "VESTRIK.COM").stat().st_size
     setup = (dos_dir / "VSETUP.COM").stat().st_size
@@ -47,7 +65,9 @@ def readme_line(dos_dir: Path) -> str:
 def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--dos-dir", default=str(ROOT / "build/dos"))
-    print(readme_line(Path(parser.parse_args().dos_dir)))
+    dos_dir = Path(parser.parse_args().dos_dir)
+    print(readme_line(dos_dir))
+    print(resident_line(dos_dir))
 
 
 if __name__ == "__main__":

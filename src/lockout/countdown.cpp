@@ -132,7 +132,14 @@ void RunCountdown(const ShortString<2>& pending, TextView line22, TextView line2
     }
 }
 
-void RunLockout() {
+TextView restartLine22() {
+    return TEXT("       Der Computer wird nach Ablauf der Zeit selbstständig neu gestartet.");
+}
+TextView restartLine23() {
+    return TEXT("       Eine erneute Paßworteingabe ist erst nach Ablauf der Zeit möglich.");
+}
+
+void RunLockout(TextView line22, TextView line23) {
     LockoutState state;
     assumeLockoutState(state);
     // Read, marked and read back in one hold of the installation's lock.
@@ -147,9 +154,7 @@ void RunLockout() {
     unlockInstallation();
 
     clearScreen();
-    RunCountdown(state.pendingLockout,
-                 TEXT("       Der Computer wird nach Ablauf der Zeit selbstständig neu gestartet."),
-                 TEXT("       Eine erneute Paßworteingabe ist erst nach Ablauf der Zeit möglich."));
+    RunCountdown(state.pendingLockout, line22, line23);
 
     endLockout(state);
 }

@@ -18,7 +18,7 @@ void DenyAccess() {
     delay(3000);
 
     WipeScreen();
-    RunLockout();
+    RunLockout(restartLine22(), restartLine23());
     WipeScreen();
     ShowRestartNotice();
     WipeScreen();

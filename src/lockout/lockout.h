@@ -24,9 +24,13 @@ enum class LockoutReading : uint8_t {
 LockoutReading ReadLockoutState(LockoutState& state);
 void WriteLockoutState(const LockoutState& state);
 
-// Marks the lockout, runs the countdown for the value read back, clears the
-// mark. Returns with light grey on black and the last picture on screen.
-void RunLockout();
+// Marks the lockout, runs the countdown for the value read back with the
+// two message lines for rows 22 and 23, clears the mark. Returns with light
+// grey on black and the last picture on screen.
+void RunLockout(TextView line22, TextView line23);
+// The two lines of the lockout before the restart of a refused boot.
+TextView restartLine22();
+TextView restartLine23();
 // The lockout screen with the two message lines for rows 22 and 23, and the
 // countdown for `pending`.
 void RunCountdown(const ShortString<2>& pending, TextView line22, TextView line23);

@@ -34,16 +34,27 @@ void putTimeStampLine(TextFile& log) {
     putLine(log, line.view());
 }
 
-// Corners in columns 5 and 74, the title in the top one.
-void putTopFrameLine(TextFile& log) {
+// Corners in columns 5 and 74, the title in the top one from column 33 on.
+void putTopFrameLine(TextFile& log, TextView title) {
     Line line{};
     line.append(spaces(4));
     line.append(TEXT("┌"));
     records::appendRepeated(line, horizontal, 27);
-    line.append(TEXT(" Programmstart "));
-    records::appendRepeated(line, horizontal, 26);
+    line.append(title);
+    records::appendRepeated(line, horizontal, static_cast<uint8_t>(68 - 27 - title.length));
     line.append(TEXT("┐ "));
     putLine(log, line.view());
+}
+
+// A block's opening: an empty line, the top of its frame, the time.
+void openBlock(TextView title) {
+    readDateAndTime(records::logTime);
+    TextFile log;
+    openLog(log);
+    putLine(log);
+    putTopFrameLine(log, title);
+    putTimeStampLine(log);
+    closeLog(log);
 }
 
 void putBottomFrameLine(TextFile& log, uint8_t trailingSpaces) {
@@ -66,15 +77,9 @@ void putIndented(TextFile& log, uint8_t indent, TextView text, uint8_t trailingS
 
 }  // namespace
 
-void LogProgramStart() {
-    readDateAndTime(records::logTime);
-    TextFile log;
-    openLog(log);
-    putLine(log);
-    putTopFrameLine(log);
-    putTimeStampLine(log);
-    closeLog(log);
-}
+void LogProgramStart() { openBlock(TEXT(" Programmstart ")); }
+
+void LogSessionLocked() { openBlock(TEXT(" Rechner gesperrt ")); }
 
 void LogFailedAttempt() {
     TextFile log;

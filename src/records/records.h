@@ -2,9 +2,12 @@
 // happens after a correct password.
 #pragma once
 
-// The four audit log entries. Each opens, writes and closes the log itself;
-// a failed file operation ends the run with the error.
+// The audit log entries. Each opens, writes and closes the log itself; a
+// failed file operation ends the run with the error. A lock of the running
+// PC (VLOCK) opens its block with LogSessionLocked instead of the program
+// start and closes it with LogAccessGranted.
 void LogProgramStart();
+void LogSessionLocked();
 void LogFailedAttempt();
 void LogAccessGranted();
 void LogForcedRestart();

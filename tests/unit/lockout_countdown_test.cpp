@@ -19,6 +19,11 @@ using fixture::Screen;
 using fixture::writeFile;
 
 namespace {
+// The lockout of a refused boot, with the lines before its restart.
+void runRestartLockout() { RunLockout(restartLine22(), restartLine23()); }
+}  // namespace
+
+namespace {
 
 const char* const lockoutLine22 = "       Der Computer wird nach Ablauf der Zeit selbstständig neu gestartet.";
 const char* const lockoutLine23 = "       Eine erneute Paßworteingabe ist erst nach Ablauf der Zeit möglich.";
@@ -171,7 +176,7 @@ TEST_F(CountdownTest, OneMinuteIsShownInTheBoxOnlyFrom059To000) {
     writeFile("Vestrik.003", lockoutPair("01", "00"));
     blackScreen();
     Recorder rec;
-    ASSERT_EQ(run(RunLockout), -1);
+    ASSERT_EQ(run(runRestartLockout), -1);
 
     ASSERT_EQ(rec.pictures.size(), 60u);
     for (int i = 0; i < 60; ++i) EXPECT_EQ(rec.pictures[i].text, timeText(59 - i)) << "step " << i;
@@ -295,7 +300,7 @@ TEST_F(CountdownTest, KeysTypedMeanwhileStayQueuedAndChangeNothing) {
     sim::pushKeys("abc\r");
     sim::pushKey(3);  // Ctrl-C
     Recorder rec;
-    ASSERT_EQ(run(RunLockout), -1);
+    ASSERT_EQ(run(runRestartLockout), -1);
     EXPECT_EQ(rec.keyReads, 0);
     EXPECT_EQ(sim::keysLeft(), 5u);
     ASSERT_EQ(rec.pictures.size(), 60u);
@@ -310,7 +315,7 @@ TEST_F(CountdownTest, TheLockoutIsMarkedDuringTheCountdownAndClearedAfterIt) {
     Recorder rec(1);
     std::vector<std::string> fileDuringSteps;
     rec.onPicture = [&](const Picture&) { fileDuringSteps.push_back(readFile("Vestrik.003")); };
-    ASSERT_EQ(run(RunLockout), -1);
+    ASSERT_EQ(run(runRestartLockout), -1);
 
     ASSERT_EQ(rec.pictures.size(), 300u);
     EXPECT_EQ(rec.pictures[0].text, "4:59");
@@ -328,7 +333,7 @@ TEST_F(CountdownTest, ALockoutTimeOf00ClearsTheScreenOnlyAndWritesTheFileTwice) 
     blackScreen();
     moveCursor(30, 7);
     Recorder rec;
-    ASSERT_EQ(run(RunLockout), -1);
+    ASSERT_EQ(run(runRestartLockout), -1);
     EXPECT_EQ(rec.clockReads, 0);
     EXPECT_SCREEN(ExpectedScreen(0x00), captureScreen());
     EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("00", "00"));
@@ -339,7 +344,7 @@ TEST_F(CountdownTest, ALockoutTimeOf00ClearsTheScreenOnlyAndWritesTheFileTwice) 
     if (!fixture::makeUnwritable("Vestrik.003")) GTEST_SKIP() << "no way to make a file unwritable here";
     blackScreen();
     sim::pushKeys("\r\r");
-    ASSERT_EQ(run(RunLockout), -1);
+    ASSERT_EQ(run(runRestartLockout), -1);
     EXPECT_EQ(sim::keysLeft(), 0u);
     int messages = 0;
     for (int row = 1; row <= 25; ++row) messages += sim::rowText(row).rfind("Fehler beim Erzeugen der Datei.", 0) == 0;
@@ -353,7 +358,7 @@ TEST_F(CountdownTest, AnEmptyLockoutTimeDrawsTheScreenAndRemovesTheMarkAtOnce) {
     writeFile("Vestrik.003", lockoutPair("  ", "00"));
     blackScreen();
     Recorder rec;
-    ASSERT_EQ(run(RunLockout), -1);
+    ASSERT_EQ(run(runRestartLockout), -1);
     EXPECT_EQ(rec.clockReads, 0);
     EXPECT_SCREEN(lockoutScreen(0x00, lockoutLine22, lockoutLine23, ""), captureScreen());
     EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("  ", "00"));
@@ -367,7 +372,7 @@ TEST_F(CountdownTest, WhenTheMarkCannotBeWrittenTheCountdownRunsForWhatIsReadBac
     blackScreen();
     sim::pushKeys("\r\r");
     Recorder rec;
-    ASSERT_EQ(run(RunLockout), -1);
+    ASSERT_EQ(run(runRestartLockout), -1);
     EXPECT_EQ(rec.clockReads, 0);
     EXPECT_EQ(sim::keysLeft(), 0u);
     EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("05", "00"));
@@ -377,7 +382,7 @@ TEST_F(CountdownTest, AFileWithoutARecordGivesTheLongestLockout) {
     writeFile("Vestrik.003", "");
     blackScreen();
     Recorder rec(1);
-    ASSERT_EQ(run(RunLockout), -1);
+    ASSERT_EQ(run(runRestartLockout), -1);
     ASSERT_EQ(rec.pictures.size(), 5940u);
     EXPECT_EQ(rec.pictures[0].text, "98:59");
     EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("99", "00"));
@@ -403,7 +408,7 @@ TEST_F(CountdownTest, AFileThatCannotBeOpenedStopsTheDenialWithTheError) {
         c.prepare();
         blackScreen();
         Recorder rec(1);
-        EXPECT_EQ(run(RunLockout), c.code) << c.what;
+        EXPECT_EQ(run(runRestartLockout), c.code) << c.what;
         EXPECT_EQ(rec.pictures.size(), 0u) << c.what;
         ::rmdir("Vestrik.003");
     }
@@ -523,7 +528,7 @@ TEST_F(CountdownTest, AnUnreadableLockoutTimeIsWrittenBackAsItWasRead) {
     rec.onPicture = [&](const Picture&) {
         if (during.empty()) during = readFile("Vestrik.003");
     };
-    ASSERT_EQ(run(RunLockout), -1);
+    ASSERT_EQ(run(runRestartLockout), -1);
     EXPECT_EQ(rec.pictures.size(), 5940u);
     EXPECT_EQ(during, bytes({0x03, '0', '5', 0x02, '?', '?'}));
     EXPECT_EQ(readFile("Vestrik.003"), file);

@@ -661,7 +661,7 @@ TEST_F(SetupRun, TheLockRunsTheSameLockoutAfterARewrite) {
         sim::reset();
         consoleStart(stopForWantOfKeys);
         sim::ProgramEnded ended{};
-        bool returned = sim::runUntilEnd([&] { atStart ? ResumeInterruptedLockout() : RunLockout(); }, ended);
+        bool returned = sim::runUntilEnd([&] { atStart ? ResumeInterruptedLockout() : RunLockout(restartLine22(), restartLine23()); }, ended);
         EXPECT_TRUE(returned);
         return sim::elapsedMs();
     };

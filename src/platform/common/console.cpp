@@ -19,7 +19,7 @@ constexpr int cellCount = columns * rows;
 KeysEndedStop keysEnded;    // what ends the program when no key can come
 
 uint16_t cells[cellCount];  // row r of the screen is ring row (topRow + r) mod rows
-uint16_t turned[cellCount]; // room for turning the ring back
+uint16_t spareRow[columns]; // one row's room for turning the ring back in place
 int topRow;                 // the ring row that is row 1 of the screen
 uint16_t* cursorCells = cells;  // the cells of the cursor's row (row 1 before consoleStart)
 int column0;                // cursor, 0-based
@@ -61,13 +61,30 @@ void blankRows(uint16_t* to, int rowCount) {
     for (int r = 0; r < rowCount; ++r) copy(to + r * columns, blankRow, columns);
 }
 
-// The ring in screen order again: the top row first.
+// The ring in screen order again, the top row first: turned in place, one
+// cycle of rows after the other (row r takes ring row r + topRow), each row
+// moved once, with one row of room. The cycles are as many as the greatest
+// common divisor of the rows and topRow.
 void turnBack() {
     if (topRow == 0) return;
-    int topCells = (rows - topRow) * columns;
-    copy(turned, cells + topRow * columns, topCells);
-    copy(turned + topCells, cells, cellCount - topCells);
-    copy(cells, turned, cellCount);
+    int cycles = rows, step = topRow;
+    while (step != 0) {
+        int rest = cycles % step;
+        cycles = step;
+        step = rest;
+    }
+    for (int start = 0; start < cycles; ++start) {
+        copy(spareRow, cells + start * columns, columns);
+        int row = start;
+        for (;;) {
+            int from = row + topRow;
+            if (from >= rows) from -= rows;
+            if (from == start) break;
+            copy(cells + row * columns, cells + from * columns, columns);
+            row = from;
+        }
+        copy(cells + row * columns, spareRow, columns);
+    }
     topRow = 0;
     cursorCells = rowCells(row0);
 }

@@ -38,6 +38,14 @@ uint8_t readKeyboardKey();
 // Back to DOS with the exit code (4Ch); nothing else is put back.
 [[noreturn]] void endProgram(uint8_t code);
 
+// --- the files (files_dos.cpp) ----------------------------------------------------
+// From now on a bare file name (no drive, no backslash) means that file in
+// `directory` (a full path such as "C:\\VESTRIK", at most 67 characters),
+// not in the current directory, which stays the running program's; an
+// empty text takes that back. False, and nothing changed, for a longer
+// path.
+bool setFileDirectory(const char* directory);
+
 // The segment of the text screen in the video mode the BIOS has set now:
 // B000h in monochrome text mode 7, B800h otherwise. Cannot fail.
 uint16_t textScreenSegment();

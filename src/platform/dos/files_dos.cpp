@@ -13,6 +13,26 @@
 namespace {
 constexpr int closedHandle = -1;
 
+// The directory a bare name is taken from (setFileDirectory); empty: the
+// current one.
+// Both buffers begin with the directory and its backslash.
+uint8_t fileDirectoryLength;
+char qualified[2][68 + 13];
+
+// `name` itself, or, with a directory set and a bare name (no drive, no
+// backslash), the directory, a backslash and the name, in buffer `slot`
+// (two, for a rename); a name too long for the buffer stays bare.
+const char* qualifiedName(const char* name, int slot = 0) {
+    if (fileDirectoryLength == 0 || name == nullptr) return name;
+    uint16_t length = 0;
+    for (; name[length] != 0; ++length)
+        if (name[length] == '\\' || name[length] == ':') return name;
+    if (length > 12) return name;
+    char* to = qualified[slot] + fileDirectoryLength;
+    for (uint16_t i = 0; i <= length; ++i) to[i] = name[i];
+    return qualified[slot];
+}
+
 // The handles this module opened, and those written since (their data are
 // committed to the disk before the close). A handle that is not in the set
 // (never opened, already closed, a zeroed record whose handle would be
@@ -30,7 +50,7 @@ uint16_t openHandle(uint16_t function, const char* name, int& handle) {
     handle = closedHandle;
     Registers r{};  // CX 0: a created file is a plain one
     r.ax = function;
-    r.dx = nearAddress(name);
+    r.dx = nearAddress(qualifiedName(name));
     intcall(0x21, r);
     if (r.carry) return r.ax;
     if (r.ax >= 32) {  // more handles than this module keeps track of
@@ -79,6 +99,20 @@ uint16_t dosSeek(int handle, uint8_t method, uint32_t offset, uint32_t& position
     return 0;
 }
 }  // namespace
+
+bool setFileDirectory(const char* directory) {
+    uint8_t length = 0;
+    while (directory[length] != 0)
+        if (++length > 67) return false;
+    uint8_t prefix = length;
+    for (char* to : qualified) {
+        for (uint8_t i = 0; i < length; ++i) to[i] = directory[i];
+        prefix = length;
+        if (length > 0 && to[length - 1] != '\\') to[prefix++] = '\\';
+    }
+    fileDirectoryLength = prefix;
+    return true;
+}
 
 // --- the raw file operations -----------------------------------------------------------
 
@@ -204,7 +238,7 @@ bool findEntry(const char* name, uint16_t allowed, uint8_t refused) {
     r = Registers{};
     r.ax = 0x4E00;
     r.cx = allowed;
-    r.dx = nearAddress(name);
+    r.dx = nearAddress(qualifiedName(name));
     intcall(0x21, r);
     if (r.carry) return false;
     return (findData[0x15] & refused) == 0;
@@ -301,7 +335,7 @@ namespace {
 uint16_t callWithName(uint16_t function, const char* name) {
     Registers r{};
     r.ax = function;
-    r.dx = nearAddress(name);
+    r.dx = nearAddress(qualifiedName(name));
     intcall(0x21, r);
     return r.carry ? r.ax : 0;
 }
@@ -314,7 +348,7 @@ uint16_t setFileAttributes(const char* name, uint8_t attributes) {
     Registers r{};
     r.ax = 0x4301;
     r.cx = attributes;
-    r.dx = nearAddress(name);
+    r.dx = nearAddress(qualifiedName(name));
     intcall(0x21, r);
     return r.carry ? r.ax : 0;
 }
@@ -331,8 +365,8 @@ uint16_t renameFile(const char* from, const char* to) {
     if (result != 0 && result != dosError::fileNotFound) return result;
     Registers r{};
     r.ax = 0x5600;
-    r.dx = nearAddress(from);
-    r.di = nearAddress(to);  // ES:DI, ES being our segment
+    r.dx = nearAddress(qualifiedName(from));
+    r.di = nearAddress(qualifiedName(to, 1));  // ES:DI, ES being our segment
     intcall(0x21, r);
     return r.carry ? r.ax : 0;
 }

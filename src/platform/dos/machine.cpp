@@ -14,6 +14,18 @@ namespace {
 // under a memory operand. Afterwards SP is zero-extended into ESP (some
 // BIOSes change its upper half, and the compiled code addresses the stack
 // through all of ESP) and the direction flag is cleared.
+// The registers a service left, into r.
+inline __attribute__((always_inline)) void keepRegisters(Registers& r, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                                                         uint32_t s, uint32_t i, bool carry) {
+    r.ax = static_cast<uint16_t>(a);
+    r.bx = static_cast<uint16_t>(b);
+    r.cx = static_cast<uint16_t>(c);
+    r.dx = static_cast<uint16_t>(d);
+    r.si = static_cast<uint16_t>(s);
+    r.di = static_cast<uint16_t>(i);
+    r.carry = carry;
+}
+
 template <uint8_t Vector>
 inline __attribute__((always_inline)) void raise(Registers& r, uint16_t data) {
     uint32_t a = r.ax, b = r.bx, c = r.cx, d = r.dx, s = r.si, i = r.di;
@@ -35,13 +47,35 @@ inline __attribute__((always_inline)) void raise(Registers& r, uint16_t data) {
         : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "+S"(s), "+D"(i), "=@ccc"(carry)
         : [vector] "i"(Vector), [data] "m"(data)
         : "memory", "cc");
-    r.ax = static_cast<uint16_t>(a);
-    r.bx = static_cast<uint16_t>(b);
-    r.cx = static_cast<uint16_t>(c);
-    r.dx = static_cast<uint16_t>(d);
-    r.si = static_cast<uint16_t>(s);
-    r.di = static_cast<uint16_t>(i);
-    r.carry = carry;
+    keepRegisters(r, a, b, c, d, s, i, carry);
+}
+
+// raise with ES = `extra` during the call (loaded through GS), and the ES
+// the service left (some return a far pointer in ES:BX or ES:DI) in
+// `extraOut` before ours is put back.
+template <uint8_t Vector>
+inline __attribute__((always_inline)) void raiseWithSegments(Registers& r, uint16_t extra, uint16_t& extraOut) {
+    uint32_t a = r.ax, b = r.bx, c = r.cx, d = r.dx, s = r.si, i = r.di;
+    bool carry;
+    __asm__ __volatile__(
+        "movw %[extra], %%gs\n\t"
+        "pushl %%ebp\n\t"
+        "pushw %%es\n\t"
+        "pushw %%gs\n\t"
+        "popw %%es\n\t"
+        "clc\n\t"
+        "int %[vector]\n\t"
+        "movzwl %%sp, %%esp\n\t"
+        "pushw %%es\n\t"
+        "popw %%gs\n\t"
+        "popw %%es\n\t"
+        "popl %%ebp\n\t"
+        "movw %%gs, %[extraOut]\n\t"
+        "cld"
+        : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "+S"(s), "+D"(i), "=@ccc"(carry), [extraOut] "=m"(extraOut)
+        : [vector] "i"(Vector), [extra] "m"(extra)
+        : "memory", "cc");
+    keepRegisters(r, a, b, c, d, s, i, carry);
 }
 
 inline void portOut8(uint16_t port, uint8_t value) {
@@ -86,6 +120,18 @@ void raiseWithData(uint8_t vector, Registers& r, uint16_t data) {
 void intcall(uint8_t vector, Registers& r) { raiseWithData(vector, r, programSegment()); }
 
 void dosCallWithDataSegment(Registers& r, uint16_t dataSegment) { raiseWithData(0x21, r, dataSegment); }
+
+uint16_t dosCallWithSegment(Registers& r, uint16_t extraSegment) {
+    uint16_t extraOut;
+    raiseWithSegments<0x21>(r, extraSegment, extraOut);
+    return extraOut;
+}
+
+uint16_t dosCallReturningSegment(Registers& r) { return dosCallWithSegment(r, programSegment()); }
+
+void dosCallWithExtraSegment(Registers& r, uint16_t extraSegment) { dosCallWithSegment(r, extraSegment); }
+
+void multiplexCall(Registers& r) { raise<0x2F>(r, programSegment()); }
 
 // One reader per width: each is a single move of that size with the
 // register constraint it needs, so the three stay parallel.

@@ -38,6 +38,15 @@ void intcall(uint8_t vector, Registers& r);
 // segment.
 void dosCallWithDataSegment(Registers& r, uint16_t dataSegment);
 
+// INT 21h as intcall raises it; the segment the service returned in ES
+// (34h, 2Fh, 52h: ES:BX; 59h: ES:DI).
+uint16_t dosCallReturningSegment(Registers& r);
+// INT 21h as intcall raises it, with ES = extraSegment during the call
+// (49h and 4Ah take the memory block in ES).
+void dosCallWithExtraSegment(Registers& r, uint16_t extraSegment);
+// INT 2Fh, the multiplex of resident programs, as intcall raises the others.
+void multiplexCall(Registers& r);
+
 // Our own segment (CS = DS = ES = SS).
 uint16_t programSegment();
 

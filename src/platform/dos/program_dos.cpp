@@ -1,12 +1,7 @@
-// What every DOS program has: its command tail and standard handles; the
-// break key turned off for the run and put back at its end; and the two
-// ends of a run on a PC: back to DOS with an exit code, or a cold restart
-// through the firmware.
-#include "src/platform/console_port.h"
+// What every DOS program has: its command tail and standard handles and the
+// end with an exit code; and the calls of the start program of the boot.
 #include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
-#include "src/platform/dos/start_report.h"
-#include "src/platform/system_port.h"
 
 uint8_t copyCommandTail(uint8_t* tail) {
     uint16_t segment = programSegment();
@@ -75,29 +70,6 @@ uint8_t readKeyWithoutEcho() {
     return r.al();
 }
 
-namespace {
-constexpr uint8_t ctrlBreakCharacter = 3;
-uint8_t pendingScanCode;
-bool scanCodePending;
-}  // namespace
-
-uint8_t readKeyboardKey() {
-    if (scanCodePending) {
-        scanCodePending = false;
-        return pendingScanCode;
-    }
-    Registers r{};
-    r.ax = 0x0000;  // AH scan code, AL character code
-    intcall(0x16, r);
-    if (r.ax == 0x0000) return ctrlBreakCharacter;  // Ctrl-Break's key in the buffer
-    uint8_t character = r.al();
-    if (character == 0) {
-        pendingScanCode = r.ah();
-        scanCodePending = true;
-    }
-    return character;
-}
-
 void endProgram(uint8_t code) {
     Registers r{};
     r.ax = static_cast<uint16_t>(0x4C00 | code);
@@ -106,77 +78,7 @@ void endProgram(uint8_t code) {
     }
 }
 
-namespace {
-// DOS break checking and the BIOS's Ctrl-Break vector as they were before
-// the run, to be put back at the end.
-bool breakCheckingChanged;
-uint8_t breakCheckingBefore;
-uint16_t breakVectorBefore[2];  // INT 1Bh: segment, offset
-}  // namespace
-
-void portDisableBreak() {
-    Registers r{};
-    r.ax = 0x3300;  // DL: break checking on (1) or off (0)
-    intcall(0x21, r);
-    breakCheckingBefore = r.dl();
-    breakCheckingChanged = true;
-    r = Registers{};
-    r.ax = 0x3301;  // break checking off
-    r.dx = 0;
-    intcall(0x21, r);
-    ignoreBreaksFromNowOn();  // INT 23h (DOS restores it when we end)
-    // INT 1Bh, which DOS does not restore: without it the kernel learns of
-    // a Ctrl-Break and the FreeDOS kernel's key reads then answer it with
-    // a burst of keys; with it a Ctrl-Break is the one key the BIOS put
-    // into its buffer.
-    interruptVector(0x1B, breakVectorBefore[0], breakVectorBefore[1]);
-    setInterruptVector(0x1B, programSegment(), breakIgnoringHandler());
-    installCriticalErrorHandler();
-}
-
-namespace {
-// Puts back what portDisableBreak changed for the run; called on the way out.
-void restoreMachineState() {
-    if (!breakCheckingChanged) return;
-    Registers r{};
-    r.ax = 0x3301;
-    r.dx = breakCheckingBefore;
-    intcall(0x21, r);
-    setInterruptVector(0x1B, breakVectorBefore[0], breakVectorBefore[1]);
-    breakCheckingChanged = false;
-}
-}  // namespace
-
-// The report of a run-time error stays on the screen as it is; the start
-// program, when it started us, learns how the run ended.
-void portExitProgram(uint8_t code, RunEnd end, TextView) {
-    restoreMachineState();
-    reportRunEnd(end, code);
-    endProgram(code);
-}
-
-void portColdRestart() {
-    // Reset flag 0: the firmware runs its full power-on start-up (memory
-    // test included) instead of a warm start.
-    farWrite16(0x0040, 0x0072, 0x0000);
-    jumpToResetEntry();
-}
-
 // --- the start program of the boot -------------------------------------------------
-
-void ignoreBreaksFromNowOn() { setInterruptVector(0x23, programSegment(), breakIgnoringHandler()); }
-
-uint8_t setBreakChecking(uint8_t on) {
-    Registers r{};
-    r.ax = 0x3300;
-    intcall(0x21, r);
-    uint8_t before = r.dl();
-    r = Registers{};
-    r.ax = 0x3301;
-    r.dx = on;
-    intcall(0x21, r);
-    return before;
-}
 
 uint16_t keepMemory(uint16_t paragraphs) {
     Registers r{};
