@@ -17,6 +17,7 @@
 
 #include "src/control/main_flow.h"
 #include "src/platform/console.h"
+#include "src/platform/host/file_faults.h"
 #include "src/platform/system.h"
 #include "tests/sim_runner/simulated_run.h"
 
@@ -175,9 +176,11 @@ protected:
         previous = cwd;
         ASSERT_EQ(chdir(dir), 0);
         sim::reset();
+        fileFaults::clear();
         clearProgramState();
     }
     void TearDown() override {
+        fileFaults::clear();
         undoUnwritable();
         (void)!chdir(previous.c_str());
         std::error_code ec;
