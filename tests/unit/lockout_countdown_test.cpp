@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "src/lockout/lockout.h"
@@ -81,7 +83,10 @@ public:
     explicit Recorder(size_t keepScreens = 200, uint64_t limitMs = 100ull * 60 * 1000) : keep_(keepScreens), limit_(limitMs) {
         std::memcpy(last_, screenCells(), sizeof last_);
         sim::setObserver([this](sim::Event e, uint32_t) {
-            if (e == sim::Event::KeyRead) ++keyReads;
+            if (e == sim::Event::KeyRead) {
+                ++keyReads;
+                if (onKeyRead) onKeyRead();
+            }
             if (e != sim::Event::ClockRead) return;
             ++clockReads;
             if (sim::elapsedMs() > limit_) throw sim::ProgramEnded{sim::Ending::KeysExhausted, -2};
@@ -101,6 +106,7 @@ public:
     std::vector<Picture> pictures;
     std::vector<Screen> screens;  // of the first pictures
     std::function<void(const Picture&)> onPicture;
+    std::function<void()> onKeyRead;
     int clockReads = 0;
     int keyReads = 0;
 
@@ -333,20 +339,6 @@ TEST_F(CountdownTest, ALockoutTimeOf00ClearsTheScreenOnlyAndWritesTheFileTwice) 
     EXPECT_SCREEN(ExpectedScreen(0x00), captureScreen());
     EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("00", "00"));
     EXPECT_EQ(currentAttribute(), 0x07);
-
-    // Both writes show themselves when the file cannot be written: each
-    // reports and waits for its own Enter.
-    if (!fixture::makeUnwritable("Vestrik.003")) GTEST_SKIP() << "no way to make a file unwritable here";
-    blackScreen();
-    sim::pushKeys("\r\r");
-    ASSERT_EQ(run(RunLockout), -1);
-    EXPECT_EQ(sim::keysLeft(), 0u);
-    int messages = 0;
-    for (int row = 1; row <= 25; ++row) messages += sim::rowText(row).rfind("Fehler beim Erzeugen der Datei.", 0) == 0;
-    // The first message goes with the clearing of the screen before the
-    // countdown; the second stands where that clearing left the cursor.
-    EXPECT_EQ(messages, 1);
-    EXPECT_EQ(sim::rowText(1).substr(0, 31), "Fehler beim Erzeugen der Datei.");
 }
 
 TEST_F(CountdownTest, AnEmptyLockoutTimeDrawsTheScreenAndRemovesTheMarkAtOnce) {
@@ -357,56 +349,6 @@ TEST_F(CountdownTest, AnEmptyLockoutTimeDrawsTheScreenAndRemovesTheMarkAtOnce) {
     EXPECT_EQ(rec.clockReads, 0);
     EXPECT_SCREEN(lockoutScreen(0x00, lockoutLine22, lockoutLine23, ""), captureScreen());
     EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("  ", "00"));
-}
-
-TEST_F(CountdownTest, WhenTheMarkCannotBeWrittenTheCountdownRunsForWhatIsReadBack) {
-    // Nothing pending in the file, and the marking write refused: the value
-    // read back is "00", so no countdown runs.
-    writeFile("Vestrik.003", lockoutPair("05", "00"));
-    if (!fixture::makeUnwritable("Vestrik.003")) GTEST_SKIP() << "no way to make a file unwritable here";
-    blackScreen();
-    sim::pushKeys("\r\r");
-    Recorder rec;
-    ASSERT_EQ(run(RunLockout), -1);
-    EXPECT_EQ(rec.clockReads, 0);
-    EXPECT_EQ(sim::keysLeft(), 0u);
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("05", "00"));
-}
-
-TEST_F(CountdownTest, AFileWithoutARecordGivesTheLongestLockout) {
-    writeFile("Vestrik.003", "");
-    blackScreen();
-    Recorder rec(1);
-    ASSERT_EQ(run(RunLockout), -1);
-    ASSERT_EQ(rec.pictures.size(), 5940u);
-    EXPECT_EQ(rec.pictures[0].text, "98:59");
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("99", "00"));
-}
-
-TEST_F(CountdownTest, AFileThatCannotBeOpenedStopsTheDenialWithTheError) {
-    struct Case {
-        const char* what;
-        std::function<void()> prepare;
-        int code;
-    } cases[] = {
-        {"missing", [] { ::unlink("Vestrik.003"); }, 2},
-        {"a directory",
-         [] {
-             ::unlink("Vestrik.003");
-             ASSERT_EQ(mkdir("Vestrik.003", 0755), 0);
-         },
-         5},
-    };
-    for (const Case& c : cases) {
-        sim::reset();
-        consoleStart(stopForWantOfKeys);
-        c.prepare();
-        blackScreen();
-        Recorder rec(1);
-        EXPECT_EQ(run(RunLockout), c.code) << c.what;
-        EXPECT_EQ(rec.pictures.size(), 0u) << c.what;
-        ::rmdir("Vestrik.003");
-    }
 }
 
 // --- the lockout resumed at start ------------------------------------------------------------
@@ -443,12 +385,6 @@ TEST_F(CountdownTest, AtStartNothingPendingShowsNothingAndWritesTheSameValuesOnc
     EXPECT_EQ(rec.clockReads, 0);
     EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("05", "00"));
     EXPECT_SCREEN(ExpectedScreen(0x07), captureScreen());
-
-    // Once: with the file unwritable there is one message and one Enter.
-    if (!fixture::makeUnwritable("Vestrik.003")) GTEST_SKIP() << "no way to make a file unwritable here";
-    sim::pushKeys("\r\r");
-    ASSERT_EQ(run(ResumeInterruptedLockout), -1);
-    EXPECT_EQ(sim::keysLeft(), 1u);
 }
 
 TEST_F(CountdownTest, AtStartTwoSpacesShowTheScreenAMomentAndRemoveTheMark) {
@@ -458,46 +394,6 @@ TEST_F(CountdownTest, AtStartTwoSpacesShowTheScreenAMomentAndRemoveTheMark) {
     ASSERT_EQ(run(ResumeInterruptedLockout), -1);
     EXPECT_EQ(rec.clockReads, 0);
     EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("05", "00"));
-    EXPECT_SCREEN(ExpectedScreen(0x07), captureScreen());
-
-    // The screen as it stands before the write: seen while the message of a
-    // refused write waits for its Enter.
-    writeFile("Vestrik.003", lockoutPair("05", "  "));
-    if (!fixture::makeUnwritable("Vestrik.003")) GTEST_SKIP() << "no way to make a file unwritable here";
-    startScreen();
-    sim::pushKeys("\r");
-    Screen waiting{};
-    sim::setObserver([&](sim::Event e, uint32_t) {
-        if (e == sim::Event::KeyRead) waiting = captureScreen();
-    });
-    ASSERT_EQ(run(ResumeInterruptedLockout), -1);
-    ExpectedScreen e = lockoutScreen(0x07, startLine22, startLine23, "");
-    // At the cursor, which the box's last corner left in column 54 of row 12.
-    e.text(54, 12, "Fehler beim Erzeugen der Da", 0x07).text(1, 13, "tei.", 0x07);
-    EXPECT_SCREEN(e, waiting);
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("05", "  "));  // still pending
-}
-
-TEST_F(CountdownTest, AtStartAFileThatCannotBeOpenedStopsTheRunAndWritesNothing) {
-    // Found only along PATH at the installation check: the bare-name open
-    // in the current directory fails with 2, and no file is made here.
-    ::unlink("Vestrik.003");
-    startScreen();
-    Recorder rec(1);
-    EXPECT_EQ(run(ResumeInterruptedLockout), 2);
-    EXPECT_EQ(rec.pictures.size(), 0u);
-    EXPECT_FALSE(fixture::exists("Vestrik.003"));
-}
-
-TEST_F(CountdownTest, AtStartAFileWithoutARecordHoldsNoMark) {
-    // An empty file is no lockout under way: nothing is run, and the file
-    // gets the longest lockout time with nothing pending.
-    writeFile("Vestrik.003", "");
-    startScreen();
-    Recorder rec;
-    ASSERT_EQ(run(ResumeInterruptedLockout), -1);
-    EXPECT_EQ(rec.clockReads, 0);
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("99", "00"));
     EXPECT_SCREEN(ExpectedScreen(0x07), captureScreen());
 }
 
@@ -551,6 +447,112 @@ TEST_F(CountdownTest, AtStartACountdownCutShortRunsAgainInFullAtTheNextStart) {
     ASSERT_EQ(rec.pictures.size(), 180u);
     EXPECT_EQ(rec.pictures[0].text, "2:59");
     EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("03", "00"));
+}
+
+// --- the lockout file as it lies ---------------------------------------------------------
+
+// What each of the two steps does with the lockout file: without a
+// record, missing, a directory in its place, or read-only (each write it
+// cannot make says "Fehler beim Erzeugen der Datei." and waits for an
+// Enter of its own).
+enum class Lay { file, none, directory };
+
+struct Situation {
+    const char* what;
+    void (*step)();
+    Lay lay;
+    std::string before;  // the file's bytes (Lay::file)
+    bool readOnly;
+    int code;            // the exit status, -1 when the step returns
+    int enters;          // the Enters read, one for each message
+    size_t steps;        // of the countdown
+    std::string after;   // the file's bytes afterwards (Lay::file)
+    // Further checks of the screen while the first message waited, and at
+    // the end; nullptr: none.
+    void (*screens)(const Screen& waiting, const Screen& end);
+};
+
+// At a lockout time of 00 both writes report, one while the screen is
+// cleared before the countdown, one where that clearing left the cursor.
+void bothWritesReport(const Screen&, const Screen& end) {
+    int messages = 0;
+    for (int row = 0; row < 25; ++row)
+        messages += std::string(reinterpret_cast<const char*>(end.ch[row]), 31) == "Fehler beim Erzeugen der Datei.";
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(end.ch[0]), 31), "Fehler beim Erzeugen der Datei.");
+}
+
+// The screen as it stands before the write, with the message at the
+// cursor, which the box's last corner left in column 54 of row 12.
+void theScreenBeforeTheWrite(const Screen& waiting, const Screen&) {
+    ExpectedScreen e = lockoutScreen(0x07, startLine22, startLine23, "");
+    e.text(54, 12, "Fehler beim Erzeugen der Da", 0x07).text(1, 13, "tei.", 0x07);
+    EXPECT_SCREEN(e, waiting);
+}
+
+void clearedInLightGrey(const Screen&, const Screen& end) { EXPECT_SCREEN(ExpectedScreen(0x07), end); }
+
+const std::string nothingPending = lockoutPair("05", "00");
+
+const Situation situations[] = {
+    // A denial.
+    {"no record, a denial: the longest lockout", RunLockout, Lay::file, "", false, -1, 0, 5940,
+     lockoutPair("99", "00"), nullptr},
+    {"missing, a denial", RunLockout, Lay::none, "", false, 2, 0, 0, "", nullptr},
+    {"a directory, a denial", RunLockout, Lay::directory, "", false, 5, 0, 0, "", nullptr},
+    {"read-only at a lockout time of 00, a denial", RunLockout, Lay::file, lockoutPair("00", "00"), true, -1, 2, 0,
+     lockoutPair("00", "00"), bothWritesReport},
+    // The mark is refused: the value read back is "00", so no countdown runs.
+    {"read-only, a denial", RunLockout, Lay::file, nothingPending, true, -1, 2, 0, nothingPending, nullptr},
+    // The start.
+    {"no record, at start: nothing is run", ResumeInterruptedLockout, Lay::file, "", false, -1, 0, 0,
+     lockoutPair("99", "00"), clearedInLightGrey},
+    // Found only along PATH at the installation check: the bare-name open
+    // in the current directory fails, and no file is made here.
+    {"missing, at start", ResumeInterruptedLockout, Lay::none, "", false, 2, 0, 0, "", nullptr},
+    {"a directory, at start", ResumeInterruptedLockout, Lay::directory, "", false, 5, 0, 0, "", nullptr},
+    // Nothing pending is written once: one message.
+    {"read-only, nothing pending, at start", ResumeInterruptedLockout, Lay::file,
+     lockoutPair("07", "07") + nothingPending, true, -1, 1, 0, lockoutPair("07", "07") + nothingPending, nullptr},
+    {"read-only, two spaces pending, at start: still pending", ResumeInterruptedLockout, Lay::file,
+     lockoutPair("05", "  "), true, -1, 1, 0, lockoutPair("05", "  "), theScreenBeforeTheWrite},
+};
+
+TEST_F(CountdownTest, TheLockoutFileAsItLies) {
+    for (const Situation& c : situations) {
+        SCOPED_TRACE(c.what);
+        sim::reset();
+        fileFaults::clear();
+        std::filesystem::remove_all("Vestrik.003");
+        if (c.lay == Lay::file) writeFile("Vestrik.003", c.before);
+        if (c.lay == Lay::directory) {
+            ASSERT_TRUE(std::filesystem::create_directory("Vestrik.003"));
+        }
+        if (c.readOnly) fileFaults::makeReadOnly("Vestrik.003");
+        consoleStart(stopForWantOfKeys);
+        if (c.step == RunLockout) blackScreen();
+        else startScreen();
+        // One Enter more than the messages take.
+        sim::pushKeys(std::string(static_cast<size_t>(c.enters) + 1, '\r'));
+        Recorder rec(1);
+        Screen waiting{};
+        rec.onKeyRead = [&] {
+            if (rec.keyReads == 1) waiting = captureScreen();
+        };
+        EXPECT_EQ(run(c.step), c.code);
+        EXPECT_EQ(rec.keyReads, c.enters);
+        EXPECT_EQ(rec.pictures.size(), c.steps);
+        if (c.steps > 0) {
+            EXPECT_EQ(rec.pictures.front().text, "98:59");
+        }
+        if (c.lay == Lay::file) {
+            EXPECT_EQ(readFile("Vestrik.003"), c.after);
+        } else {
+            EXPECT_EQ(std::filesystem::is_directory("Vestrik.003"), c.lay == Lay::directory);
+            EXPECT_EQ(fixture::exists("Vestrik.003"), c.lay == Lay::directory);
+        }
+        if (c.screens != nullptr) c.screens(waiting, captureScreen());
+    }
 }
 
 }  // namespace

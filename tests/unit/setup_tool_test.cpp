@@ -900,10 +900,10 @@ TEST_F(SetupRun, AFailedReplacementPutsTheOldFilesBack) {
         fake::reset();
         // Vestrik.00(failing+1) cannot be replaced.
         std::string name = "Vestrik.00" + std::to_string(failing + 1);
-        if (!fixture::makeUnwritable(name)) GTEST_SKIP() << "no way to make a file unwritable here";
+        fileFaults::clear();
+        fileFaults::makeReadOnly(name.c_str());
         EXPECT_EQ(runWithLine({"--password-stdin", "--attempts", "1"}, "abc"), 1) << failing;
-        fixture::undoUnwritable();
-        if (::chmod(name.c_str(), 0644) != 0) ADD_FAILURE() << name;
+        fileFaults::clear();
         EXPECT_EQ(readFile("Vestrik.001"), old1) << failing;
         EXPECT_EQ(readFile("Vestrik.002"), old2) << failing;
         EXPECT_EQ(readFile("Vestrik.003"), old3) << failing;
@@ -977,10 +977,9 @@ TEST_F(SetupRun, DirectoryOption) {
     EXPECT_EQ(runWithLine({"--password-stdin", "--dir", "missing"}, "abc"), 1);
 }
 
-// A directory whose lock cannot be taken (here no descriptor is left to
-// open it with, as none opens a directory the tool may not read) stops
-// every run before it reads or writes a file; it is never used unlocked.
-// The message names the directory and the error.
+// A directory whose lock cannot be taken (one the tool may not read)
+// stops every run before it reads or writes a file; it is never used
+// unlocked. The message names the directory and the error.
 TEST_F(SetupRun, ADirectoryThatCannotBeLockedIsNeverUsedUnlocked) {
     ASSERT_EQ(mkdir("inner", 0755), 0);
     const std::string files[] = {record(abcCode, 255), settingsBytes({"1", "1", "1", "9", "14", ""}), defaultLockout};
@@ -999,15 +998,12 @@ TEST_F(SetupRun, ADirectoryThatCannotBeLockedIsNeverUsedUnlocked) {
         SCOPED_TRACE(c.args[0]);
         ASSERT_EQ(chdir(scratch.c_str()), 0);
         fake::reset();
-        int status;
-        {
-            fixture::NoFreeDescriptor none;
-            ASSERT_TRUE(none.set());
-            status = runWithLine(c.args, "xyz");
-        }
-        EXPECT_EQ(status, 1);
+        fileFaults::clear();
+        fileFaults::inject({fileFaults::Operation::lock, nullptr, dosError::accessDenied});
+        EXPECT_EQ(runWithLine(c.args, "xyz"), 1);
+        fileFaults::clear();
         EXPECT_EQ(fake::out, "");
-        EXPECT_NE(joinedLines(fake::err).find(toCp437("Verzeichnis " + c.named + ": Fehler 4 (Zu viele offene Dateien) "
+        EXPECT_NE(joinedLines(fake::err).find(toCp437("Verzeichnis " + c.named + ": Fehler 5 (Zugriff verweigert) "
                                                       "beim Sperren gegen gleichzeitige Änderungen")),
                   std::string::npos)
             << fake::err;
@@ -1622,8 +1618,7 @@ TEST_F(SetupRun, ErrorsAreShownWithTheGermanMeaningOfTheirNumber) {
     EXPECT_EQ(run({"--dir", "missing", "--show"}), 1);
     EXPECT_EQ(fake::err, "Verzeichnis \"missing\": Fehler 3 (Pfad nicht gefunden)\r\n");
     fake::reset();
-    fixture::FileSizeLimit limit(100);  // the 256-byte password record does not fit
-    if (!limit.set()) GTEST_SKIP() << "no file-size limit here";
+    fileFaults::fillDisk(100);  // the 256-byte password record does not fit
     EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 1);
     EXPECT_EQ(fake::err, toCp437("Vestrik.n01: Fehler 101 (Schreibfehler: Datenträger voll)\r\n"
                                  "Nichts geändert: die bisherigen Dateien gelten weiter.\r\n"));
