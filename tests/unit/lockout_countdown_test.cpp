@@ -325,32 +325,6 @@ TEST_F(CountdownTest, TheLockoutIsMarkedDuringTheCountdownAndClearedAfterIt) {
     EXPECT_EQ(readFile("Vestrik.003"), bytes({0x02, 0x30, 0x35, 0x02, 0x30, 0x30}));
 }
 
-TEST_F(CountdownTest, ALockoutTimeOf00ClearsTheScreenOnlyAndWritesTheFileTwice) {
-    writeFile("Vestrik.003", lockoutPair("00", "00"));
-    // Something on the screen that the clearing must remove.
-    setForeground(15);
-    moveCursor(10, 5);
-    write(TEXT("alt"));
-    blackScreen();
-    moveCursor(30, 7);
-    Recorder rec;
-    ASSERT_EQ(run(RunLockout), -1);
-    EXPECT_EQ(rec.clockReads, 0);
-    EXPECT_SCREEN(ExpectedScreen(0x00), captureScreen());
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("00", "00"));
-    EXPECT_EQ(currentAttribute(), 0x07);
-}
-
-TEST_F(CountdownTest, AnEmptyLockoutTimeDrawsTheScreenAndRemovesTheMarkAtOnce) {
-    writeFile("Vestrik.003", lockoutPair("  ", "00"));
-    blackScreen();
-    Recorder rec;
-    ASSERT_EQ(run(RunLockout), -1);
-    EXPECT_EQ(rec.clockReads, 0);
-    EXPECT_SCREEN(lockoutScreen(0x00, lockoutLine22, lockoutLine23, ""), captureScreen());
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("  ", "00"));
-}
-
 // --- the lockout resumed at start ------------------------------------------------------------
 
 TEST_F(CountdownTest, AtStartAPendingLockoutRunsInFullWithItsOwnLines) {
@@ -372,29 +346,6 @@ TEST_F(CountdownTest, AtStartAPendingLockoutRunsInFullWithItsOwnLines) {
     EXPECT_EQ(cursorRow(), 1);
     EXPECT_EQ(currentAttribute(), 0x07);
     EXPECT_EQ(sim::keysLeft(), 6u);
-}
-
-TEST_F(CountdownTest, AtStartNothingPendingShowsNothingAndWritesTheSameValuesOnce) {
-    // Four records, the second pair nothing pending: one write of that pair.
-    writeFile("Vestrik.003", lockoutPair("07", "07") + lockoutPair("05", "00"));
-    setForeground(14);
-    moveCursor(3, 3);
-    write(TEXT("vorher"));
-    Recorder rec;
-    ASSERT_EQ(run(ResumeInterruptedLockout), -1);
-    EXPECT_EQ(rec.clockReads, 0);
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("05", "00"));
-    EXPECT_SCREEN(ExpectedScreen(0x07), captureScreen());
-}
-
-TEST_F(CountdownTest, AtStartTwoSpacesShowTheScreenAMomentAndRemoveTheMark) {
-    writeFile("Vestrik.003", lockoutPair("05", "  "));
-    startScreen();
-    Recorder rec;
-    ASSERT_EQ(run(ResumeInterruptedLockout), -1);
-    EXPECT_EQ(rec.clockReads, 0);
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("05", "00"));
-    EXPECT_SCREEN(ExpectedScreen(0x07), captureScreen());
 }
 
 TEST_F(CountdownTest, AnUnreadableLockoutTimeIsWrittenBackAsItWasRead) {
@@ -451,26 +402,39 @@ TEST_F(CountdownTest, AtStartACountdownCutShortRunsAgainInFullAtTheNextStart) {
 
 // --- the lockout file as it lies ---------------------------------------------------------
 
-// What each of the two steps does with the lockout file: without a
-// record, missing, a directory in its place, or read-only (each write it
-// cannot make says "Fehler beim Erzeugen der Datei." and waits for an
-// Enter of its own).
+// What each of the two steps does with the lockout file when there is
+// nothing to count down, none to read, no record in it, or it cannot be
+// written (each write it cannot make says "Fehler beim Erzeugen der
+// Datei." and waits for an Enter of its own).
 enum class Lay { file, none, directory };
 
 struct Situation {
     const char* what;
     void (*step)();
-    Lay lay;
-    std::string before;  // the file's bytes (Lay::file)
-    bool readOnly;
-    int code;            // the exit status, -1 when the step returns
-    int enters;          // the Enters read, one for each message
-    size_t steps;        // of the countdown
-    std::string after;   // the file's bytes afterwards (Lay::file)
-    // Further checks of the screen while the first message waited, and at
-    // the end; nullptr: none.
-    void (*screens)(const Screen& waiting, const Screen& end);
+    std::string before;            // the file's bytes
+    Lay lay = Lay::file;
+    bool readOnly = false;
+    const char* shownBefore = nullptr;  // a text on the screen before the step, which goes
+    int code = -1;                 // the exit status, -1 when the step returns
+    int enters = 0;                // the Enters read, one for each message
+    size_t steps = 0;              // of the countdown
+    std::string after = before;    // the file's bytes afterwards (Lay::file)
+    // Checks of the screen while the first message waited, and at the
+    // end; nullptr: none.
+    void (*screens)(const Screen& waiting, const Screen& end) = nullptr;
 };
+
+// Cleared black on black, the colours light grey on black afterwards.
+void clearedInBlack(const Screen&, const Screen& end) {
+    EXPECT_SCREEN(ExpectedScreen(0x00), end);
+    EXPECT_EQ(currentAttribute(), 0x07);
+}
+
+void clearedInLightGrey(const Screen&, const Screen& end) { EXPECT_SCREEN(ExpectedScreen(0x07), end); }
+
+void theLockoutScreenWithoutATime(const Screen&, const Screen& end) {
+    EXPECT_SCREEN(lockoutScreen(0x00, lockoutLine22, lockoutLine23, ""), end);
+}
 
 // At a lockout time of 00 both writes report, one while the screen is
 // cleared before the countdown, one where that clearing left the cursor.
@@ -490,32 +454,40 @@ void theScreenBeforeTheWrite(const Screen& waiting, const Screen&) {
     EXPECT_SCREEN(e, waiting);
 }
 
-void clearedInLightGrey(const Screen&, const Screen& end) { EXPECT_SCREEN(ExpectedScreen(0x07), end); }
-
 const std::string nothingPending = lockoutPair("05", "00");
+const std::string fourRecords = lockoutPair("07", "07") + nothingPending;
 
 const Situation situations[] = {
     // A denial.
-    {"no record, a denial: the longest lockout", RunLockout, Lay::file, "", false, -1, 0, 5940,
-     lockoutPair("99", "00"), nullptr},
-    {"missing, a denial", RunLockout, Lay::none, "", false, 2, 0, 0, "", nullptr},
-    {"a directory, a denial", RunLockout, Lay::directory, "", false, 5, 0, 0, "", nullptr},
-    {"read-only at a lockout time of 00, a denial", RunLockout, Lay::file, lockoutPair("00", "00"), true, -1, 2, 0,
-     lockoutPair("00", "00"), bothWritesReport},
+    {.what = "a lockout time of 00: the screen cleared only", .step = RunLockout, .before = lockoutPair("00", "00"),
+     .shownBefore = "alt", .screens = clearedInBlack},
+    {.what = "an empty lockout time: the screen without a time, the mark removed at once", .step = RunLockout,
+     .before = lockoutPair("  ", "00"), .screens = theLockoutScreenWithoutATime},
+    {.what = "no record: the longest lockout", .step = RunLockout, .before = "", .steps = 5940,
+     .after = lockoutPair("99", "00")},
+    {.what = "missing", .step = RunLockout, .before = "", .lay = Lay::none, .code = 2},
+    {.what = "a directory", .step = RunLockout, .before = "", .lay = Lay::directory, .code = 5},
+    {.what = "read-only at a lockout time of 00: both writes report", .step = RunLockout,
+     .before = lockoutPair("00", "00"), .readOnly = true, .enters = 2, .screens = bothWritesReport},
     // The mark is refused: the value read back is "00", so no countdown runs.
-    {"read-only, a denial", RunLockout, Lay::file, nothingPending, true, -1, 2, 0, nothingPending, nullptr},
+    {.what = "read-only", .step = RunLockout, .before = nothingPending, .readOnly = true, .enters = 2},
     // The start.
-    {"no record, at start: nothing is run", ResumeInterruptedLockout, Lay::file, "", false, -1, 0, 0,
-     lockoutPair("99", "00"), clearedInLightGrey},
+    {.what = "nothing pending, at start: one write of the last pair, nothing shown",
+     .step = ResumeInterruptedLockout, .before = fourRecords, .shownBefore = "vorher", .after = nothingPending,
+     .screens = clearedInLightGrey},
+    {.what = "two spaces pending, at start: the screen a moment, the mark removed", .step = ResumeInterruptedLockout,
+     .before = lockoutPair("05", "  "), .after = nothingPending, .screens = clearedInLightGrey},
+    {.what = "no record, at start: nothing is run", .step = ResumeInterruptedLockout, .before = "",
+     .after = lockoutPair("99", "00"), .screens = clearedInLightGrey},
     // Found only along PATH at the installation check: the bare-name open
     // in the current directory fails, and no file is made here.
-    {"missing, at start", ResumeInterruptedLockout, Lay::none, "", false, 2, 0, 0, "", nullptr},
-    {"a directory, at start", ResumeInterruptedLockout, Lay::directory, "", false, 5, 0, 0, "", nullptr},
-    // Nothing pending is written once: one message.
-    {"read-only, nothing pending, at start", ResumeInterruptedLockout, Lay::file,
-     lockoutPair("07", "07") + nothingPending, true, -1, 1, 0, lockoutPair("07", "07") + nothingPending, nullptr},
-    {"read-only, two spaces pending, at start: still pending", ResumeInterruptedLockout, Lay::file,
-     lockoutPair("05", "  "), true, -1, 1, 0, lockoutPair("05", "  "), theScreenBeforeTheWrite},
+    {.what = "missing, at start", .step = ResumeInterruptedLockout, .before = "", .lay = Lay::none, .code = 2},
+    {.what = "a directory, at start", .step = ResumeInterruptedLockout, .before = "", .lay = Lay::directory,
+     .code = 5},
+    {.what = "read-only, nothing pending, at start: written once", .step = ResumeInterruptedLockout,
+     .before = fourRecords, .readOnly = true, .enters = 1},
+    {.what = "read-only, two spaces pending, at start: still pending", .step = ResumeInterruptedLockout,
+     .before = lockoutPair("05", "  "), .readOnly = true, .enters = 1, .screens = theScreenBeforeTheWrite},
 };
 
 TEST_F(CountdownTest, TheLockoutFileAsItLies) {
@@ -532,6 +504,11 @@ TEST_F(CountdownTest, TheLockoutFileAsItLies) {
         consoleStart(stopForWantOfKeys);
         if (c.step == RunLockout) blackScreen();
         else startScreen();
+        if (c.shownBefore != nullptr) {
+            moveCursor(3, 3);
+            write(TextView{reinterpret_cast<const uint8_t*>(c.shownBefore),
+                           static_cast<uint16_t>(strlen(c.shownBefore))});
+        }
         // One Enter more than the messages take.
         sim::pushKeys(std::string(static_cast<size_t>(c.enters) + 1, '\r'));
         Recorder rec(1);
@@ -542,6 +519,7 @@ TEST_F(CountdownTest, TheLockoutFileAsItLies) {
         EXPECT_EQ(run(c.step), c.code);
         EXPECT_EQ(rec.keyReads, c.enters);
         EXPECT_EQ(rec.pictures.size(), c.steps);
+        EXPECT_EQ(rec.clockReads == 0, c.steps == 0);
         if (c.steps > 0) {
             EXPECT_EQ(rec.pictures.front().text, "98:59");
         }
