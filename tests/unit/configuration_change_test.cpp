@@ -79,9 +79,9 @@ int writeAndReplace() {
     return replaceInstallation(failed, undone) == 0 ? 0 : 2;
 }
 
-int finishChange() {
+int completeOrUndo() {
     ChangeOutcome outcome;
-    return repairInterruptedChange(outcome) == 0 ? 0 : 1;
+    return completeOrUndoInterruptedChange(outcome) == 0 ? 0 : 1;
 }
 
 struct Case {
@@ -125,7 +125,7 @@ void expectWhole(const Files& before, ChangeOutcome said, const std::string& whe
         EXPECT_TRUE(allOld) << where << ": said old, is not";
     }
     ChangeOutcome again;
-    EXPECT_EQ(repairInterruptedChange(again), 0) << where;
+    EXPECT_EQ(completeOrUndoInterruptedChange(again), 0) << where;
     EXPECT_EQ(again, ChangeOutcome::none) << where;
 }
 
@@ -174,7 +174,7 @@ TEST_F(ChangeCutOff, EveryCutPointEndsAllOldOrAllNewAfterTheNextRun) {
             ++cuts;
             ChangeOutcome said;
             if (!c.repairsCutOff) {
-                EXPECT_EQ(repairInterruptedChange(said), 0) << describe(c, first, -1);
+                EXPECT_EQ(completeOrUndoInterruptedChange(said), 0) << describe(c, first, -1);
                 expectWhole(before, said, describe(c, first, -1));
                 continue;
             }
@@ -182,8 +182,8 @@ TEST_F(ChangeCutOff, EveryCutPointEndsAllOldOrAllNewAfterTheNextRun) {
             for (int second = 0;; ++second) {
                 ASSERT_LT(second, 500) << describe(c, first, second) << ": the repair never got through";
                 layOut(afterCut);
-                bool repairCut = runCutOffFailingRename(c, finishChange, second, status);
-                EXPECT_EQ(repairInterruptedChange(said), 0) << describe(c, first, second);
+                bool repairCut = runCutOffFailingRename(c, completeOrUndo, second, status);
+                EXPECT_EQ(completeOrUndoInterruptedChange(said), 0) << describe(c, first, second);
                 expectWhole(before, repairCut ? said : ChangeOutcome::none, describe(c, first, second));
                 if (!repairCut) break;
             }
@@ -203,7 +203,7 @@ TEST_F(ChangeCutOff, WithNothingPendingTheLocksStepDoesNothing) {
         cut::limit = 0;  // any operation that changes the disk ends the process
         cut::done = 0;
         ChangeOutcome outcome;
-        uint16_t error = repairInterruptedChange(outcome);
+        uint16_t error = completeOrUndoInterruptedChange(outcome);
         _exit(error == 0 && outcome == ChangeOutcome::none ? 0 : 1);
     }
     int wstatus = 0;
@@ -231,7 +231,7 @@ TEST_F(ChangeCutOff, AChangeThatCannotBeCompletedGoesBack) {
     layOut(cutOff);
     ASSERT_EQ(::chmod("Vestrik.002", 0444), 0);
     ChangeOutcome said;
-    EXPECT_EQ(repairInterruptedChange(said), 0);
+    EXPECT_EQ(completeOrUndoInterruptedChange(said), 0);
     EXPECT_EQ(said, ChangeOutcome::undone);
     EXPECT_EQ(onDisk(), old);
 }

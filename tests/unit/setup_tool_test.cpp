@@ -1144,8 +1144,10 @@ TEST_F(SetupRun, EachStateACutCanLeaveIsRepairedToAllOldOrAllNew) {
     for (const CutOff& c : cutOffs()) {
         emptyDirectory();
         lay(c);
+        // Told first, and left as it is for the repair to find.
+        EXPECT_EQ(examineInterruptedChange(), c.outcome) << c.what;
         ChangeOutcome outcome;
-        EXPECT_EQ(repairInterruptedChange(outcome), 0) << c.what;
+        EXPECT_EQ(completeOrUndoInterruptedChange(outcome), 0) << c.what;
         EXPECT_EQ(outcome, c.outcome) << c.what;
         expectWhole(c);
         expectNoWorkFiles();
@@ -1316,7 +1318,7 @@ TEST_F(SetupRun, MarksThatDoNotFitTheFilesChangeNothingInTheToolOrTheLock) {
         layForged(f);
         auto before = filesHere();
         ChangeOutcome outcome;
-        EXPECT_EQ(repairInterruptedChange(outcome), 0) << f.what;
+        EXPECT_EQ(completeOrUndoInterruptedChange(outcome), 0) << f.what;
         EXPECT_EQ(outcome, ChangeOutcome::mismatch) << f.what;
         EXPECT_EQ(filesHere(), before) << f.what;
 
