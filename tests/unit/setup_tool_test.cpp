@@ -23,6 +23,7 @@
 #include "src/entry/entry.h"
 #include "src/lockout/lockout.h"
 #include "src/lockout/lockout_file.h"
+#include "src/platform/host/file_faults.h"
 #include "src/platform/host/keydecode.h"
 #include "tests/unit/cut_points.h"
 #include "tests/unit/fixture.h"
@@ -910,6 +911,66 @@ TEST_F(SetupRun, AFailedReplacementPutsTheOldFilesBack) {
         expectNoWorkFiles();
         EXPECT_NE(fake::err.find(toCp437("Nichts geändert")), std::string::npos) << fake::err;
     }
+}
+
+// Each call of a change that writes to the disk fails in turn, as
+// SQLite's tests fail each call of a transaction: a run that says it wrote
+// leaves the new files (a copy or a mark it could not delete goes with the
+// next run), one that fails says that nothing changed and leaves the old
+// files and no work file.
+TEST_F(SetupRun, AnyFileCallOfAChangeThatFailsLeavesAllOldOrAllNew) {
+    using fileFaults::Operation;
+    install(abcCode, {"2", "2", "2", "2", "2", "2"}, "33", "00");
+    const std::map<std::string, std::string> old = {
+        {"Vestrik.001", readFile("Vestrik.001")}, {"Vestrik.002", readFile("Vestrik.002")},
+        {"Vestrik.003", readFile("Vestrik.003")}};
+    const std::vector<std::string> change = {"--keep-password", "--attempts", "1"};
+    auto installed = [] {
+        std::map<std::string, std::string> m;
+        for (const char* n : {"Vestrik.001", "Vestrik.002", "Vestrik.003"}) m[n] = readFile(n);
+        return m;
+    };
+    auto layOld = [&] {
+        emptyDirectoryForTest();
+        for (const auto& f : old) writeFile(f.first, f.second);
+    };
+    // A run without a fault: the new files, and how many calls it makes.
+    ASSERT_EQ(run(change), 0) << fake::err;
+    const auto fresh = installed();
+    const Operation operations[] = {Operation::create, Operation::write, Operation::commit, Operation::rename,
+                                    Operation::remove};
+    constexpr int kinds = sizeof operations / sizeof operations[0];
+    uint32_t made[kinds];
+    for (int i = 0; i < kinds; ++i) made[i] = fileFaults::calls(operations[i]);
+    int failures = 0;
+    for (int i = 0; i < kinds; ++i) {
+        ASSERT_GT(made[i], 0u) << static_cast<int>(operations[i]);
+        for (uint32_t k = 0; k < made[i]; ++k) {
+            const std::string where = "call " + std::to_string(k) + " of operation " + std::to_string(i);
+            layOld();
+            fake::reset();
+            fileFaults::clear();
+            fileFaults::inject({operations[i], nullptr, dosError::writeFault, static_cast<uint16_t>(k), true});
+            int status = run(change);
+            fileFaults::clear();
+            if (status == 0) {
+                EXPECT_EQ(installed(), fresh) << where;
+                ChangeOutcome outcome;
+                EXPECT_EQ(completeOrUndoInterruptedChange(outcome), 0) << where;
+                EXPECT_TRUE(outcome == ChangeOutcome::none || outcome == ChangeOutcome::completed) << where;
+                EXPECT_EQ(installed(), fresh) << where;
+            } else {
+                ++failures;
+                EXPECT_EQ(status, 1) << where << fake::err;
+                EXPECT_EQ(installed(), old) << where << fake::err;
+                EXPECT_NE(fake::err.find(toCp437("Nichts geändert: die bisherigen Dateien gelten weiter.")),
+                          std::string::npos)
+                    << where << fake::err;
+            }
+            expectNoWorkFiles();
+        }
+    }
+    EXPECT_GT(failures, 20);
 }
 
 TEST_F(SetupRun, AFailedReplacementOfANewInstallationLeavesNoFiles) {
