@@ -29,12 +29,15 @@ if(NOT VESTRIK_TESTS)
 endif()
 
 add_library(vestrik_sim OBJECT ${SIM_SOURCES})
+# The Linux files behind the file port of the unit tests, which fails any
+# call a test names (src/platform/host/file_faults.h).
+add_library(vestrik_fault_files OBJECT ${FAULT_FILE_SOURCES})
 
 enable_testing()
 find_package(GTest REQUIRED)
 add_executable(vestrik_tests ${UNIT_TEST_SOURCES} ${CONSOLE_SEQUENCE_SOURCES} ${FILE_CASES_SOURCES}
     ${VESTRIK_SETUP_SEED_SOURCES})
-target_link_libraries(vestrik_tests PRIVATE vestrik_setup vestrik_system vestrik_sim vestrik_pure_terminal vestrik_host_files GTest::gtest_main)
+target_link_libraries(vestrik_tests PRIVATE vestrik_setup vestrik_system vestrik_sim vestrik_pure_terminal vestrik_fault_files GTest::gtest_main)
 target_compile_definitions(vestrik_tests PRIVATE VESTRIK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
                                                   VESTRIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # The file calls of the C library pass through the cut points of

@@ -59,13 +59,17 @@ set(VESTRIK_SETUP_SEED_SOURCES tools/setup/salt_pool.cpp)
 # core there (the unit tests run the tool with them).
 set(VESTRIK_SETUP_PASSWORD_HOST_SOURCES tools/setup/password_host.cpp)
 
-# The Linux platform: POSIX files, environment and search, and the hash's
-# compression in portable C++ (shared with the simulated machine); the
-# terminal's pure parts, the key decoder and the
+# The Linux platform: POSIX files, environment and search (shared with the
+# simulated machine) and the hash's compression in portable C++, and the file port of the programs over them (the
+# unit tests have their own, which fails calls on request); the terminal's
+# pure parts, the key decoder and the
 # renderer (shared with the unit tests); the terminal module of both
 # programs (modes and signals, keys, UTF-8 output), the lock's console on
 # it and the machine.
-set(HOST_FILE_SOURCES src/platform/host/files.cpp src/platform/host/file_block.cpp src/platform/host/sha256_compress.cpp)
+set(LINUX_FILE_SOURCES src/platform/host/files.cpp src/platform/host/file_block.cpp
+    src/platform/host/sha256_compress.cpp)
+set(HOST_FILE_SOURCES ${LINUX_FILE_SOURCES} src/platform/host/file_port_linux.cpp)
+set(FAULT_FILE_SOURCES ${LINUX_FILE_SOURCES} src/platform/host/file_faults.cpp)
 set(HOST_PURE_TERMINAL_SOURCES src/platform/host/keydecode.cpp src/platform/host/terminal_render.cpp)
 set(HOST_PLATFORM_SOURCES
     src/platform/host/machine.cpp
@@ -130,6 +134,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/console_sequence_test.cpp
     tests/unit/console_test.cpp
     tests/unit/crypto_test.cpp
+    tests/unit/file_faults_test.cpp
     tests/unit/files_test.cpp
     tests/unit/help_test.cpp
     tests/unit/host_keydecode_test.cpp

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The tests of make test, through CTest: one line for each test as it ends,
 # the output of a failed one, and the summary (CTest's line for each test's
-# start is left out). With V=1 in the environment CTest's whole output.
+# start is left out), and the cases the tests could not run here. With V=1
+# in the environment CTest's whole output.
 #
 # Without the FreeDOS boot floppy (../shared/freedos/freedos-boot-1440k.img,
 # or the file VESTRIK_FREEDOS_IMAGE names) and outside CI (CI unset or
@@ -39,4 +40,9 @@ if [ "$count" -gt 0 ]; then
     echo "  tells the rest): make test VESTRIK_FREEDOS_IMAGE=/path/to/floppy.img. With CI=true they fail."
 fi
 rm -rf "$notes"
+# A case that an end-to-end test cannot run on this machine or as this user
+# is a line "not run ..." of its output, which CTest shows only for a test
+# that failed: each such line again after the summary, with its reason (the
+# FreeDOS floppy's are summed up above).
+grep -h '^not run ' "$build/Testing/Temporary/LastTest.log" 2>/dev/null | grep -v 'no FreeDOS boot floppy'
 exit "$status"

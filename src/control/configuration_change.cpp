@@ -292,45 +292,66 @@ bool decodeChangeMark(const uint8_t* bytes, ChangeMark& mark) {
     return true;
 }
 
-uint16_t repairInterruptedChange(ChangeOutcome& outcome, bool examineOnly) {
-    outcome = ChangeOutcome::none;
+namespace {
+
+// What is left on disk of a change, and so what bringing it to its end
+// does (an outcome of none, discarded, mismatch, completed or undone); for
+// the last two the mark and what lies under the names of a change.
+struct Remains {
+    ChangeOutcome outcome;
+    ChangeMark mark;
+    Seen seen;
+};
+
+void findRemains(Remains& r) {
+    r.outcome = ChangeOutcome::none;
     EntryInfo forward, backward;
     lookUpEntry(forwardMarkName, forward);
     lookUpEntry(backwardMarkName, backward);
     if (absent(forward) && absent(backward)) {
         // Nearly always nothing is left of a change: asked at once.
-        if (!anyFileOrLinkExists(changeNames, changeNameCount)) return 0;
+        if (!anyFileOrLinkExists(changeNames, changeNameCount)) return;
         // A change makes no symbolic link: one under the name of a work
-        // file is none of its own, and nothing is changed.
-        if (firstLink(changeNames, changeNameCount) != nullptr) {
-            outcome = ChangeOutcome::mismatch;
-            return 0;
-        }
-        // Work files without a mark: the change never began to replace
-        // anything, or it was undone.
-        outcome = ChangeOutcome::discarded;
-        return examineOnly ? 0 : deleteWorkFiles();
+        // file is none of its own, and nothing is changed. Work files
+        // without a mark: the change never began to replace anything, or
+        // it was undone.
+        r.outcome = firstLink(changeNames, changeNameCount) != nullptr ? ChangeOutcome::mismatch
+                                                                         : ChangeOutcome::discarded;
+        return;
     }
     // The backward mark wins: it is set only while the forward one is there.
     bool goingBack = !absent(backward);
-    ChangeMark mark;
-    Seen seen;
-    look(seen);
+    look(r.seen);
     // Nor does a change begin with a link in a file's place (findObstacle).
-    if (linkAmongChangeFiles() != nullptr || !readMark(goingBack ? backwardMarkName : forwardMarkName, mark) ||
-        !(goingBack ? fitsBackward(mark, seen) : fitsForward(mark, seen))) {
-        outcome = ChangeOutcome::mismatch;
-        return 0;
+    if (linkAmongChangeFiles() != nullptr || !readMark(goingBack ? backwardMarkName : forwardMarkName, r.mark) ||
+        !(goingBack ? fitsBackward(r.mark, r.seen) : fitsForward(r.mark, r.seen))) {
+        r.outcome = ChangeOutcome::mismatch;
+        return;
     }
-    outcome = goingBack ? ChangeOutcome::undone : ChangeOutcome::completed;
-    if (examineOnly) return 0;
-    if (goingBack) return putOldFilesBack(mark, seen);
+    r.outcome = goingBack ? ChangeOutcome::undone : ChangeOutcome::completed;
+}
+
+}  // namespace
+
+ChangeOutcome examineInterruptedChange() {
+    Remains r;
+    findRemains(r);
+    return r.outcome;
+}
+
+uint16_t completeOrUndoInterruptedChange(ChangeOutcome& outcome) {
+    Remains r;
+    findRemains(r);
+    outcome = r.outcome;
+    if (outcome == ChangeOutcome::discarded) return deleteWorkFiles();
+    if (outcome == ChangeOutcome::undone) return putOldFilesBack(r.mark, r.seen);
+    if (outcome != ChangeOutcome::completed) return 0;
     // A new file that cannot be put in place now (made read-only since,
     // say) would keep the installation mixed: the change goes back then.
     int failedFile;
-    if (putNewFilesInPlace(mark, seen, failedFile) != 0) {
+    if (putNewFilesInPlace(r.mark, r.seen, failedFile) != 0) {
         outcome = ChangeOutcome::undone;
-        return turnBack(mark);
+        return turnBack(r.mark);
     }
     return tidyUpForward();
 }
@@ -339,7 +360,7 @@ void FinishInterruptedChange() {
     ChangeOutcome outcome;
     // Not while the configuration tool changes the files (Linux).
     lockInstallation(true);
-    uint16_t error = repairInterruptedChange(outcome);
+    uint16_t error = completeOrUndoInterruptedChange(outcome);
     unlockInstallation();
     mustSucceed(error);
     if (outcome == ChangeOutcome::none) return;

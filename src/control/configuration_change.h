@@ -36,16 +36,21 @@ enum class ChangeOutcome : uint8_t {
     mismatch,   // the marks do not fit the files: nothing was changed
 };
 
-// Brings a change that was cut off to its end. 0 or the error of the file
-// operation that failed; the marks then stay for the next run. With
-// `examineOnly` nothing is changed, and `outcome` says what a repair would
-// do (mismatch, or none when nothing is left of a change).
-uint16_t repairInterruptedChange(ChangeOutcome& outcome, bool examineOnly = false);
+// Brings a change that was cut off to its end, to all new files or all old
+// ones, and says in `outcome` which it did (discarded: work files without
+// a mark deleted; mismatch: nothing changed, the marks do not fit the
+// files; none: nothing was left of a change). 0 or the error of the file
+// operation that failed; the marks then stay for the next run.
+uint16_t completeOrUndoInterruptedChange(ChangeOutcome& outcome);
+
+// What completeOrUndoInterruptedChange would do now; nothing is changed.
+ChangeOutcome examineInterruptedChange();
 
 // The lock's step at start, before the installation check: finishes a
-// change cut off, and then says so in one line and waits for Enter (also
-// when the marks do not fit the files, which stay as they are). A file
-// operation that fails ends the run with the run-time error stop.
+// change cut off (completeOrUndoInterruptedChange), and then says so in
+// one line and waits for Enter (also when the marks do not fit the files,
+// which stay as they are). A file operation that fails ends the run with
+// the run-time error stop.
 void FinishInterruptedChange();
 
 // The first name of a change's files, its marks and work files before the

@@ -1,6 +1,10 @@
 """vestrik's data files in a terminal: only regular files are data files,
-and a full disk (the file-size limit of `ulimit -f`) ends the run with
-error 101 and leaves the file that had no room as it was before the entry.
+and a full disk (the file-size limit of `ulimit -f`, and a file system that
+is really full) ends the run with error 101 and leaves the file that had no
+room as it was before the entry; a file that the system itself refuses to
+change (chattr +i) ends it with error 5. The last two need a small file
+system of their own (a user namespace, or root) and root: without them the
+test says in one line that it could not run them, and why.
 
     PYTHONPATH=tests/e2e python3 tests/e2e/test_host_files.py --host-bin build/host/bin
 """
@@ -11,6 +15,7 @@ import sys
 
 from harness import pty_host
 from harness.arguments import parse_arguments
+from harness.file_systems import immutable, run_on_full_disk
 from harness.checks import run_tests
 
 BIN = parse_arguments().host_bin
@@ -107,8 +112,51 @@ def test_a_full_disk_takes_the_entry_back(c):
             (d / "Vestrik.004").read_bytes() == ENTRY.replace(b"Montag der 4.3", b"Mittwoch der 5.6"))
 
 
+def test_a_full_file_system_takes_the_entry_back(c):
+    # Five pages: the three files, the journal and the log a page each;
+    # the journal's last 16 bytes of room are too few for the entry, and
+    # the file system has no page for more.
+    d = pty_host.scratch_directory()
+    pty_host.write_installation(d, password=b"12345")
+    journal = ENTRY * 102
+    files = {p.name: p.read_bytes() for p in d.iterdir()}
+    files["Vestrik.004"] = journal
+    env = pty_host.environment(faketime=CLOCK)
+    ran, why = run_on_full_disk([str(VESTRIK)], files, 5, b"x\r", env, d)
+    if ran is None:
+        c.not_run("a full file system", why)
+        return
+    status, left, stderr = ran
+    c.check("a full file system: the run-time error stop 101", status == 101 and stderr.startswith("Laufzeitfehler 101"),
+            (status, stderr))
+    c.check("a full file system: the journal as it was", left.get("Vestrik.004") == journal,
+            left.get("Vestrik.004", b"")[-80:])
+    log = left.get("Logbuch.log", b"")
+    c.check("a full file system: the log holds the start alone", len(log) == START_ENTRY_LENGTH and b"Falsches" not in log,
+            log)
+
+
+def test_an_immutable_file_stops_the_run_with_5(c):
+    # The password file is opened for writing at the start, the log is
+    # appended to: each is refused, and stays as it was.
+    for name in ("Vestrik.001", "Logbuch.log"):
+        d = pty_host.scratch_directory()
+        pty_host.write_installation(d, password=b"12345")
+        (d / "Logbuch.log").write_bytes(b"before\r\n")
+        before = (d / name).read_bytes()
+        with immutable(d / name) as why:
+            if why:
+                c.not_run("an immutable file", why)
+                return
+            result = pty_host.HostRun(VESTRIK, d, faketime=CLOCK).finish()
+        expect_stop(c, result, 5, f"an immutable {name}")
+        c.check(f"an immutable {name}: kept as it was", (d / name).read_bytes() == before)
+
+
 if __name__ == "__main__":
     sys.exit(run_tests([
         test_a_device_is_no_data_file,
         test_a_full_disk_takes_the_entry_back,
+        test_a_full_file_system_takes_the_entry_back,
+        test_an_immutable_file_stops_the_run_with_5,
     ]))

@@ -3,8 +3,9 @@ a build step that passes shows its one line and the compiler's warnings
 only, with the whole output in its log; one that fails shows the end of
 the log and ends with the step's own status; V=1 shows everything. The
 tests' run drops CTest's start lines only, keeps each test's line, a
-failed test's output and the summary, runs in the build directory, and
-ends with CTest's status, through the pipe that filters it. CTest itself
+failed test's output and the summary, says again each case a test could
+not run here, runs in the build directory, and ends with CTest's status,
+through the pipe that filters it. CTest itself
 is a stand-in here: a script that prints as CTest does and ends with a
 given status.
 
@@ -99,6 +100,14 @@ def check_test_run(c: Checks, scratch: Path) -> None:
                 f"{done.returncode} {done.stderr}")
         c.check(f"the tests' run (status {status}): the start lines dropped, every other line kept",
                 done.stdout.splitlines() == CTEST_KEPT, done.stdout)
+    # A case a test could not run here is said again after the summary.
+    (build / "Testing" / "Temporary").mkdir(parents=True)
+    (build / "Testing" / "Temporary" / "LastTest.log").write_text(
+        "ok   one\nnot run x: a case: chattr +i needs root\nok   x (0 checks)\n")
+    done = run([str(ROOT / "tools/run-tests.sh"), build.name, "3"], {"PATH": path}, cwd=scratch)
+    c.check("the tests' run: a case not run here said after the summary",
+            done.stdout.splitlines() == CTEST_KEPT + ["not run x: a case: chattr +i needs root"], done.stdout)
+    shutil.rmtree(build / "Testing")
     called = seen.read_text().strip() if seen.is_file() else ""
     c.check("the tests' run: CTest in the build directory, the output of failures shown, the jobs given",
             called == f"{build} --output-on-failure -j 3", called)

@@ -12,17 +12,16 @@ b 98 "5940", c 99 "6480", Ü 154 "776", x 120 "760", ß 225 "623", F1 = 0 "904" 
 
 from __future__ import annotations
 
-import fcntl
 import os
 import shutil
 import signal
-import struct
 import tempfile
 import time
 from pathlib import Path
 
 from harness import pty_host
 from harness.checks import Checks
+from harness.file_systems import immutable
 from harness.records import change_mark, password_file, settings_file
 from harness.setup_tool import WORK_FILES, Tool, concurrent_rounds, files_of, kill_rounds, names_in
 from harness.arguments import parse_arguments
@@ -237,25 +236,6 @@ def make_installation(d: Path) -> dict[str, bytes]:
     return files
 
 
-def set_immutable(path: Path, on: bool) -> bool:
-    """chattr +i / -i (as root even a rename over the file is refused)."""
-    FS_IOC_GETFLAGS, FS_IOC_SETFLAGS, FS_IMMUTABLE_FL = 0x80086601, 0x40086602, 0x10
-    try:
-        fd = os.open(path, os.O_RDONLY)
-    except OSError:
-        return False
-    try:
-        buf = fcntl.ioctl(fd, FS_IOC_GETFLAGS, struct.pack("l", 0))
-        flags = struct.unpack("l", buf)[0]
-        flags = flags | FS_IMMUTABLE_FL if on else flags & ~FS_IMMUTABLE_FL
-        fcntl.ioctl(fd, FS_IOC_SETFLAGS, struct.pack("l", flags))
-        return True
-    except OSError:
-        return False
-    finally:
-        os.close(fd)
-
-
 def test_failures(c: Checks, tool: Tool, scratch: Path) -> None:
     # A directory where a temporary file must go: nothing is replaced.
     d = Path(tempfile.mkdtemp(dir=scratch))
@@ -280,16 +260,15 @@ def test_failures(c: Checks, tool: Tool, scratch: Path) -> None:
     c.check("Vestrik.003 is a directory: no work files left", not any((d / n).exists() for n in WORK_FILES),
             str(names_in(d)))
 
-    # Vestrik.003 cannot be replaced after the first two were: they are put back.
+    # Vestrik.003 cannot be replaced after the first two were: they are put
+    # back. (The unit tests fail each of the three with their file port.)
     d = Path(tempfile.mkdtemp(dir=scratch))
     old = make_installation(d)
-    if os.geteuid() != 0 or not set_immutable(d / "Vestrik.003", True):
-        print("skipped: replacement refused for the last file (needs root and chattr +i)")
-        return
-    try:
+    with immutable(d / "Vestrik.003") as why:
+        if why:
+            c.not_run("replacement refused for the last file", why)
+            return
         rc, _, err = tool.run(["--password-stdin", "--attempts", "1"], d, b"abc\n")
-    finally:
-        set_immutable(d / "Vestrik.003", False)
     c.check("last file not replaceable: exit 1", rc == 1, f"{rc} {err}")
     c.check("last file not replaceable: all three files as before", files_of(d) == old,
             repr({k: v[:12] for k, v in files_of(d).items()}))
@@ -462,11 +441,17 @@ class AtTerminal:
                 self.run.send_signal(signal.SIGKILL)
             self.result = self.run.finish(5)
 
+    # In a with block, closed (killed if it still runs) however the block ends.
+    def __enter__(self) -> "AtTerminal":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
 
 def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
     d = Path(tempfile.mkdtemp(dir=scratch))
-    t = AtTerminal(tool, [], d)
-    try:
+    with AtTerminal(tool, [], d) as t:
         c.check("terminal: asks for the password", t.read_until("Paßwort: "), repr(t.seen))
         t.type(b"xy\x7f")  # Backspace (DEL) begins the entry again
         c.check("terminal: Backspace begins again", t.read_until("von vorn"), repr(t.seen))
@@ -478,13 +463,10 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
         c.check("terminal: the password file", (d / "Vestrik.001").read_bytes() == password_file(ABC))
         c.check("terminal: nothing typed was shown", b"abc" not in t.seen and b"xy" not in t.seen, repr(t.seen))
         c.check("terminal: given back as it was", t.restored())
-    finally:
-        t.close()
 
     # Function keys are two keys, as the lock sees them.
     d = Path(tempfile.mkdtemp(dir=scratch))
-    t = AtTerminal(tool, [], d)
-    try:
+    with AtTerminal(tool, [], d) as t:
         t.read_until("Paßwort: ")
         t.type(b"\x1bOP")
         t.type(b"a\r")
@@ -494,13 +476,10 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
         rc = t.wait()
         c.check("terminal: F1 and a", rc == 0 and (d / "Vestrik.001").read_bytes() == password_file(b"904496044"),
                 repr(t.seen))
-    finally:
-        t.close()
 
     # Different entries: nothing written.
     d = Path(tempfile.mkdtemp(dir=scratch))
-    t = AtTerminal(tool, [], d)
-    try:
+    with AtTerminal(tool, [], d) as t:
         t.read_until("Paßwort: ")
         t.type(b"abc\r")
         t.read_until("wiederholen: ")
@@ -510,8 +489,6 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
                 repr(t.seen))
         c.check("terminal: then nothing is written", names_in(d) == [], str(names_in(d)))
         c.check("terminal: given back after a refusal", t.restored())
-    finally:
-        t.close()
 
     # Esc as the first key of an entry leaves; later it is a key of the password
     # (Esc 27 "4930"). Each piece is typed on its own, so that a lone Esc is
@@ -520,8 +497,7 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
                                  ("Esc first in the repeat", [b"abc\r", b"\x1b"], 2),
                                  ("Esc inside", [b"a\x1b", b"\r", b"a\x1b", b"\r"], 0)):
         d = Path(tempfile.mkdtemp(dir=scratch))
-        t = AtTerminal(tool, [], d)
-        try:
+        with AtTerminal(tool, [], d) as t:
             t.read_until("Paßwort: ")
             for piece in pieces:
                 t.type(piece)
@@ -534,14 +510,11 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
                 c.check(f"terminal, {name}: Esc is in the password",
                         (d / "Vestrik.001").read_bytes() == password_file(b"0444930"), repr(t.seen))
             c.check(f"terminal, {name}: given back", t.restored())
-        finally:
-            t.close()
 
     # An empty entry asks; only J writes the empty password.
     for answer, status in ((b"j", 0), (b"n", 2)):
         d = Path(tempfile.mkdtemp(dir=scratch))
-        t = AtTerminal(tool, [], d)
-        try:
+        with AtTerminal(tool, [], d) as t:
             t.read_until("Paßwort: ")
             t.type(b"\r")
             c.check(f"terminal, empty entry: the question", t.read_until("Wirklich leer lassen? (J/N) "), repr(t.seen))
@@ -549,14 +522,11 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
             rc = t.wait()
             written = (d / "Vestrik.001").read_bytes() == password_file(b"") if status == 0 else names_in(d) == []
             c.check(f"terminal, empty entry, answer {answer!r}: exit {status}", rc == status and written, repr(t.seen))
-        finally:
-            t.close()
 
     # Ended by a signal while waiting for a key: the terminal is given back.
     for s in (signal.SIGTERM, signal.SIGTRAP, signal.SIGPWR, signal.SIGRTMIN, signal.SIGRTMAX):
         d = Path(tempfile.mkdtemp(dir=scratch))
-        t = AtTerminal(tool, [], d)
-        try:
+        with AtTerminal(tool, [], d) as t:
             t.read_until("Paßwort: ")
             t.type(b"ab")
             t.run.send_signal(s)
@@ -564,8 +534,6 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
             c.check(f"terminal: signal {s} ends it", rc == -s, str(rc))
             c.check(f"terminal: given back after signal {s}", t.restored())
             c.check("terminal: nothing written after a signal", names_in(d) == [], str(names_in(d)))
-        finally:
-            t.close()
 
 
 
@@ -583,8 +551,7 @@ def test_stale_lockout(c: Checks, tool: Tool, scratch: Path) -> None:
     # written is the one kept.
     d = Path(tempfile.mkdtemp(dir=scratch))
     tool.run(["--password-stdin", "--lockout", "5"], d, b"abc\n")
-    t = AtTerminal(tool, ["--review", "never"], d)
-    try:
+    with AtTerminal(tool, ["--review", "never"], d) as t:
         t.read_until("Paßwort: ")
         (d / "Vestrik.003").write_bytes(bytes([2, 0x30, 0x35, 2, 0x30, 0x35]))
         t.type(b"abc\r")
@@ -595,8 +562,6 @@ def test_stale_lockout(c: Checks, tool: Tool, scratch: Path) -> None:
         c.check("stale lockout: the lockout marked meanwhile stays pending",
                 (d / "Vestrik.003").read_bytes() == bytes([2, 0x30, 0x35, 2, 0x30, 0x35]),
                 (d / "Vestrik.003").read_bytes().hex())
-    finally:
-        t.close()
 
 
 def test_forged(c: Checks, tool: Tool, scratch: Path) -> None:

@@ -102,7 +102,7 @@ TEST_F(ConfigTest, FileFailuresStopWithTheErrorNumber) {
 
 TEST_F(ConfigTest, AReadOnlyPasswordFileCannotBeOpenedForWriting) {
     writeFile("Vestrik.001", record("123", 255));
-    if (!fixture::makeUnwritable("Vestrik.001")) GTEST_SKIP() << "this file system cannot make a file unwritable";
+    fileFaults::makeReadOnly("Vestrik.001");
     EXPECT_EQ(run(readPasswordFile), 5);
 }
 

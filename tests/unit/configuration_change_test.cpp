@@ -5,7 +5,8 @@
 // say which truthfully, and leave no work file behind. The next run is cut
 // off at every operation as well (a second kill during the repair).
 //
-// The cuts, DOS's renames and torn writes are those of cut_points.h.
+// The cuts, DOS's renames and torn writes are those of cut_points.h; a
+// rename that fails is a fault of the tests' file port.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "src/config/file_names.h"
 #include "src/control/configuration_change.h"
+#include "src/platform/host/file_faults.h"
 #include "src/platform/system.h"
 #include "tests/unit/cut_points.h"
 #include "tests/unit/fixture.h"
@@ -77,9 +79,9 @@ int writeAndReplace() {
     return replaceInstallation(failed, undone) == 0 ? 0 : 2;
 }
 
-int finishChange() {
+int completeOrUndo() {
     ChangeOutcome outcome;
-    return repairInterruptedChange(outcome) == 0 ? 0 : 1;
+    return completeOrUndoInterruptedChange(outcome) == 0 ? 0 : 1;
 }
 
 struct Case {
@@ -90,6 +92,18 @@ struct Case {
     int failingRename;      // in the change and in the repairs cut off
     bool repairsCutOff;     // the repair is cut off at every operation too
 };
+
+// runCutOff with the case's rename failing (the first is 0) in the run
+// cut off, and in none of the test's own calls.
+bool runCutOffFailingRename(const Case& c, int (*work)(), int limit, int& status) {
+    fileFaults::clear();
+    if (c.failingRename >= 0)
+        fileFaults::inject({fileFaults::Operation::rename, nullptr, dosError::accessDenied,
+                            static_cast<uint16_t>(c.failingRename), true});
+    bool cutOff = runCutOff(work, limit, status);
+    fileFaults::clear();
+    return cutOff;
+}
 
 std::string describe(const Case& c, int first, int second) {
     return std::string(c.what) + ", cut before operation " + std::to_string(first) +
@@ -111,7 +125,7 @@ void expectWhole(const Files& before, ChangeOutcome said, const std::string& whe
         EXPECT_TRUE(allOld) << where << ": said old, is not";
     }
     ChangeOutcome again;
-    EXPECT_EQ(repairInterruptedChange(again), 0) << where;
+    EXPECT_EQ(completeOrUndoInterruptedChange(again), 0) << where;
     EXPECT_EQ(again, ChangeOutcome::none) << where;
 }
 
@@ -120,7 +134,6 @@ protected:
     void TearDown() override {
         cut::dosRename = false;
         cut::tearWrite = false;
-        cut::failingRename = -1;
         fixture::SimTest::TearDown();
     }
 };
@@ -143,14 +156,13 @@ TEST_F(ChangeCutOff, EveryCutPointEndsAllOldOrAllNewAfterTheNextRun) {
     for (const Case& c : cases) {
         cut::dosRename = c.dosRename;
         cut::tearWrite = c.tearWrite;
-        cut::failingRename = c.failingRename;
         Files before = c.oldInstallation ? installation('o') : Files{};
         int cuts = 0;
         for (int first = 0;; ++first) {
             ASSERT_LT(first, 500) << c.what << ": the change never got through";
             layOut(before);
             int status;
-            if (!runCutOff(writeAndReplace, first, status)) {
+            if (!runCutOffFailingRename(c, writeAndReplace, first, status)) {
                 // Got through: done, or failed with the old files back.
                 Files now = onDisk();
                 if (c.failingRename < 0) {
@@ -162,9 +174,7 @@ TEST_F(ChangeCutOff, EveryCutPointEndsAllOldOrAllNewAfterTheNextRun) {
             ++cuts;
             ChangeOutcome said;
             if (!c.repairsCutOff) {
-                cut::failingRename = -1;
-                EXPECT_EQ(repairInterruptedChange(said), 0) << describe(c, first, -1);
-                cut::failingRename = c.failingRename;
+                EXPECT_EQ(completeOrUndoInterruptedChange(said), 0) << describe(c, first, -1);
                 expectWhole(before, said, describe(c, first, -1));
                 continue;
             }
@@ -172,10 +182,8 @@ TEST_F(ChangeCutOff, EveryCutPointEndsAllOldOrAllNewAfterTheNextRun) {
             for (int second = 0;; ++second) {
                 ASSERT_LT(second, 500) << describe(c, first, second) << ": the repair never got through";
                 layOut(afterCut);
-                bool repairCut = runCutOff(finishChange, second, status);
-                cut::failingRename = -1;
-                EXPECT_EQ(repairInterruptedChange(said), 0) << describe(c, first, second);
-                cut::failingRename = c.failingRename;
+                bool repairCut = runCutOffFailingRename(c, completeOrUndo, second, status);
+                EXPECT_EQ(completeOrUndoInterruptedChange(said), 0) << describe(c, first, second);
                 expectWhole(before, repairCut ? said : ChangeOutcome::none, describe(c, first, second));
                 if (!repairCut) break;
             }
@@ -195,7 +203,7 @@ TEST_F(ChangeCutOff, WithNothingPendingTheLocksStepDoesNothing) {
         cut::limit = 0;  // any operation that changes the disk ends the process
         cut::done = 0;
         ChangeOutcome outcome;
-        uint16_t error = repairInterruptedChange(outcome);
+        uint16_t error = completeOrUndoInterruptedChange(outcome);
         _exit(error == 0 && outcome == ChangeOutcome::none ? 0 : 1);
     }
     int wstatus = 0;
@@ -223,7 +231,7 @@ TEST_F(ChangeCutOff, AChangeThatCannotBeCompletedGoesBack) {
     layOut(cutOff);
     ASSERT_EQ(::chmod("Vestrik.002", 0444), 0);
     ChangeOutcome said;
-    EXPECT_EQ(repairInterruptedChange(said), 0);
+    EXPECT_EQ(completeOrUndoInterruptedChange(said), 0);
     EXPECT_EQ(said, ChangeOutcome::undone);
     EXPECT_EQ(onDisk(), old);
 }

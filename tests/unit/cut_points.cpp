@@ -1,7 +1,6 @@
 // The cut points of the file calls (cut_points.h).
 #include "tests/unit/cut_points.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <sys/stat.h>
@@ -13,8 +12,6 @@ int limit = -1;
 int done = 0;
 bool dosRename = false;
 bool tearWrite = false;
-int failingRename = -1;
-int renames = 0;
 
 // Ends the process at the cut; otherwise the operation may go ahead.
 static void step() {
@@ -55,10 +52,6 @@ int __wrap_ftruncate(int fd, off_t length) {
 }
 
 int __wrap_rename(const char* from, const char* to) {
-    if (cut::limit >= 0 && cut::renames++ == cut::failingRename) {
-        errno = EACCES;
-        return -1;
-    }
     if (cut::dosRename && access(to, F_OK) == 0) {
         cut::step();
         if (__real_unlink(to) != 0) return -1;
@@ -83,7 +76,6 @@ bool runCutOff(int (*work)(), int limit, int& status) {
     if (child == 0) {
         cut::limit = limit;
         cut::done = 0;
-        cut::renames = 0;
         _exit(work());
     }
     int wstatus = 0;

@@ -2,7 +2,9 @@
 // (tests/shared/file_cases.cpp) that applies on Linux, which FILECASE.COM
 // runs with the DOS files as well; then what only Linux has: FIFOs,
 // devices, symbolic links, permissions, descriptors, size limits, the
-// environment and the installation's lock.
+// environment and the installation's lock. (An immutable file, chattr +i,
+// needs root: tests/e2e/test_host_files.py shows what the files make of
+// one.)
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -64,22 +66,44 @@ protected:
         ASSERT_EQ(chdir(scratch_.c_str()), 0);
     }
     void TearDown() override {
-        for (const std::string& f : immutable_) system(("chattr -i '" + f + "' 2>/dev/null").c_str());
         if (!previous_.empty()) chdir(previous_.c_str());
         if (!scratch_.empty()) system(("rm -rf '" + scratch_ + "'").c_str());
     }
-    // Makes `name` unwritable even for root; false when this system cannot.
-    bool makeReadOnly(const std::string& name) {
-        std::string full = scratch_ + "/" + name;
-        if (geteuid() != 0) return chmod(name.c_str(), 0444) == 0;
-        if (system(("chattr +i '" + full + "' 2>/dev/null").c_str()) != 0) return false;
-        immutable_.push_back(full);
-        return true;
-    }
     std::string scratch_;
     std::string previous_;
-    std::vector<std::string> immutable_;
 };
+
+// While it lives, a limit of the process's resources (setrlimit) stands
+// at `limit`; the one before is put back at its end.
+class ResourceLimit {
+public:
+    ResourceLimit(int resource, rlim_t limit) : resource_(resource) {
+        rlimit now{};
+        if (getrlimit(resource_, &now) != 0) return;
+        saved_ = now.rlim_cur;
+        now.rlim_cur = limit;
+        set_ = setrlimit(resource_, &now) == 0;
+    }
+    ~ResourceLimit() {
+        rlimit now{};
+        if (!set_ || getrlimit(resource_, &now) != 0) return;
+        now.rlim_cur = saved_;
+        setrlimit(resource_, &now);
+    }
+    bool set() const { return set_; }
+
+private:
+    int resource_;
+    rlim_t saved_ = 0;
+    bool set_ = false;
+};
+
+// The lowest free descriptor: every one below it is taken.
+rlim_t lowestFreeDescriptor() {
+    int fd = dup(0);
+    if (fd >= 0) close(fd);
+    return fd >= 0 ? static_cast<rlim_t>(fd) : 0;
+}
 
 // --- the shared cases ------------------------------------------------------------
 
@@ -180,21 +204,6 @@ TEST_F(FilesTest, OpeningsRefuseFifosAndDevices) {
         EXPECT_EQ(runOpen(c.op, c.name), c.expected) << opName(c.op) << "(\"" << c.name << "\")";
 }
 
-// A file that the system itself refuses to change (immutable, so also for
-// root) opens only for reading.
-TEST_F(FilesTest, AnImmutableFileOpensOnlyForReading) {
-    put("Vestrik.001", "\x03" "123");
-    if (!makeReadOnly("Vestrik.001"))
-        GTEST_SKIP() << "cannot make a file unwritable for root here (chattr +i failed)";
-    EXPECT_EQ(runOpen(Op::OpenRw, "Vestrik.001"), 5);
-    EXPECT_EQ(runOpen(Op::CreateRecord, "Vestrik.001"), 5);
-    EXPECT_EQ(runOpen(Op::CreateText, "Vestrik.001"), 5);
-    EXPECT_EQ(runOpen(Op::Append, "Vestrik.001"), 5);
-    EXPECT_EQ(runOpen(Op::OpenRead, "Vestrik.001"), 0);
-    EXPECT_EQ(runOpen(Op::OpenText, "VESTRIK.001"), 0);
-    EXPECT_EQ(slurp("Vestrik.001"), "\x03" "123");
-}
-
 TEST_F(FilesTest, AFileWithoutWritePermissionIsReadOnlyAlsoForRoot) {
     // As DOS's read-only attribute: chmod alone is enough, whoever runs it.
     put("Vestrik.001", "\x03" "123");
@@ -253,7 +262,7 @@ TEST_F(FilesTest, AWriteThatDoesNotFitGives101) {
     TextFile t{};
     ASSERT_EQ(openForAppend(t, "Logbuch.log"), 0);
     {
-        fixture::FileSizeLimit limit(16);
+        ResourceLimit limit(RLIMIT_FSIZE, 16);  // ulimit -f
         ASSERT_TRUE(limit.set());
         EXPECT_EQ(writeText(t, TEXT("abcd")), 0);
         EXPECT_EQ(writeText(t, TEXT("efghij")), 101);  // two of them fit
@@ -270,23 +279,20 @@ TEST_F(FilesTest, AWriteThatDoesNotFitGives101) {
 
 // --- names ---------------------------------------------------------------------------
 
-// Linux keeps the spelling of a name: a file written as VESTRIK.001 keeps
-// that name when it is created and appended to as Vestrik.001, and a new
-// file takes the name as given.
+// Linux keeps the spelling of a name: the file VESTRIK.001 that the
+// shared case creates and appends to as vestrik.001 and Vestrik.001 keeps
+// that name, and a new file takes the name as given.
 TEST_F(FilesTest, AFileKeepsTheSpellingOfItsName) {
-    put("VESTRIK.001", "\x02" "42");
-    RecordFile f{};
-    ASSERT_EQ(createRecordFile(f, "vestrik.001", 3), 0);
-    const uint8_t other[3] = {2, '7', '7'};
-    ASSERT_EQ(writeRecord(f, other), 0);
-    ASSERT_EQ(closeRecordFile(f), 0);
-    TextFile t{};
-    ASSERT_EQ(openForAppend(t, "Vestrik.001"), 0);
-    ASSERT_EQ(writeText(t, TEXT("x")), 0);
-    ASSERT_EQ(closeTextFile(t), 0);
+    const filecases::Case* names = nullptr;
+    for (uint16_t i = 0; i < filecases::caseCount; ++i)
+        if (strcmp(filecases::cases[i].name, "namesMatchWhateverCaseTheFileHas") == 0) names = &filecases::cases[i];
+    ASSERT_NE(names, nullptr);
+    filecases::Outcome out;
+    filecases::runCase(*names, out);
+    ASSERT_EQ(out.failures, 0) << out.text;
     EXPECT_EQ(entriesOf("."), std::vector<std::string>{"VESTRIK.001"});
-    EXPECT_EQ(slurp("VESTRIK.001"), "\x02" "77x");
 
+    TextFile t{};
     ASSERT_EQ(createTextFile(t, "Logbuch.log"), 0);
     ASSERT_EQ(closeTextFile(t), 0);
     EXPECT_EQ(entriesOf("."), (std::vector<std::string>{"Logbuch.log", "VESTRIK.001"}));
@@ -487,7 +493,7 @@ TEST_F(FilesTest, ALockThatCannotBeTakenIsSaidAndNothingIsHeld) {
 
     uint16_t failed, again;
     {
-        fixture::NoFreeDescriptor none;
+        ResourceLimit none(RLIMIT_NOFILE, lowestFreeDescriptor());
         ASSERT_TRUE(none.set());
         failed = lockInstallation(false);
         again = lockInstallation(false);

@@ -1,7 +1,5 @@
 #include "tests/unit/fixture.h"
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -65,68 +63,11 @@ std::string screenDiff(const Screen& expected, const Screen& actual) {
     return out;
 }
 
-namespace {
-std::vector<std::string> immutableFiles;
-}
-
-bool makeUnwritable(const std::string& name) {
-    std::string full = std::filesystem::absolute(name).string();
-    if (geteuid() != 0) {
-        if (::chmod(full.c_str(), 0444) != 0) return false;
-    } else {
-        std::string cmd = "chattr +i '" + full + "' 2>/dev/null";
-        if (std::system(cmd.c_str()) != 0) return false;
-        immutableFiles.push_back(full);
-    }
-    // It only counts when a write really is refused.
-    FILE* f = std::fopen(full.c_str(), "ab");
-    if (f == nullptr) return true;
-    std::fclose(f);
-    return false;
-}
-
-void undoUnwritable() {
-    for (const std::string& f : immutableFiles) {
-        std::string cmd = "chattr -i '" + f + "' 2>/dev/null";
-        (void)!std::system(cmd.c_str());
-    }
-    immutableFiles.clear();
-}
-
 std::string passwordCodeOf(const std::string& keys) {
     PasswordCode p;
     p.clear();
     for (char c : keys) appendKeyCode(p, static_cast<uint8_t>(c));
     return std::string(reinterpret_cast<const char*>(p.text), p.length);
 }
-
-ResourceLimit::ResourceLimit(int resource, uint64_t limit) : resource_(resource) {
-    rlimit now{};
-    if (getrlimit(resource_, &now) != 0) return;
-    saved_ = now.rlim_cur;
-    now.rlim_cur = static_cast<rlim_t>(limit);
-    set_ = setrlimit(resource_, &now) == 0;
-}
-
-ResourceLimit::~ResourceLimit() {
-    if (!set_) return;
-    rlimit now{};
-    getrlimit(resource_, &now);
-    now.rlim_cur = static_cast<rlim_t>(saved_);
-    setrlimit(resource_, &now);
-}
-
-FileSizeLimit::FileSizeLimit(uint64_t limit) : ResourceLimit(RLIMIT_FSIZE, limit) {}
-
-namespace {
-// The lowest free descriptor: every one below it is taken.
-uint64_t lowestFreeDescriptor() {
-    int fd = ::dup(0);
-    if (fd >= 0) ::close(fd);
-    return fd >= 0 ? static_cast<uint64_t>(fd) : 0;
-}
-}  // namespace
-
-NoFreeDescriptor::NoFreeDescriptor() : ResourceLimit(RLIMIT_NOFILE, lowestFreeDescriptor()) {}
 
 }  // namespace fixture

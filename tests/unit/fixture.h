@@ -17,6 +17,7 @@
 
 #include "src/control/main_flow.h"
 #include "src/platform/console.h"
+#include "src/platform/host/file_faults.h"
 #include "src/platform/system.h"
 #include "tests/sim_runner/simulated_run.h"
 
@@ -127,41 +128,6 @@ inline ::testing::AssertionResult screensEqual(const char*, const char*, const S
 #define EXPECT_SCREEN(expected, actual) \
     EXPECT_PRED_FORMAT2(::fixture::screensEqual, static_cast<const ::fixture::Screen&>(expected), actual)
 
-// Makes an existing file unwritable, even for root (as root chmod does not
-// stop writes, so the immutable flag is set). False when this file system
-// offers neither way; SimTest's teardown undoes it.
-bool makeUnwritable(const std::string& name);
-void undoUnwritable();
-
-// While it lives, a limit of the process's resources (setrlimit) stands
-// at `limit`; the one before is put back at its end.
-class ResourceLimit {
-public:
-    ResourceLimit(int resource, uint64_t limit);
-    ~ResourceLimit();
-    bool set() const { return set_; }
-
-private:
-    int resource_;
-    uint64_t saved_ = 0;
-    bool set_ = false;
-};
-
-// While it lives, no file of the process can grow past `limit` bytes (the
-// file-size limit of `ulimit -f`): a write past it fails as on a full disk.
-class FileSizeLimit : public ResourceLimit {
-public:
-    explicit FileSizeLimit(uint64_t limit);
-};
-
-// While it lives, the process opens no further file: every open fails as
-// with a full table of descriptors (EMFILE, DOS error 4), a fault of the
-// file port that needs no special rights to bring about.
-class NoFreeDescriptor : public ResourceLimit {
-public:
-    NoFreeDescriptor();
-};
-
 // Each test in a scratch directory on a reset simulated machine.
 class SimTest : public ::testing::Test {
 protected:
@@ -175,10 +141,11 @@ protected:
         previous = cwd;
         ASSERT_EQ(chdir(dir), 0);
         sim::reset();
+        fileFaults::clear();
         clearProgramState();
     }
     void TearDown() override {
-        undoUnwritable();
+        fileFaults::clear();
         (void)!chdir(previous.c_str());
         std::error_code ec;
         std::filesystem::remove_all(scratch, ec);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "src/lockout/lockout.h"
@@ -86,7 +88,10 @@ public:
     explicit Recorder(size_t keepScreens = 200, uint64_t limitMs = 100ull * 60 * 1000) : keep_(keepScreens), limit_(limitMs) {
         std::memcpy(last_, screenCells(), sizeof last_);
         sim::setObserver([this](sim::Event e, uint32_t) {
-            if (e == sim::Event::KeyRead) ++keyReads;
+            if (e == sim::Event::KeyRead) {
+                ++keyReads;
+                if (onKeyRead) onKeyRead();
+            }
             if (e != sim::Event::ClockRead) return;
             ++clockReads;
             if (sim::elapsedMs() > limit_) throw sim::ProgramEnded{sim::Ending::KeysExhausted, -2};
@@ -106,6 +111,7 @@ public:
     std::vector<Picture> pictures;
     std::vector<Screen> screens;  // of the first pictures
     std::function<void(const Picture&)> onPicture;
+    std::function<void()> onKeyRead;
     int clockReads = 0;
     int keyReads = 0;
 
@@ -324,96 +330,6 @@ TEST_F(CountdownTest, TheLockoutIsMarkedDuringTheCountdownAndClearedAfterIt) {
     EXPECT_EQ(readFile("Vestrik.003"), bytes({0x02, 0x30, 0x35, 0x02, 0x30, 0x30}));
 }
 
-TEST_F(CountdownTest, ALockoutTimeOf00ClearsTheScreenOnlyAndWritesTheFileTwice) {
-    writeFile("Vestrik.003", lockoutPair("00", "00"));
-    // Something on the screen that the clearing must remove.
-    setForeground(15);
-    moveCursor(10, 5);
-    write(TEXT("alt"));
-    blackScreen();
-    moveCursor(30, 7);
-    Recorder rec;
-    ASSERT_EQ(run(runRestartLockout), -1);
-    EXPECT_EQ(rec.clockReads, 0);
-    EXPECT_SCREEN(ExpectedScreen(0x00), captureScreen());
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("00", "00"));
-    EXPECT_EQ(currentAttribute(), 0x07);
-
-    // Both writes show themselves when the file cannot be written: each
-    // reports and waits for its own Enter.
-    if (!fixture::makeUnwritable("Vestrik.003")) GTEST_SKIP() << "no way to make a file unwritable here";
-    blackScreen();
-    sim::pushKeys("\r\r");
-    ASSERT_EQ(run(runRestartLockout), -1);
-    EXPECT_EQ(sim::keysLeft(), 0u);
-    int messages = 0;
-    for (int row = 1; row <= 25; ++row) messages += sim::rowText(row).rfind("Fehler beim Erzeugen der Datei.", 0) == 0;
-    // The first message goes with the clearing of the screen before the
-    // countdown; the second stands where that clearing left the cursor.
-    EXPECT_EQ(messages, 1);
-    EXPECT_EQ(sim::rowText(1).substr(0, 31), "Fehler beim Erzeugen der Datei.");
-}
-
-TEST_F(CountdownTest, AnEmptyLockoutTimeDrawsTheScreenAndRemovesTheMarkAtOnce) {
-    writeFile("Vestrik.003", lockoutPair("  ", "00"));
-    blackScreen();
-    Recorder rec;
-    ASSERT_EQ(run(runRestartLockout), -1);
-    EXPECT_EQ(rec.clockReads, 0);
-    EXPECT_SCREEN(lockoutScreen(0x00, lockoutLine22, lockoutLine23, ""), captureScreen());
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("  ", "00"));
-}
-
-TEST_F(CountdownTest, WhenTheMarkCannotBeWrittenTheCountdownRunsForWhatIsReadBack) {
-    // Nothing pending in the file, and the marking write refused: the value
-    // read back is "00", so no countdown runs.
-    writeFile("Vestrik.003", lockoutPair("05", "00"));
-    if (!fixture::makeUnwritable("Vestrik.003")) GTEST_SKIP() << "no way to make a file unwritable here";
-    blackScreen();
-    sim::pushKeys("\r\r");
-    Recorder rec;
-    ASSERT_EQ(run(runRestartLockout), -1);
-    EXPECT_EQ(rec.clockReads, 0);
-    EXPECT_EQ(sim::keysLeft(), 0u);
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("05", "00"));
-}
-
-TEST_F(CountdownTest, AFileWithoutARecordGivesTheLongestLockout) {
-    writeFile("Vestrik.003", "");
-    blackScreen();
-    Recorder rec(1);
-    ASSERT_EQ(run(runRestartLockout), -1);
-    ASSERT_EQ(rec.pictures.size(), 5940u);
-    EXPECT_EQ(rec.pictures[0].text, "98:59");
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("99", "00"));
-}
-
-TEST_F(CountdownTest, AFileThatCannotBeOpenedStopsTheDenialWithTheError) {
-    struct Case {
-        const char* what;
-        std::function<void()> prepare;
-        int code;
-    } cases[] = {
-        {"missing", [] { ::unlink("Vestrik.003"); }, 2},
-        {"a directory",
-         [] {
-             ::unlink("Vestrik.003");
-             ASSERT_EQ(mkdir("Vestrik.003", 0755), 0);
-         },
-         5},
-    };
-    for (const Case& c : cases) {
-        sim::reset();
-        consoleStart(stopForWantOfKeys);
-        c.prepare();
-        blackScreen();
-        Recorder rec(1);
-        EXPECT_EQ(run(runRestartLockout), c.code) << c.what;
-        EXPECT_EQ(rec.pictures.size(), 0u) << c.what;
-        ::rmdir("Vestrik.003");
-    }
-}
-
 // --- the lockout resumed at start ------------------------------------------------------------
 
 TEST_F(CountdownTest, AtStartAPendingLockoutRunsInFullWithItsOwnLines) {
@@ -435,75 +351,6 @@ TEST_F(CountdownTest, AtStartAPendingLockoutRunsInFullWithItsOwnLines) {
     EXPECT_EQ(cursorRow(), 1);
     EXPECT_EQ(currentAttribute(), 0x07);
     EXPECT_EQ(sim::keysLeft(), 6u);
-}
-
-TEST_F(CountdownTest, AtStartNothingPendingShowsNothingAndWritesTheSameValuesOnce) {
-    // Four records, the second pair nothing pending: one write of that pair.
-    writeFile("Vestrik.003", lockoutPair("07", "07") + lockoutPair("05", "00"));
-    setForeground(14);
-    moveCursor(3, 3);
-    write(TEXT("vorher"));
-    Recorder rec;
-    ASSERT_EQ(run(ResumeInterruptedLockout), -1);
-    EXPECT_EQ(rec.clockReads, 0);
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("05", "00"));
-    EXPECT_SCREEN(ExpectedScreen(0x07), captureScreen());
-
-    // Once: with the file unwritable there is one message and one Enter.
-    if (!fixture::makeUnwritable("Vestrik.003")) GTEST_SKIP() << "no way to make a file unwritable here";
-    sim::pushKeys("\r\r");
-    ASSERT_EQ(run(ResumeInterruptedLockout), -1);
-    EXPECT_EQ(sim::keysLeft(), 1u);
-}
-
-TEST_F(CountdownTest, AtStartTwoSpacesShowTheScreenAMomentAndRemoveTheMark) {
-    writeFile("Vestrik.003", lockoutPair("05", "  "));
-    startScreen();
-    Recorder rec;
-    ASSERT_EQ(run(ResumeInterruptedLockout), -1);
-    EXPECT_EQ(rec.clockReads, 0);
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("05", "00"));
-    EXPECT_SCREEN(ExpectedScreen(0x07), captureScreen());
-
-    // The screen as it stands before the write: seen while the message of a
-    // refused write waits for its Enter.
-    writeFile("Vestrik.003", lockoutPair("05", "  "));
-    if (!fixture::makeUnwritable("Vestrik.003")) GTEST_SKIP() << "no way to make a file unwritable here";
-    startScreen();
-    sim::pushKeys("\r");
-    Screen waiting{};
-    sim::setObserver([&](sim::Event e, uint32_t) {
-        if (e == sim::Event::KeyRead) waiting = captureScreen();
-    });
-    ASSERT_EQ(run(ResumeInterruptedLockout), -1);
-    ExpectedScreen e = lockoutScreen(0x07, startLine22, startLine23, "");
-    // At the cursor, which the box's last corner left in column 54 of row 12.
-    e.text(54, 12, "Fehler beim Erzeugen der Da", 0x07).text(1, 13, "tei.", 0x07);
-    EXPECT_SCREEN(e, waiting);
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("05", "  "));  // still pending
-}
-
-TEST_F(CountdownTest, AtStartAFileThatCannotBeOpenedStopsTheRunAndWritesNothing) {
-    // Found only along PATH at the installation check: the bare-name open
-    // in the current directory fails with 2, and no file is made here.
-    ::unlink("Vestrik.003");
-    startScreen();
-    Recorder rec(1);
-    EXPECT_EQ(run(ResumeInterruptedLockout), 2);
-    EXPECT_EQ(rec.pictures.size(), 0u);
-    EXPECT_FALSE(fixture::exists("Vestrik.003"));
-}
-
-TEST_F(CountdownTest, AtStartAFileWithoutARecordHoldsNoMark) {
-    // An empty file is no lockout under way: nothing is run, and the file
-    // gets the longest lockout time with nothing pending.
-    writeFile("Vestrik.003", "");
-    startScreen();
-    Recorder rec;
-    ASSERT_EQ(run(ResumeInterruptedLockout), -1);
-    EXPECT_EQ(rec.clockReads, 0);
-    EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("99", "00"));
-    EXPECT_SCREEN(ExpectedScreen(0x07), captureScreen());
 }
 
 TEST_F(CountdownTest, AnUnreadableLockoutTimeIsWrittenBackAsItWasRead) {
@@ -556,6 +403,139 @@ TEST_F(CountdownTest, AtStartACountdownCutShortRunsAgainInFullAtTheNextStart) {
     ASSERT_EQ(rec.pictures.size(), 180u);
     EXPECT_EQ(rec.pictures[0].text, "2:59");
     EXPECT_EQ(readFile("Vestrik.003"), lockoutPair("03", "00"));
+}
+
+// --- the lockout file as it lies ---------------------------------------------------------
+
+// What each of the two steps does with the lockout file when there is
+// nothing to count down, none to read, no record in it, or it cannot be
+// written (each write it cannot make says "Fehler beim Erzeugen der
+// Datei." and waits for an Enter of its own).
+enum class Lay { file, none, directory };
+
+struct Situation {
+    const char* what;
+    void (*step)();
+    std::string before;            // the file's bytes
+    Lay lay = Lay::file;
+    bool readOnly = false;
+    const char* shownBefore = nullptr;  // a text on the screen before the step, which goes
+    int code = -1;                 // the exit status, -1 when the step returns
+    int enters = 0;                // the Enters read, one for each message
+    size_t steps = 0;              // of the countdown
+    std::string after = before;    // the file's bytes afterwards (Lay::file)
+    // Checks of the screen while the first message waited, and at the
+    // end; nullptr: none.
+    void (*screens)(const Screen& waiting, const Screen& end) = nullptr;
+};
+
+// Cleared black on black, the colours light grey on black afterwards.
+void clearedInBlack(const Screen&, const Screen& end) {
+    EXPECT_SCREEN(ExpectedScreen(0x00), end);
+    EXPECT_EQ(currentAttribute(), 0x07);
+}
+
+void clearedInLightGrey(const Screen&, const Screen& end) { EXPECT_SCREEN(ExpectedScreen(0x07), end); }
+
+void theLockoutScreenWithoutATime(const Screen&, const Screen& end) {
+    EXPECT_SCREEN(lockoutScreen(0x00, lockoutLine22, lockoutLine23, ""), end);
+}
+
+// At a lockout time of 00 both writes report, one while the screen is
+// cleared before the countdown, one where that clearing left the cursor.
+void bothWritesReport(const Screen&, const Screen& end) {
+    int messages = 0;
+    for (int row = 0; row < 25; ++row)
+        messages += std::string(reinterpret_cast<const char*>(end.ch[row]), 31) == "Fehler beim Erzeugen der Datei.";
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(end.ch[0]), 31), "Fehler beim Erzeugen der Datei.");
+}
+
+// The screen as it stands before the write, with the message at the
+// cursor, which the box's last corner left in column 54 of row 12.
+void theScreenBeforeTheWrite(const Screen& waiting, const Screen&) {
+    ExpectedScreen e = lockoutScreen(0x07, startLine22, startLine23, "");
+    e.text(54, 12, "Fehler beim Erzeugen der Da", 0x07).text(1, 13, "tei.", 0x07);
+    EXPECT_SCREEN(e, waiting);
+}
+
+const std::string nothingPending = lockoutPair("05", "00");
+const std::string fourRecords = lockoutPair("07", "07") + nothingPending;
+
+const Situation situations[] = {
+    // A denial.
+    {.what = "a lockout time of 00: the screen cleared only", .step = runRestartLockout, .before = lockoutPair("00", "00"),
+     .shownBefore = "alt", .screens = clearedInBlack},
+    {.what = "an empty lockout time: the screen without a time, the mark removed at once", .step = runRestartLockout,
+     .before = lockoutPair("  ", "00"), .screens = theLockoutScreenWithoutATime},
+    {.what = "no record: the longest lockout", .step = runRestartLockout, .before = "", .steps = 5940,
+     .after = lockoutPair("99", "00")},
+    {.what = "missing", .step = runRestartLockout, .before = "", .lay = Lay::none, .code = 2},
+    {.what = "a directory", .step = runRestartLockout, .before = "", .lay = Lay::directory, .code = 5},
+    {.what = "read-only at a lockout time of 00: both writes report", .step = runRestartLockout,
+     .before = lockoutPair("00", "00"), .readOnly = true, .enters = 2, .screens = bothWritesReport},
+    // The mark is refused: the value read back is "00", so no countdown runs.
+    {.what = "read-only", .step = runRestartLockout, .before = nothingPending, .readOnly = true, .enters = 2},
+    // The start.
+    {.what = "nothing pending, at start: one write of the last pair, nothing shown",
+     .step = ResumeInterruptedLockout, .before = fourRecords, .shownBefore = "vorher", .after = nothingPending,
+     .screens = clearedInLightGrey},
+    {.what = "two spaces pending, at start: the screen a moment, the mark removed", .step = ResumeInterruptedLockout,
+     .before = lockoutPair("05", "  "), .after = nothingPending, .screens = clearedInLightGrey},
+    {.what = "no record, at start: nothing is run", .step = ResumeInterruptedLockout, .before = "",
+     .after = lockoutPair("99", "00"), .screens = clearedInLightGrey},
+    // Found only along PATH at the installation check: the bare-name open
+    // in the current directory fails, and no file is made here.
+    {.what = "missing, at start", .step = ResumeInterruptedLockout, .before = "", .lay = Lay::none, .code = 2},
+    {.what = "a directory, at start", .step = ResumeInterruptedLockout, .before = "", .lay = Lay::directory,
+     .code = 5},
+    {.what = "read-only, nothing pending, at start: written once", .step = ResumeInterruptedLockout,
+     .before = fourRecords, .readOnly = true, .enters = 1},
+    {.what = "read-only, two spaces pending, at start: still pending", .step = ResumeInterruptedLockout,
+     .before = lockoutPair("05", "  "), .readOnly = true, .enters = 1, .screens = theScreenBeforeTheWrite},
+};
+
+TEST_F(CountdownTest, TheLockoutFileAsItLies) {
+    for (const Situation& c : situations) {
+        SCOPED_TRACE(c.what);
+        sim::reset();
+        fileFaults::clear();
+        std::filesystem::remove_all("Vestrik.003");
+        if (c.lay == Lay::file) writeFile("Vestrik.003", c.before);
+        if (c.lay == Lay::directory) {
+            ASSERT_TRUE(std::filesystem::create_directory("Vestrik.003"));
+        }
+        if (c.readOnly) fileFaults::makeReadOnly("Vestrik.003");
+        consoleStart(stopForWantOfKeys);
+        if (c.step == runRestartLockout) blackScreen();
+        else startScreen();
+        if (c.shownBefore != nullptr) {
+            moveCursor(3, 3);
+            write(TextView{reinterpret_cast<const uint8_t*>(c.shownBefore),
+                           static_cast<uint16_t>(strlen(c.shownBefore))});
+        }
+        // One Enter more than the messages take.
+        sim::pushKeys(std::string(static_cast<size_t>(c.enters) + 1, '\r'));
+        Recorder rec(1);
+        Screen waiting{};
+        rec.onKeyRead = [&] {
+            if (rec.keyReads == 1) waiting = captureScreen();
+        };
+        EXPECT_EQ(run(c.step), c.code);
+        EXPECT_EQ(rec.keyReads, c.enters);
+        EXPECT_EQ(rec.pictures.size(), c.steps);
+        EXPECT_EQ(rec.clockReads == 0, c.steps == 0);
+        if (c.steps > 0) {
+            EXPECT_EQ(rec.pictures.front().text, "98:59");
+        }
+        if (c.lay == Lay::file) {
+            EXPECT_EQ(readFile("Vestrik.003"), c.after);
+        } else {
+            EXPECT_EQ(std::filesystem::is_directory("Vestrik.003"), c.lay == Lay::directory);
+            EXPECT_EQ(fixture::exists("Vestrik.003"), c.lay == Lay::directory);
+        }
+        if (c.screens != nullptr) c.screens(waiting, captureScreen());
+    }
 }
 
 }  // namespace

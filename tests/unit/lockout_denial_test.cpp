@@ -211,7 +211,7 @@ TEST_F(DenialTest, AWrongPasswordAtTheLimitEndsInAColdRestartAfterTheWholeSequen
 TEST_F(DenialTest, AnErrorStopAfterTheWipeIsReportedInLightGreyOnBlack) {
     writeFile("Vestrik.003", lockoutPair("00", "00"));
     writeFile("Logbuch.log", "");
-    if (!fixture::makeUnwritable("Logbuch.log")) GTEST_SKIP() << "no way to make a file unwritable here";
+    fileFaults::makeReadOnly("Logbuch.log");
     sim::ProgramEnded ended{};
     ASSERT_FALSE(sim::runUntilEnd(DenyAccess, ended));
     EXPECT_EQ(ended.ending, sim::Ending::Exit);

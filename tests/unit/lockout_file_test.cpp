@@ -149,7 +149,7 @@ TEST_F(LockoutFileTest, WritesTwoRecordsWithZeroPastTheLength) {
 TEST_F(LockoutFileTest, AFileThatCannotBeWrittenShowsTheMessageAndWaitsForEnter) {
     const std::string old = bytes({0x02, '0', '5', 0x02, '0', '0'});
     writeFile("Vestrik.003", old);
-    if (!fixture::makeUnwritable("Vestrik.003")) GTEST_SKIP() << "no way to make a file unwritable here";
+    fileFaults::makeReadOnly("Vestrik.003");
 
     // As after a wipe: black on black, cursor at (1,14).
     setForeground(0);

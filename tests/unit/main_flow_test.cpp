@@ -1,6 +1,9 @@
 // Whole runs of the lock on the simulated machine: from the start to the
 // granted end or the cold restart.
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tests/unit/fixture.h"
 
@@ -143,6 +146,78 @@ TEST_F(MainFlowTest, OnlyTheGrantTellsItsStarterThatAccessWasGranted) {
         EXPECT_EQ(ended.code, c.code) << c.what;
         EXPECT_EQ(ended.granted, c.granted) << c.what;
     }
+}
+
+// Whether the bytes are whole entries, each one of `entries`, one after
+// the other.
+bool wholeEntries(std::string bytes, const std::vector<std::string>& entries) {
+    while (!bytes.empty()) {
+        auto entry = std::find_if(entries.begin(), entries.end(),
+                                  [&](const std::string& e) { return bytes.compare(0, e.size(), e) == 0; });
+        if (entry == entries.end()) return false;
+        bytes.erase(0, entry->size());
+    }
+    return true;
+}
+
+// Each file call of a run fails in turn, as SQLite's tests fail each call
+// of a transaction (a wrong password, the right one, the journal shown and
+// emptied): the run ends with the call's error as its run-time error stop,
+// or goes around it where the lock says so (the lockout file) or counts the
+// file as missing (a journal that cannot be opened); and the log and the
+// journal keep whole entries only, never a piece of one.
+TEST_F(MainFlowTest, AnyFileCallThatFailsEndsTheRunWithItsErrorAndTearsNoEntry) {
+    using fileFaults::Operation;
+    auto start = [&] {
+        std::remove("Logbuch.log");
+        std::remove("Vestrik.004");
+        install("geheim", {"3", "1", "1", "1", "14", "0"}, lockoutFile("05", "00"));  // the journal always shown
+        sim::reset();
+        clearProgramState();
+        sim::pushKeys("x\rgeheim\r\r");
+    };
+    start();
+    sim::ProgramEnded clean = sim::runProgram();
+    ASSERT_EQ(clean.ending, sim::Ending::Exit);
+    ASSERT_EQ(clean.code, 0);
+    // The log's entries: the start, the failed attempt (its label line left
+    // open), the grant.
+    const std::string log = readFile("Logbuch.log");
+    const size_t started = log.find("Uhr\r\n") + 5;
+    const size_t failed = log.find(fixture::cp437("Falsches Paßwort: ")) + 18;
+    ASSERT_LT(started, failed);
+    const std::vector<std::string> logEntries = {log.substr(0, started), log.substr(started, failed - started),
+                                                 log.substr(failed)};
+    const std::vector<std::string> journalEntries = {" Mittwoch der 5.6.1996 um  8:05 Uhr     \r\n"};
+
+    const Operation operations[] = {Operation::open,     Operation::create, Operation::read,  Operation::write,
+                                    Operation::seek,     Operation::truncate, Operation::commit, Operation::close};
+    constexpr int kinds = sizeof operations / sizeof operations[0];
+    uint32_t made[kinds];
+    for (int i = 0; i < kinds; ++i) made[i] = fileFaults::calls(operations[i]);
+    int stops = 0;
+    for (int i = 0; i < kinds; ++i) {
+        ASSERT_GT(made[i], 0u) << i;
+        for (uint32_t k = 0; k < made[i]; ++k) {
+            const std::string where = "call " + std::to_string(k) + " of operation " + std::to_string(i);
+            start();
+            fileFaults::inject({operations[i], nullptr, dosError::writeFault, static_cast<uint16_t>(k), true});
+            sim::ProgramEnded ended = sim::runProgram();
+            fileFaults::clear();
+            EXPECT_EQ(ended.ending, sim::Ending::Exit) << where;
+            if (ended.code == dosError::writeFault) {
+                ++stops;
+                EXPECT_NE(sim::screenText().find("Laufzeitfehler 29"), std::string::npos) << where;
+            } else {
+                EXPECT_EQ(ended.code, 0) << where;
+            }
+            EXPECT_TRUE(wholeEntries(fixture::exists("Logbuch.log") ? readFile("Logbuch.log") : "", logEntries))
+                << where << ": " << testing::PrintToString(readFile("Logbuch.log"));
+            EXPECT_TRUE(wholeEntries(fixture::exists("Vestrik.004") ? readFile("Vestrik.004") : "", journalEntries))
+                << where << ": " << testing::PrintToString(readFile("Vestrik.004"));
+        }
+    }
+    EXPECT_GT(stops, 20);
 }
 
 }  // namespace

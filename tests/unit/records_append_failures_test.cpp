@@ -82,7 +82,7 @@ TEST_F(AppendOnlyWriters, AnUnwritableFileStopsWithTheErrorAndIsKept) {
     for (const Writer& w : writers) {
         const std::string before = *w.starts.front().before;
         fixture::writeFile(w.file, before);
-        if (!fixture::makeUnwritable(w.file)) GTEST_SKIP() << "no way to make a file unwritable here";
+        fileFaults::makeReadOnly(w.file);
         for (const Entry& e : w.entries) {
             SCOPED_TRACE(std::string(w.file) + ", " + e.name);
             EXPECT_EQ(endCode(e.step), 5);
@@ -130,12 +130,9 @@ TEST_F(AppendOnlyWriters, AnEntryThatDoesNotFitIsTakenBackWhole) {
                 for (size_t room = 0; room < entryLength; ++room) {
                     SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
                     put(w.file, before);
-                    int code;
-                    {
-                        fixture::FileSizeLimit limit(start.size() + room);
-                        ASSERT_TRUE(limit.set());
-                        code = endCode(e.step);
-                    }
+                    fileFaults::fillDisk(static_cast<uint32_t>(room));
+                    int code = endCode(e.step);
+                    fileFaults::clear();
                     ASSERT_EQ(code, 101);
                     ASSERT_EQ(held(w.file), std::optional<std::string>(start));
                 }

@@ -289,7 +289,7 @@ TEST_F(Review, JournalIsKeptUntilEnter) {
 TEST_F(Review, UnwritableJournalStopsAfterEnter) {
     const std::string journal = journalOf(1, 2);
     fixture::writeFile(journalName, journal);
-    if (!fixture::makeUnwritable(journalName)) GTEST_SKIP() << "no way to make a file unwritable here";
+    fileFaults::makeReadOnly(journalName);
     sim::ProgramEnded ended = grant("1", "\r");
     EXPECT_TRUE(snapped);
     EXPECT_EQ(sim::keysLeft(), 0u);

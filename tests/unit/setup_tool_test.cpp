@@ -23,6 +23,7 @@
 #include "src/entry/entry.h"
 #include "src/lockout/lockout.h"
 #include "src/lockout/lockout_file.h"
+#include "src/platform/host/file_faults.h"
 #include "src/platform/host/keydecode.h"
 #include "tests/unit/cut_points.h"
 #include "tests/unit/fixture.h"
@@ -900,16 +901,76 @@ TEST_F(SetupRun, AFailedReplacementPutsTheOldFilesBack) {
         fake::reset();
         // Vestrik.00(failing+1) cannot be replaced.
         std::string name = "Vestrik.00" + std::to_string(failing + 1);
-        if (!fixture::makeUnwritable(name)) GTEST_SKIP() << "no way to make a file unwritable here";
+        fileFaults::clear();
+        fileFaults::makeReadOnly(name.c_str());
         EXPECT_EQ(runWithLine({"--password-stdin", "--attempts", "1"}, "abc"), 1) << failing;
-        fixture::undoUnwritable();
-        if (::chmod(name.c_str(), 0644) != 0) ADD_FAILURE() << name;
+        fileFaults::clear();
         EXPECT_EQ(readFile("Vestrik.001"), old1) << failing;
         EXPECT_EQ(readFile("Vestrik.002"), old2) << failing;
         EXPECT_EQ(readFile("Vestrik.003"), old3) << failing;
         expectNoWorkFiles();
         EXPECT_NE(fake::err.find(toCp437("Nichts geändert")), std::string::npos) << fake::err;
     }
+}
+
+// Each call of a change that writes to the disk fails in turn, as
+// SQLite's tests fail each call of a transaction: a run that says it wrote
+// leaves the new files (a copy or a mark it could not delete goes with the
+// next run), one that fails says that nothing changed and leaves the old
+// files and no work file.
+TEST_F(SetupRun, AnyFileCallOfAChangeThatFailsLeavesAllOldOrAllNew) {
+    using fileFaults::Operation;
+    install(abcCode, {"2", "2", "2", "2", "2", "2"}, "33", "00");
+    const std::map<std::string, std::string> old = {
+        {"Vestrik.001", readFile("Vestrik.001")}, {"Vestrik.002", readFile("Vestrik.002")},
+        {"Vestrik.003", readFile("Vestrik.003")}};
+    const std::vector<std::string> change = {"--keep-password", "--attempts", "1"};
+    auto installed = [] {
+        std::map<std::string, std::string> m;
+        for (const char* n : {"Vestrik.001", "Vestrik.002", "Vestrik.003"}) m[n] = readFile(n);
+        return m;
+    };
+    auto layOld = [&] {
+        emptyDirectoryForTest();
+        for (const auto& f : old) writeFile(f.first, f.second);
+    };
+    // A run without a fault: the new files, and how many calls it makes.
+    ASSERT_EQ(run(change), 0) << fake::err;
+    const auto fresh = installed();
+    const Operation operations[] = {Operation::create, Operation::write, Operation::commit, Operation::rename,
+                                    Operation::remove};
+    constexpr int kinds = sizeof operations / sizeof operations[0];
+    uint32_t made[kinds];
+    for (int i = 0; i < kinds; ++i) made[i] = fileFaults::calls(operations[i]);
+    int failures = 0;
+    for (int i = 0; i < kinds; ++i) {
+        ASSERT_GT(made[i], 0u) << static_cast<int>(operations[i]);
+        for (uint32_t k = 0; k < made[i]; ++k) {
+            const std::string where = "call " + std::to_string(k) + " of operation " + std::to_string(i);
+            layOld();
+            fake::reset();
+            fileFaults::clear();
+            fileFaults::inject({operations[i], nullptr, dosError::writeFault, static_cast<uint16_t>(k), true});
+            int status = run(change);
+            fileFaults::clear();
+            if (status == 0) {
+                EXPECT_EQ(installed(), fresh) << where;
+                ChangeOutcome outcome;
+                EXPECT_EQ(completeOrUndoInterruptedChange(outcome), 0) << where;
+                EXPECT_TRUE(outcome == ChangeOutcome::none || outcome == ChangeOutcome::completed) << where;
+                EXPECT_EQ(installed(), fresh) << where;
+            } else {
+                ++failures;
+                EXPECT_EQ(status, 1) << where << fake::err;
+                EXPECT_EQ(installed(), old) << where << fake::err;
+                EXPECT_NE(fake::err.find(toCp437("Nichts geändert: die bisherigen Dateien gelten weiter.")),
+                          std::string::npos)
+                    << where << fake::err;
+            }
+            expectNoWorkFiles();
+        }
+    }
+    EXPECT_GT(failures, 20);
 }
 
 TEST_F(SetupRun, AFailedReplacementOfANewInstallationLeavesNoFiles) {
@@ -977,10 +1038,9 @@ TEST_F(SetupRun, DirectoryOption) {
     EXPECT_EQ(runWithLine({"--password-stdin", "--dir", "missing"}, "abc"), 1);
 }
 
-// A directory whose lock cannot be taken (here no descriptor is left to
-// open it with, as none opens a directory the tool may not read) stops
-// every run before it reads or writes a file; it is never used unlocked.
-// The message names the directory and the error.
+// A directory whose lock cannot be taken (one the tool may not read)
+// stops every run before it reads or writes a file; it is never used
+// unlocked. The message names the directory and the error.
 TEST_F(SetupRun, ADirectoryThatCannotBeLockedIsNeverUsedUnlocked) {
     ASSERT_EQ(mkdir("inner", 0755), 0);
     const std::string files[] = {record(abcCode, 255), settingsBytes({"1", "1", "1", "9", "14", ""}), defaultLockout};
@@ -999,15 +1059,12 @@ TEST_F(SetupRun, ADirectoryThatCannotBeLockedIsNeverUsedUnlocked) {
         SCOPED_TRACE(c.args[0]);
         ASSERT_EQ(chdir(scratch.c_str()), 0);
         fake::reset();
-        int status;
-        {
-            fixture::NoFreeDescriptor none;
-            ASSERT_TRUE(none.set());
-            status = runWithLine(c.args, "xyz");
-        }
-        EXPECT_EQ(status, 1);
+        fileFaults::clear();
+        fileFaults::inject({fileFaults::Operation::lock, nullptr, dosError::accessDenied});
+        EXPECT_EQ(runWithLine(c.args, "xyz"), 1);
+        fileFaults::clear();
         EXPECT_EQ(fake::out, "");
-        EXPECT_NE(joinedLines(fake::err).find(toCp437("Verzeichnis " + c.named + ": Fehler 4 (Zu viele offene Dateien) "
+        EXPECT_NE(joinedLines(fake::err).find(toCp437("Verzeichnis " + c.named + ": Fehler 5 (Zugriff verweigert) "
                                                       "beim Sperren gegen gleichzeitige Änderungen")),
                   std::string::npos)
             << fake::err;
@@ -1148,8 +1205,10 @@ TEST_F(SetupRun, EachStateACutCanLeaveIsRepairedToAllOldOrAllNew) {
     for (const CutOff& c : cutOffs()) {
         emptyDirectory();
         lay(c);
+        // Told first, and left as it is for the repair to find.
+        EXPECT_EQ(examineInterruptedChange(), c.outcome) << c.what;
         ChangeOutcome outcome;
-        EXPECT_EQ(repairInterruptedChange(outcome), 0) << c.what;
+        EXPECT_EQ(completeOrUndoInterruptedChange(outcome), 0) << c.what;
         EXPECT_EQ(outcome, c.outcome) << c.what;
         expectWhole(c);
         expectNoWorkFiles();
@@ -1320,7 +1379,7 @@ TEST_F(SetupRun, MarksThatDoNotFitTheFilesChangeNothingInTheToolOrTheLock) {
         layForged(f);
         auto before = filesHere();
         ChangeOutcome outcome;
-        EXPECT_EQ(repairInterruptedChange(outcome), 0) << f.what;
+        EXPECT_EQ(completeOrUndoInterruptedChange(outcome), 0) << f.what;
         EXPECT_EQ(outcome, ChangeOutcome::mismatch) << f.what;
         EXPECT_EQ(filesHere(), before) << f.what;
 
@@ -1622,8 +1681,7 @@ TEST_F(SetupRun, ErrorsAreShownWithTheGermanMeaningOfTheirNumber) {
     EXPECT_EQ(run({"--dir", "missing", "--show"}), 1);
     EXPECT_EQ(fake::err, "Verzeichnis \"missing\": Fehler 3 (Pfad nicht gefunden)\r\n");
     fake::reset();
-    fixture::FileSizeLimit limit(100);  // the 256-byte password record does not fit
-    if (!limit.set()) GTEST_SKIP() << "no file-size limit here";
+    fileFaults::fillDisk(100);  // the 256-byte password record does not fit
     EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 1);
     EXPECT_EQ(fake::err, toCp437("Vestrik.n01: Fehler 101 (Schreibfehler: Datenträger voll)\r\n"
                                  "Nichts geändert: die bisherigen Dateien gelten weiter.\r\n"));

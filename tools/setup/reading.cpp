@@ -58,32 +58,38 @@ static void explainMismatch() {
     complain();
 }
 
-// A change that an earlier run left unfinished is brought to its end first;
-// with `examineOnly` (--show) it is only reported.
-void finishChangeCutOff(bool examineOnly) {
-    ChangeOutcome outcome;
-    uint16_t error = repairInterruptedChange(outcome, examineOnly);
+// --show: what the next run will do with a change that an earlier run
+// left unfinished; nothing is changed.
+void reportInterruptedChange() {
+    ChangeOutcome outcome = examineInterruptedChange();
     if (outcome == ChangeOutcome::mismatch) {
         explainMismatch();
         changeMismatch = true;
-        if (!examineOnly) {
-            printError(TEXT("Nichts geschrieben.\r\n"));
-            finish(exitFileError);
-        }
         return;
     }
-    if (examineOnly) {
-        if (outcome == ChangeOutcome::completed)
-            message.add(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
-                     "Sperre setzt die neuen Dateien ein."));
-        else if (outcome == ChangeOutcome::undone)
-            message.add(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
-                     "Sperre setzt die bisherigen Dateien wieder ein."));
-        else if (outcome == ChangeOutcome::discarded)
-            message.add(TEXT("Reste einer nicht begonnenen Einrichtung liegen vor: der nächste Aufruf ohne --show "
-                     "oder die Sperre löscht sie."));
-        if (outcome != ChangeOutcome::none) sayMessage();
-        return;
+    if (outcome == ChangeOutcome::completed)
+        message.add(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
+                         "Sperre setzt die neuen Dateien ein."));
+    else if (outcome == ChangeOutcome::undone)
+        message.add(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
+                         "Sperre setzt die bisherigen Dateien wieder ein."));
+    else if (outcome == ChangeOutcome::discarded)
+        message.add(TEXT("Reste einer nicht begonnenen Einrichtung liegen vor: der nächste Aufruf ohne --show "
+                         "oder die Sperre löscht sie."));
+    if (outcome != ChangeOutcome::none) sayMessage();
+}
+
+// A change that an earlier run left unfinished is brought to its end
+// first, and said; marks that do not fit the files, or a file operation
+// that fails, end the run.
+void finishInterruptedChangeOrStop() {
+    ChangeOutcome outcome;
+    uint16_t error = completeOrUndoInterruptedChange(outcome);
+    if (outcome == ChangeOutcome::mismatch) {
+        explainMismatch();
+        changeMismatch = true;
+        printError(TEXT("Nichts geschrieben.\r\n"));
+        finish(exitFileError);
     }
     if (outcome == ChangeOutcome::completed) {
         say(TEXT("Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten."));

@@ -118,7 +118,7 @@ void enterDirectory() {
 // changes nothing; the end.
 [[noreturn]] void showAndEnd() {
     holdInstallation();
-    finishChangeCutOff(true);
+    reportInterruptedChange();
     bool whole = showInstallation();
     finish(whole && !changeMismatch ? exitDone : exitFileError);
 }
@@ -133,9 +133,9 @@ void requirePasswordSource() {
 
 // A change cut off is finished before the password is asked for; the
 // installation is not held while the password is typed.
-void finishEarlierChange() {
+void finishInterruptedChangeBeforeEntry() {
     holdInstallation();
-    finishChangeCutOff(false);
+    finishInterruptedChangeOrStop();
     releaseInstallation();
 }
 
@@ -160,7 +160,7 @@ uint16_t takePassword() {
 // kept password) is what lies on disk when the new files are written.
 void holdAndReadInstallation() {
     holdInstallation();
-    finishChangeCutOff(false);
+    finishInterruptedChangeOrStop();
     readInstallation();
     // A file in the way first: what it holds is no matter then.
     refuseObstacle();
@@ -207,7 +207,7 @@ void setupMain() {
     enterDirectory();
     if (options.show) showAndEnd();
     requirePasswordSource();
-    finishEarlierChange();
+    finishInterruptedChangeBeforeEntry();
     uint16_t keys = takePassword();
     holdAndReadInstallation();
     composeInstallation(keys);

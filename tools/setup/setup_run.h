@@ -75,8 +75,10 @@ void addDirectory();
 // cannot be held.
 void holdInstallation();
 void releaseInstallation();
-// A change cut off finished (with `examineOnly`, only reported).
-void finishChangeCutOff(bool examineOnly);
+// A change cut off: what the next run will do with it (--show), or
+// brought to its end, the run ended when that fails.
+void reportInterruptedChange();
+void finishInterruptedChangeOrStop();
 // The three files by the lock's readers, into the installation as it was.
 void readInstallation();
 // The end of a change that could not be done whole: a Vestrik.003 that

@@ -36,9 +36,10 @@
 #include <limits.h>
 #include <stdio.h>
 
-#include "src/platform/file_port.h"
 #include "src/platform/error_numbers.h"
+#include "src/platform/file_port.h"
 #include "src/platform/file_system_port.h"
+#include "src/platform/host/linux_files.h"
 
 namespace {
 
@@ -288,7 +289,7 @@ uint16_t clearTheWayForANewFile(const char* path) {
 // device (/dev/null would swallow every entry, /dev/zero never ends), a
 // FIFO or a socket is refused with 5, before it is opened where it can be
 // told, so that opening it has no effect of its own and never blocks.
-uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions = 0644) {
+uint16_t openAs(const char* name, Mode mode, int& handle, mode_t permissions = 0644) {
     handle = closedHandle;
     if (name == nullptr) return dosError::fileNotFound;
     bool known;
@@ -353,22 +354,22 @@ uint16_t openFile(const char* name, Mode mode, int& handle, mode_t permissions =
 
 // --- the raw file operations ---------------------------------------------------------
 
-uint16_t portOpenFile(const char* name, FileAccess access, int& handle) {
-    return openFile(name, access == FileAccess::reading ? Mode::Read : Mode::ReadWrite, handle);
+uint16_t linuxFiles::openFile(const char* name, FileAccess access, int& handle) {
+    return openAs(name, access == FileAccess::reading ? Mode::Read : Mode::ReadWrite, handle);
 }
 
-uint16_t portCreateFile(const char* name, int& handle, NewFileReaders readers) {
-    return openFile(name, Mode::Create, handle, readers == NewFileReaders::ownerOnly ? 0600 : 0644);
+uint16_t linuxFiles::createFile(const char* name, int& handle, NewFileReaders readers) {
+    return openAs(name, Mode::Create, handle, readers == NewFileReaders::ownerOnly ? 0600 : 0644);
 }
 
-uint16_t portCreateNewFile(const char* name, int& handle, NewFileReaders readers) {
-    return openFile(name, Mode::CreateNew, handle, readers == NewFileReaders::ownerOnly ? 0600 : 0644);
+uint16_t linuxFiles::createNewFile(const char* name, int& handle, NewFileReaders readers) {
+    return openAs(name, Mode::CreateNew, handle, readers == NewFileReaders::ownerOnly ? 0600 : 0644);
 }
 
 bool portHandleIsOpen(int handle) { return lookUp(handle) != nullptr; }
 
 // Reads until `count` bytes have arrived or the data end.
-uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got) {
+uint16_t linuxFiles::readBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got) {
     got = 0;
     OpenFile* file = lookUp(handle);
     if (file == nullptr) return dosError::invalidHandle;
@@ -419,7 +420,7 @@ uint16_t portReadBytes(int handle, uint8_t* data, uint16_t count, uint16_t& got)
     return 0;
 }
 
-uint16_t portWriteBytes(int handle, const uint8_t* data, uint16_t count) {
+uint16_t linuxFiles::writeBytes(int handle, const uint8_t* data, uint16_t count) {
     OpenFile* file = lookUp(handle);
     if (file == nullptr) return dosError::invalidHandle;
     if (!file->writable) return dosError::accessDenied;
@@ -440,7 +441,7 @@ uint16_t portWriteBytes(int handle, const uint8_t* data, uint16_t count) {
     return 0;
 }
 
-uint16_t portSeek(int handle, FileOffset offset) {
+uint16_t linuxFiles::seek(int handle, FileOffset offset) {
     OpenFile* file = lookUp(handle);
     if (file == nullptr) return dosError::invalidHandle;
     bool nothingAhead = file->aheadLeft() == 0;
@@ -461,7 +462,7 @@ uint16_t portPositionAndSize(int handle, FileOffset& position, FileOffset& size)
     return 0;
 }
 
-uint16_t portTruncate(int handle) {
+uint16_t linuxFiles::truncate(int handle) {
     OpenFile* file = lookUp(handle);
     if (file == nullptr) return dosError::invalidHandle;
     if (!file->writable) return dosError::accessDenied;
@@ -478,7 +479,7 @@ uint16_t portTruncate(int handle) {
 }
 
 // Flushes a written file, closes it and forgets the handle.
-uint16_t portCloseFile(int& handle) {
+uint16_t linuxFiles::closeFile(int& handle) {
     OpenFile* file = lookUp(handle);
     if (file == nullptr) return dosError::invalidHandle;
     uint16_t result = 0;
@@ -623,7 +624,7 @@ int installationLock = -1;  // the directory's descriptor while the lock is held
 int lockDepth = 0;
 }  // namespace
 
-uint16_t lockInstallation(bool wait) {
+uint16_t linuxFiles::lockInstallation(bool wait) {
     if (lockDepth > 0) {
         ++lockDepth;
         return 0;
@@ -660,7 +661,7 @@ bool readOnlyFile(const char* path) {
     return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-uint16_t renameFile(const char* from, const char* to) {
+uint16_t linuxFiles::renameFile(const char* from, const char* to) {
     if (from == nullptr || to == nullptr) return dosError::fileNotFound;
     Path source, target;
     if (!resolveName(from, source) || !resolveName(to, target)) return dosError::pathNotFound;
@@ -676,7 +677,7 @@ uint16_t renameFile(const char* from, const char* to) {
     return 0;
 }
 
-uint16_t deleteFile(const char* name) {
+uint16_t linuxFiles::deleteFile(const char* name) {
     if (name == nullptr || *name == 0) return dosError::fileNotFound;
     Path path;
     if (!resolveName(name, path)) return dosError::pathNotFound;

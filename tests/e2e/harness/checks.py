@@ -101,6 +101,7 @@ class Checks:
         self.name = name
         self.collect = collect
         self.lines: list[str] = []
+        self.unrun = 0  # cases said not to run here
 
     def _say(self, line: str) -> None:
         if self.collect:
@@ -122,6 +123,14 @@ class Checks:
                 detail = detail()
             self._say(f"FAIL {label}" + (f"\n     {detail}" if detail != "" else ""))
         return bool(condition)
+
+    def not_run(self, what: str, why: str) -> None:
+        """Says in one line, always shown, that a case cannot be run here
+        and why (it needs what this machine or user lacks): no case is
+        left out without a word."""
+        label = f"{self.name}: {what}" if self.name else what
+        self.unrun += 1
+        self._say(f"not run {label}: {why}")
 
     def need(self, what: str, *needs: str | os.PathLike) -> bool:
         """Whether every need is there; each missing one is a failed check
@@ -170,7 +179,7 @@ def run_tests(tests: list) -> int:
             test(t)
         except Exception:  # noqa: BLE001 - a harness failure fails the test
             t.check("runs to its end", False, traceback.format_exc())
-        if not t.failed:
+        if not t.failed and (t.passed or not t.unrun):
             print(f"ok   {t.name} ({t.passed} checks)", flush=True)
         total.add(t)
     print(total.closing_line(), flush=True)
