@@ -54,6 +54,10 @@ set(VESTRIK_SETUP_DOS_SOURCES src/programs/vsetup_dos.cpp tools/setup/port_dos.c
 # core there (the unit tests run the tool with them).
 set(VESTRIK_SETUP_PASSWORD_HOST_SOURCES tools/setup/password_host.cpp)
 
+# The installer's own code (VINSTALL.COM, vestrik-install): the rules of
+# the start-up files.
+set(VESTRIK_INSTALL_SOURCES tools/install/startup_rules.cpp)
+
 # The Linux platform: POSIX files, environment and search (shared with the
 # simulated machine); the terminal's pure parts, the key decoder and the
 # renderer (shared with the unit tests); the terminal module of both
@@ -105,6 +109,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/files_test.cpp
     tests/unit/help_test.cpp
     tests/unit/host_keydecode_test.cpp
+    tests/unit/install_rules_test.cpp
     tests/unit/installation_test.cpp
     tests/unit/key_table_test.cpp
     tests/unit/lockout_countdown_test.cpp
