@@ -10,7 +10,7 @@ add_library(vestrik_pure_terminal OBJECT ${HOST_PURE_TERMINAL_SOURCES})
 add_library(vestrik_setup OBJECT ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_PASSWORD_HOST_SOURCES})
 add_library(vestrik_host_platform OBJECT ${HOST_PLATFORM_SOURCES})
 # The installer's core.
-add_library(vestrik_install OBJECT ${VESTRIK_INSTALL_SOURCES})
+add_library(vestrik_install OBJECT ${VESTRIK_INSTALL_SOURCES} ${VESTRIK_INSTALL_HOST_DISK_SOURCES})
 
 # What a program uses of the C++ runtime is linked in, and the system's libc
 # stays shared (faketime needs to reach its clock calls). The lock's own

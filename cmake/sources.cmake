@@ -55,8 +55,10 @@ set(VESTRIK_SETUP_DOS_SOURCES src/programs/vsetup_dos.cpp tools/setup/port_dos.c
 set(VESTRIK_SETUP_PASSWORD_HOST_SOURCES tools/setup/password_host.cpp)
 
 # The installer's own code (VINSTALL.COM, vestrik-install): the rules of
-# the start-up files.
-set(VESTRIK_INSTALL_SOURCES tools/install/startup_rules.cpp)
+# the start-up files and their change safe against power cuts; its disk on
+# Linux (a folder tree or an image through mtools).
+set(VESTRIK_INSTALL_SOURCES tools/install/startup_rules.cpp tools/install/startup_change.cpp)
+set(VESTRIK_INSTALL_HOST_DISK_SOURCES tools/install/port_disk_host.cpp)
 
 # The Linux platform: POSIX files, environment and search (shared with the
 # simulated machine); the terminal's pure parts, the key decoder and the
@@ -123,6 +125,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/records_journal_test.cpp
     tests/unit/records_review_test.cpp
     tests/unit/setup_tool_test.cpp
+    tests/unit/startup_change_test.cpp
     tests/unit/terminal_render_test.cpp
     tests/unit/utf8_test.cpp
     tests/unit/wipe_test.cpp)
