@@ -114,6 +114,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/install_rules_test.cpp
     tests/unit/installation_test.cpp
     tests/unit/key_table_test.cpp
+    tests/unit/lock_seal_test.cpp
     tests/unit/lockout_countdown_test.cpp
     tests/unit/lockout_denial_test.cpp
     tests/unit/lockout_file_test.cpp

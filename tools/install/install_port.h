@@ -52,8 +52,12 @@ bool releaseProgram(const char* program, PathText& native);
 bool releaseIsDirectory(const char* path);
 
 // --- the PC -------------------------------------------------------------------------
-// The drive the PC started from (DOS: INT 21h 3305h), 'A'..'Z'.
+// The drive the PC started from (DOS: INT 21h 3305h), 'A'..'Z'; on Linux
+// the letter the disk has at boot (C:).
 uint8_t bootDrive();
+// The drive the installer works on, when --boot-drive names it (Linux: the
+// letter of the disk's DOS paths).
+void useBootDrive(uint8_t letter);
 // What runs on the boot drive, as the kernel says it (DOS: INT 21h 3000h)
 // when it is the running one; `known` false when the port cannot ask (the
 // installer then looks at the files on the disk).
