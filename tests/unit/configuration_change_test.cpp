@@ -22,7 +22,6 @@
 #include "src/config/file_names.h"
 #include "src/control/configuration_change.h"
 #include "src/platform/system.h"
-#include "tests/unit/cut_points.h"
 #include "tests/unit/fixture.h"
 
 namespace cut {
@@ -32,6 +31,7 @@ bool dosRename = false;  // a rename over a file as DOS does it: delete, then re
 bool tearWrite = false;  // a write that is cut off has written half of its bytes
 int failingRename = -1;  // this rename (from 0) fails with EACCES
 int renames = 0;
+constexpr int cutStatus = 77;
 
 // True when the operation may go ahead; ends the process at the cut.
 void step() {
@@ -97,10 +97,7 @@ int __wrap_chmod(const char* path, mode_t mode) {
 
 namespace {
 
-using cutoff::Files;
-using cutoff::layOut;
-using cutoff::onDisk;
-using cutoff::runCutOff;
+using Files = std::map<std::string, std::string>;
 
 const char* const installed[] = {"Vestrik.001", "Vestrik.002", "Vestrik.003"};
 const char* const work[] = {"Vestrik.n00", "Vestrik.n01", "Vestrik.n02", "Vestrik.n03", "Vestrik.o00",
@@ -129,6 +126,18 @@ std::string markBytes(const ChangeMark& mark) {
     return std::string(reinterpret_cast<const char*>(b), changeMarkSize);
 }
 
+Files onDisk() {
+    Files f;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        f[e.path().filename().string()] = fixture::readFile(e.path().filename().string());
+    return f;
+}
+
+void layOut(const Files& files) {
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove(e.path());
+    for (const auto& f : files) fixture::writeFile(f.first, f.second);
+}
+
 // What the tool does: the new files under their work names, in records,
 // then the replacement.
 int writeAndReplace() {
@@ -148,6 +157,22 @@ int writeAndReplace() {
 int finishChange() {
     ChangeOutcome outcome;
     return repairInterruptedChange(outcome) == 0 ? 0 : 1;
+}
+
+// Runs `work` in a child cut off before its operation `limit`; true when it
+// was cut off there, false when it got through first (`status` its result).
+bool runCutOff(int (*work)(), int limit, int& status) {
+    pid_t child = fork();
+    if (child == 0) {
+        cut::limit = limit;
+        cut::done = 0;
+        cut::renames = 0;
+        _exit(work());
+    }
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return status == cut::cutStatus;
 }
 
 struct Case {
