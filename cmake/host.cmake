@@ -39,7 +39,7 @@ target_link_libraries(vestrik_tests PRIVATE vestrik_install vestrik_setup vestri
 target_compile_definitions(vestrik_tests PRIVATE VESTRIK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
                                                   VESTRIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # The file calls of the C library pass through the cut points of
-# configuration_change_test.cpp, which end a run after any one of them.
+# tests/unit/cut_points.cpp, which end a run after any one of them.
 target_link_options(vestrik_tests PRIVATE
     -Wl,--wrap=open,--wrap=write,--wrap=ftruncate,--wrap=rename,--wrap=unlink,--wrap=chmod)
 include(GoogleTest)

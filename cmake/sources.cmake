@@ -105,6 +105,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/banner_test.cpp
     tests/unit/config_test.cpp
     tests/unit/configuration_change_test.cpp
+    tests/unit/cut_points.cpp
     tests/unit/console_sequence_test.cpp
     tests/unit/console_test.cpp
     tests/unit/crypto_test.cpp

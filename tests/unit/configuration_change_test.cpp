@@ -5,14 +5,7 @@
 // say which truthfully, and leave no work file behind. The next run is cut
 // off at every operation as well (a second kill during the repair).
 //
-// The cut is made in the calls of the C library that the host's file layer
-// makes (the test binary is linked with --wrap for them), so the operations
-// are exactly those the platform does; DOS's rename, which deletes the old
-// file first and cannot replace it in one step, is played by splitting a
-// rename over an existing file into an unlink and a rename.
-#include <errno.h>
-#include <fcntl.h>
-#include <stdarg.h>
+// The cuts, DOS's renames and torn writes are those of cut_points.h.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,78 +15,8 @@
 #include "src/config/file_names.h"
 #include "src/control/configuration_change.h"
 #include "src/platform/system.h"
+#include "tests/unit/cut_points.h"
 #include "tests/unit/fixture.h"
-
-namespace cut {
-int limit = -1;          // operations allowed before the cut; -1: never cut
-int done = 0;            // operations made so far
-bool dosRename = false;  // a rename over a file as DOS does it: delete, then rename
-bool tearWrite = false;  // a write that is cut off has written half of its bytes
-int failingRename = -1;  // this rename (from 0) fails with EACCES
-int renames = 0;
-constexpr int cutStatus = 77;
-
-// True when the operation may go ahead; ends the process at the cut.
-void step() {
-    if (limit >= 0 && done++ == limit) _exit(cutStatus);
-}
-}  // namespace cut
-
-extern "C" {
-int __real_open(const char* path, int flags, ...);
-ssize_t __real_write(int fd, const void* data, size_t count);
-int __real_ftruncate(int fd, off_t length);
-int __real_rename(const char* from, const char* to);
-int __real_unlink(const char* path);
-int __real_chmod(const char* path, mode_t mode);
-
-int __wrap_open(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & O_CREAT) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
-    if (flags & (O_CREAT | O_TRUNC)) cut::step();
-    return __real_open(path, flags, mode);
-}
-
-ssize_t __wrap_write(int fd, const void* data, size_t count) {
-    if (cut::limit >= 0 && cut::done == cut::limit && cut::tearWrite && count > 1)
-        (void)__real_write(fd, data, count / 2);
-    cut::step();
-    return __real_write(fd, data, count);
-}
-
-int __wrap_ftruncate(int fd, off_t length) {
-    cut::step();
-    return __real_ftruncate(fd, length);
-}
-
-int __wrap_rename(const char* from, const char* to) {
-    if (cut::limit >= 0 && cut::renames++ == cut::failingRename) {
-        errno = EACCES;
-        return -1;
-    }
-    if (cut::dosRename && access(to, F_OK) == 0) {
-        cut::step();
-        if (__real_unlink(to) != 0) return -1;
-    }
-    cut::step();
-    return __real_rename(from, to);
-}
-
-int __wrap_unlink(const char* path) {
-    cut::step();
-    return __real_unlink(path);
-}
-
-int __wrap_chmod(const char* path, mode_t mode) {
-    cut::step();
-    return __real_chmod(path, mode);
-}
-}
 
 namespace {
 
@@ -157,22 +80,6 @@ int writeAndReplace() {
 int finishChange() {
     ChangeOutcome outcome;
     return repairInterruptedChange(outcome) == 0 ? 0 : 1;
-}
-
-// Runs `work` in a child cut off before its operation `limit`; true when it
-// was cut off there, false when it got through first (`status` its result).
-bool runCutOff(int (*work)(), int limit, int& status) {
-    pid_t child = fork();
-    if (child == 0) {
-        cut::limit = limit;
-        cut::done = 0;
-        cut::renames = 0;
-        _exit(work());
-    }
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    return status == cut::cutStatus;
 }
 
 struct Case {
