@@ -12,6 +12,7 @@
 // The disk is the scratch folder as the boot drive C: (port_disk_host.cpp's
 // tree), so the operations are those the installer makes on Linux; a write
 // that is cut writes half of its bytes.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,19 @@
 
 namespace {
 
-using cutoff::Files;
-using cutoff::layOut;
-using cutoff::onDisk;
-using cutoff::runCutOff;
+using Files = std::map<std::string, std::string>;
+
+Files onDisk() {
+    Files f;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        f[e.path().filename().string()] = fixture::readFile(e.path().filename().string());
+    return f;
+}
+
+void layOut(const Files& files) {
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+    for (const auto& f : files) fixture::writeFile(f.first, f.second);
+}
 
 // The start-up file the kernel reads, or "(none)".
 std::string kernelReads(const Files& f, Dialect dialect) {
@@ -75,7 +85,11 @@ std::vector<Scene> scenes() {
     };
 }
 
-int runChange(const Scene& s) {
+// The scene a run cut off works on.
+const Scene* current;
+
+int runChange() {
+    const Scene& s = *current;
     StartupText text, spare;
     text.length = static_cast<uint16_t>(s.text.size());
     memcpy(text.bytes, s.text.data(), s.text.size());
@@ -126,6 +140,7 @@ void expectBootable(const Scene& s, const std::string& where, int& withoutFile) 
 
 TEST_F(StartupChangeCutOff, EveryCutLeavesAWholeStartupFileAndTheNextRunFinishes) {
     for (const Scene& s : scenes()) {
+        current = &s;
         int withoutFile = 0;
         int cuts = 0;
         for (int first = 0;; ++first) {
@@ -133,7 +148,7 @@ TEST_F(StartupChangeCutOff, EveryCutLeavesAWholeStartupFileAndTheNextRunFinishes
             layOut(s.before);
             EXPECT_EQ(planFor(s.target, s.dialect), s.plan) << s.what;
             int status;
-            if (!runCutOff([&s] { return runChange(s); }, first, status)) {
+            if (!runCutOff(runChange, first, status)) {
                 EXPECT_EQ(status, 0) << s.what << ": the uncut run";
                 EXPECT_EQ(onDisk(), s.after) << s.what << ": the uncut run";
                 break;
@@ -168,13 +183,14 @@ TEST_F(StartupChangeCutOff, EveryCutLeavesAWholeStartupFileAndTheNextRunFinishes
 // A change cut off once its mark is set always ends new, and says so.
 TEST_F(StartupChangeCutOff, TheRepairSaysWhatItDid) {
     const Scene s = scenes()[0];
+    current = &s;
     layOut(s.before);
     // Cut just after the mark got its name (the rename is an operation).
     int status;
     int first = 0;
     for (;; ++first) {
         layOut(s.before);
-        ASSERT_TRUE(runCutOff([&s] { return runChange(s); }, first, status));
+        ASSERT_TRUE(runCutOff(runChange, first, status));
         if (fixture::exists("VINSTALL.VMK")) break;
     }
     StartupText a, b;
@@ -192,7 +208,7 @@ TEST_F(StartupChangeCutOff, TheRepairSaysWhatItDid) {
 
     // Before the mark: the work files go, the old text stays.
     layOut(s.before);
-    ASSERT_TRUE(runCutOff([&s] { return runChange(s); }, 1, status));
+    ASSERT_TRUE(runCutOff(runChange, 1, status));
     ASSERT_TRUE(fixture::exists("FDCONFIG.VNW"));
     ASSERT_EQ(repairStartupChange('C', false, a, b, outcome, target, sizeof target), 0);
     EXPECT_EQ(outcome, RepairOutcome::discarded);
