@@ -23,6 +23,10 @@ add_executable(vestrik-setup ${SETUP_HOST_ENTRY_SOURCES} ${VESTRIK_SETUP_HOST_SO
 target_link_libraries(vestrik-setup PRIVATE vestrik_setup vestrik_system vestrik_host_platform vestrik_pure_terminal vestrik_host_files)
 target_link_options(vestrik-setup PRIVATE -static-libstdc++ -static-libgcc)
 
+add_executable(vestrik-install ${INSTALL_HOST_ENTRY_SOURCES} ${VESTRIK_INSTALL_RUN_SOURCES} ${VESTRIK_INSTALL_HOST_SOURCES})
+target_link_libraries(vestrik-install PRIVATE vestrik_install vestrik_system vestrik_host_platform vestrik_pure_terminal vestrik_host_files)
+target_link_options(vestrik-install PRIVATE -static-libstdc++ -static-libgcc)
+
 # The rest is the tests and benchmarks; `make run` and `make install` build
 # without them (and without GoogleTest, Python and Google Benchmark).
 option(VESTRIK_TESTS "Build the tests and benchmarks" ON)

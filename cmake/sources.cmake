@@ -58,7 +58,13 @@ set(VESTRIK_SETUP_PASSWORD_HOST_SOURCES tools/setup/password_host.cpp)
 # the start-up files and their change safe against power cuts; its disk on
 # Linux (a folder tree or an image through mtools).
 set(VESTRIK_INSTALL_SOURCES tools/install/startup_rules.cpp tools/install/startup_change.cpp)
+# Its run (into the programs; the unit tests take the rules and the change).
+set(VESTRIK_INSTALL_RUN_SOURCES tools/install/installer.cpp)
 set(VESTRIK_INSTALL_HOST_DISK_SOURCES tools/install/port_disk_host.cpp)
+# Its Linux port beyond the disk (over the configuration tool's Linux port)
+# and its entry.
+set(VESTRIK_INSTALL_HOST_SOURCES tools/install/port_host.cpp tools/setup/port_host.cpp)
+set(INSTALL_HOST_ENTRY_SOURCES src/programs/vestrik_install_host.cpp)
 
 # The Linux platform: POSIX files, environment and search (shared with the
 # simulated machine); the terminal's pure parts, the key decoder and the
@@ -178,7 +184,8 @@ set(E2E_TESTS
     test_scenarios
     test_setup_attributes
     test_setup_dos
-    test_setup_host)
+    test_setup_host
+    test_vestrik_install)
 
 # Benchmarks built with Google Benchmark (bench/NAME.cpp).
 set(BENCHMARKS

@@ -1,8 +1,8 @@
 #!/bin/sh
-# Installs the two host programs, their manual pages and the licence
+# Installs the host programs, their manual pages and the licence
 # (make install, make install-strip), or removes them again (make uninstall):
-#   $DESTDIR$PREFIX/bin/vestrik, vestrik-setup
-#   $DESTDIR$PREFIX/share/man/man1/vestrik.1, vestrik-setup.1
+#   $DESTDIR$PREFIX/bin/vestrik, vestrik-setup, vestrik-install
+#   $DESTDIR$PREFIX/share/man/man1/vestrik.1, vestrik-setup.1, vestrik-install.1
 #   $DESTDIR$PREFIX/share/doc/vestrik/LICENSE
 # PREFIX defaults to /usr/local; DESTDIR (empty by default) stages the
 # installation for a package. The manual pages get the version of
@@ -25,14 +25,14 @@ man1dir=$destdir$prefix/share/man/man1
 docdir=$destdir$prefix/share/doc/vestrik
 
 if [ "$mode" = uninstall ]; then
-    rm -f "$bindir/vestrik" "$bindir/vestrik-setup" "$man1dir/vestrik.1" "$man1dir/vestrik-setup.1" \
-        "$docdir/LICENSE"
+    rm -f "$bindir/vestrik" "$bindir/vestrik-setup" "$bindir/vestrik-install" "$man1dir/vestrik.1" \
+        "$man1dir/vestrik-setup.1" "$man1dir/vestrik-install.1" "$docdir/LICENSE"
     if [ -d "$docdir" ]; then rmdir "$docdir" 2>/dev/null || true; fi
-    echo "Removed from $destdir$prefix: bin/vestrik, bin/vestrik-setup, share/man/man1/vestrik.1, vestrik-setup.1, share/doc/vestrik/LICENSE"
+    echo "Removed from $destdir$prefix: bin/vestrik, vestrik-setup, vestrik-install, share/man/man1/vestrik.1, vestrik-setup.1, vestrik-install.1, share/doc/vestrik/LICENSE"
     exit 0
 fi
 
-for program in vestrik vestrik-setup; do
+for program in vestrik vestrik-setup vestrik-install; do
     if [ ! -x "$bin/$program" ]; then
         echo "make $mode: $bin/$program is missing (make programs builds it)" >&2
         exit 1
@@ -43,11 +43,11 @@ if [ "$mode" = strip ]; then strip=-s; fi
 version=$(sed -n 's/^#define VESTRIK_VERSION "\(.*\)"$/\1/p' "$root/src/base/version.h")
 date=$(git -C "$root" log -1 --format=%cs 2>/dev/null || date +%Y-%m-%d)
 install -d "$bindir" "$man1dir" "$docdir"
-install $strip -m 755 "$bin/vestrik" "$bin/vestrik-setup" "$bindir/"
-for page in vestrik.1 vestrik-setup.1; do
+install $strip -m 755 "$bin/vestrik" "$bin/vestrik-setup" "$bin/vestrik-install" "$bindir/"
+for page in vestrik.1 vestrik-setup.1 vestrik-install.1; do
     sed -e "s/@VERSION@/$version/g" -e "s/@DATE@/$date/g" "$root/docs/man/$page" > "$man1dir/$page.tmp"
     chmod 644 "$man1dir/$page.tmp"
     mv "$man1dir/$page.tmp" "$man1dir/$page"
 done
 install -m 644 "$root/LICENSE" "$docdir/LICENSE"
-echo "Installed in $destdir$prefix: bin/vestrik, bin/vestrik-setup, share/man/man1/vestrik.1, vestrik-setup.1, share/doc/vestrik/LICENSE"
+echo "Installed in $destdir$prefix: bin/vestrik, vestrik-setup, vestrik-install, share/man/man1/vestrik.1, vestrik-setup.1, vestrik-install.1, share/doc/vestrik/LICENSE"

@@ -1,6 +1,7 @@
 """make install, install-strip and uninstall (tools/install.sh): into a
-DESTDIR, with PREFIX and without (/usr/local), the two host programs as
-built (executable), the manual pages vestrik(1) and vestrik-setup(1) and the
+DESTDIR, with PREFIX and without (/usr/local), the three host programs as
+built (executable), the manual pages vestrik(1), vestrik-setup(1) and
+vestrik-install(1) and the
 licence, nothing else; install-strip the same with programs that carry no
 symbols or debugging information and still run; uninstall removes exactly
 those files, leaves what else the folders hold, and may run twice. The
@@ -22,8 +23,9 @@ from harness.arguments import parse_arguments
 from harness.checks import Checks
 
 ROOT = Path(__file__).resolve().parent.parent.parent
-EXPECTED = {"bin/vestrik": 0o755, "bin/vestrik-setup": 0o755,
+EXPECTED = {"bin/vestrik": 0o755, "bin/vestrik-setup": 0o755, "bin/vestrik-install": 0o755,
             "share/man/man1/vestrik.1": 0o644, "share/man/man1/vestrik-setup.1": 0o644,
+            "share/man/man1/vestrik-install.1": 0o644,
             "share/doc/vestrik/LICENSE": 0o644}
 # Files of other programs in the same folders, which uninstall must leave.
 FOREIGN = ("bin/other", "share/man/man1/other.1", "share/doc/other/README")
@@ -34,6 +36,8 @@ PAGE_TOPICS = {
                   "» ZUGRIFF VERWEIGERT «"),
     "vestrik-setup.1": ("BEZEICHNUNG", "EXIT-STATUS", "DATEIEN", "EINSTELLUNGEN", "Vestrik.001", "Vestrik.003",
                         "Voreinstellung: 3", "Voreinstellung: 5", "vestrik(1)"),
+    "vestrik-install.1": ("BEZEICHNUNG", "EXIT-STATUS", "DATEIEN", "FDCONFIG.VBK", "SWITCHES=/N", "--check",
+                          "--uninstall", "VINSTALL.VMK", "vestrik-setup(1)"),
 }
 
 
@@ -103,7 +107,7 @@ def main() -> None:
             c.check(f"install (PREFIX={prefix or 'default'}): the programs and pages with their modes, "
                     "nothing else", got == want, f"{got}")
         root = scratch / "prefix" / "usr"
-        for program in ("vestrik", "vestrik-setup"):
+        for program in ("vestrik", "vestrik-setup", "vestrik-install"):
             c.check(f"bin/{program} is the program built",
                     (root / "bin" / program).read_bytes() == (host_bin / program).read_bytes())
         c.check("share/doc/vestrik/LICENSE is the licence",
@@ -178,11 +182,18 @@ def main() -> None:
                 c.check(f"man -l {page}: tells {', '.join(topics)}", not missing, str(missing))
                 c.check(f"man -l {page}: the version in its header line", f"Vestrik {version}" in text,
                         text.splitlines()[-1] if text else "")
-                c.check(f"man -l {page}: no placeholder left", "@" not in text)
+                c.check(f"man -l {page}: no placeholder left", re.search(r"@[A-Z]+@", text) is None)
             setup_page = re.sub(r"\s+", " ", render(root / "share/man/man1/vestrik-setup.1").stdout
                                 .decode("utf-8", "replace"))
             absent = sorted(o for o in options if o not in setup_page)
             c.check("vestrik-setup(1) describes every option of the tool's help", not absent, str(absent))
+            install_help = subprocess.run([str(host_bin / "vestrik-install"), "--help"], capture_output=True,
+                                          timeout=10).stdout.decode("utf-8")
+            install_page = re.sub(r"\s+", " ", render(root / "share/man/man1/vestrik-install.1").stdout
+                                  .decode("utf-8", "replace").replace("\u2010", "-"))
+            absent = sorted(o for o in set(re.findall(r"(?<![\w-])--[a-z][a-z-]+", install_help))
+                            if o not in install_page)
+            c.check("vestrik-install(1) describes every option of the installer's help", not absent, str(absent))
             lock_page = re.sub(r"\s+", " ", render(root / "share/man/man1/vestrik.1").stdout
                                .decode("utf-8", "replace"))
             listed = re.search(r"Zählung von DOS \(([^)]*)\)", lock_page)
