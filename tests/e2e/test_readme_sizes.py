@@ -1,4 +1,4 @@
-"""The README's sizes of VESTRIK.COM and VSETUP.COM are the sizes built: the
+"""The README's sizes of VESTRIK.COM, VSETUP.COM and VINSTALL.COM are the sizes built: the
 bytes and the KiB figure of each, so the README never goes stale. After a
 change of size, tools/sizes.py prints the line to put into the README.
 """
@@ -30,7 +30,7 @@ def main() -> None:
     line = subprocess.run([sys.executable, str(ROOT / "tools/sizes.py"), "--dos-dir", str(dos_dir)],
                           capture_output=True, text=True, timeout=30).stdout.strip()
     hint = f"put into the README: {line}"
-    for program in ("VESTRIK.COM", "VSETUP.COM"):
+    for program in ("VESTRIK.COM", "VSETUP.COM", "VINSTALL.COM"):
         size = (dos_dir / program).stat().st_size
         figures = stated(readme, program)
         c.check(f"README: {program}'s size is {size:,} bytes", figures is not None and figures[1] == size,

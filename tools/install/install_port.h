@@ -31,9 +31,9 @@ uint16_t diskMakeDirectory(const char* path);
 // clusters, the steps in which files grow.
 uint16_t diskFreeSpace(uint8_t drive, uint32_t& freeBytes, uint32_t& clusterBytes);
 // Copies the file `native` (a name the system's file services open: the
-// release's program) to the DOS path, written to the disk as
-// diskWriteFile writes.
-uint16_t diskCopyIn(const char* native, const char* path);
+// release's program) to the DOS path through `block` (`room` bytes),
+// written to the disk as diskWriteFile writes.
+uint16_t diskCopyIn(const char* native, const char* path, uint8_t* block, uint16_t room);
 
 // --- the installation's directory ---------------------------------------------------
 // Makes the directory of the DOS path the one whose files the system's file
@@ -46,7 +46,7 @@ void leaveInstallationDirectory();
 // The name by which the system's file services open the release's program
 // (VESTRIK.COM, VSTART.COM): beside VINSTALL.COM on DOS, in --programs on
 // Linux. False when there is no release to take programs from.
-bool releaseProgram(const char* program, PathText& native);
+bool releaseProgram(const char* program, char* native, uint16_t room);
 // Whether the release's directory is the DOS directory `path` itself (then
 // nothing is copied).
 bool releaseIsDirectory(const char* path);
@@ -85,13 +85,18 @@ int installerInputCharacter(uint8_t lead);
 void installerOut(TextView text);
 void installerError(TextView text);
 
-// The arguments after the program's name.
+// The arguments after the program's name: argument `index` into `text`
+// (at most room - 1 characters and a NUL), its length; false when there is
+// no such argument or it is longer.
 int installerArgumentCount();
-bool installerArgument(int index, PathText& text);
+bool installerArgument(int index, char* text, uint16_t room, uint16_t& length);
 
-// How the owner calls the installer ("VINSTALL", "vestrik-install"), and
-// whether it runs on the PC itself (DOS) or prepares a disk (Linux).
+// How the owner calls the installer ("VINSTALL", "vestrik-install"),
+// whether it runs on the PC itself (DOS) or prepares a disk (Linux), and
+// the lines of the help for the platform's own options (Linux: the disk
+// and the release; DOS: none).
 TextView installerName();
 bool onThePc();
+TextView installerHelpOfThePlatform();
 
 [[noreturn]] void installerExit(uint8_t code);

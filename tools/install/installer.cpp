@@ -50,40 +50,74 @@ constexpr uint32_t roomAtLeast = 2048;
 
 // --- what the run says ---------------------------------------------------------------
 
-void out(TextView t) { installerOut(t); }
-void out(const char* ascii) { installerOut(asciiView(ascii)); }
-void err(TextView t) { installerError(t); }
-void err(const char* ascii) { installerError(asciiView(ascii)); }
+// The text of a C string, out of line (the 16-bit program has room for one
+// copy of the loop).
+[[gnu::noinline]] TextView view(const char* s) { return asciiView(s); }
+[[gnu::noinline]] bool isOption(TextView w, const char* option) { return sameWord(w, option); }
+
+// A message's inserts, by the control characters that stand for them:
+//   \x01 the start-up file   \x02 the lock's directory   \x03 the INSTALL=
+//   line's program   \x04 the installer's name   \x05 the backup
+//   \x06 `said.number`   \x07 `said.subject`   \x08 `said.error` with its meaning
+struct Inserts {
+    uint32_t number;
+    TextView subject;
+    uint16_t error;
+};
+Inserts said;
+
+char directory[72];     // the lock's, "C:\VESTRIK"
+char gateProgram[84];   // "C:\VESTRIK\VSTART.COM"
+char target[80];        // the start-up file the kernel reads
+char backup[80];        // its .VBK
+
 void number(void (*print)(TextView), uint32_t n) {
     uint8_t digits[10];
     print(TextView{digits, decimalDigits(n, digits)});
 }
-void errorMeaning(void (*print)(TextView), uint16_t error) {
-    print(TEXT("Fehler "));
-    number(print, error);
-    TextView meaning = fileErrorMeaning(error);
-    if (meaning.length > 0) {
-        print(TEXT(" ("));
-        print(meaning);
-        print(TEXT(")"));
+
+void print(void (*to)(TextView), TextView m) {
+    uint16_t from = 0;
+    for (uint16_t i = 0; i < m.length; ++i) {
+        uint8_t c = m.data[i];
+        if (c == 0 || c > 8) continue;
+        to(TextView{m.data + from, static_cast<uint16_t>(i - from)});
+        from = static_cast<uint16_t>(i + 1);
+        if (c == 1) to(view(target));
+        else if (c == 2) to(view(directory));
+        else if (c == 3) to(view(gateProgram));
+        else if (c == 4) to(installerName());
+        else if (c == 5) to(view(backup));
+        else if (c == 6) number(to, said.number);
+        else if (c == 7) to(said.subject);
+        else {
+            to(TEXT("Fehler "));
+            number(to, said.error);
+            TextView meaning = fileErrorMeaning(said.error);
+            if (meaning.length > 0) {
+                to(TEXT(" ("));
+                to(meaning);
+                to(TEXT(")"));
+            }
+        }
     }
+    to(TextView{m.data + from, static_cast<uint16_t>(m.length - from)});
 }
-void name() { out(installerName()); }
+void tell(TextView m) { print(installerOut, m); }
+void complain(TextView m) { print(installerError, m); }
 
 [[noreturn]] void finish(uint8_t code) { installerExit(code); }
 
 [[noreturn]] void refuseNothingChanged() {
-    err(TEXT("Nichts geändert. Hilfe: "));
-    err(installerName());
-    err(" --help\r\n");
+    complain(TEXT("Nichts geändert. Hilfe: \x04 --help\r\n"));
     finish(exitRefused);
 }
 
+// "C:\FDCONFIG.SYS: Fehler 5 (Zugriff verweigert)."
 [[noreturn]] void fileFailed(const char* path, uint16_t error) {
-    err(asciiView(path));
-    err(": ");
-    errorMeaning(err, error);
-    err(".\r\n");
+    said.subject = view(path);
+    said.error = error;
+    complain(TEXT("\x07: \x08.\r\n"));
     finish(exitFailed);
 }
 
@@ -92,20 +126,20 @@ void name() { out(installerName()); }
 struct Options {
     bool help, version, check, uninstall, removeFiles, passwordStdin;
     bool hasDirectory;
-    PathText directory;
+    char directory[72];
     bool hasChoice;
     ShortString<maxChoiceLength> choice;
     bool hasBootDrive;
     uint8_t bootDrive;
 };
 Options options;
-PathText word;
-
-TextView wordView() { return TextView{reinterpret_cast<const uint8_t*>(word.text), word.length}; }
+char word[80];
+uint16_t wordLength;
 
 [[noreturn]] void wrongCommandLine(TextView why) {
-    err(why);
-    err("\r\n");
+    complain(TEXT("Aufruf falsch: "));
+    complain(why);
+    complain(TEXT(".\r\n"));
     refuseNothingChanged();
 }
 
@@ -113,91 +147,67 @@ void takeCommandLine() {
     options = Options{};
     int count = installerArgumentCount();
     for (int i = 0; i < count; ++i) {
-        installerArgument(i, word);
-        TextView w = wordView();
+        if (!installerArgument(i, word, sizeof word, wordLength)) wrongCommandLine(TEXT("zu lang"));
+        TextView w{reinterpret_cast<const uint8_t*>(word), wordLength};
         CommandRequest asked = commandWordRequest(w, sameWord);
         if (asked == CommandRequest::showHelp) options.help = true;
         else if (asked == CommandRequest::showVersion) options.version = true;
-        else if (sameWord(w, "--check")) options.check = true;
-        else if (sameWord(w, "--uninstall")) options.uninstall = true;
-        else if (sameWord(w, "--remove-files")) options.removeFiles = true;
-        else if (sameWord(w, "--password-stdin")) options.passwordStdin = true;
-        else if (sameWord(w, "--menu-choice") || sameWord(w, "--boot-drive")) {
-            bool choice = sameWord(w, "--menu-choice");
-            if (i + 1 >= count) wrongCommandLine(choice ? TEXT("--menu-choice braucht die Wahl (FreeDOS: ihre Nummer, MS-DOS: den Blocknamen).")
-                                                        : TEXT("--boot-drive braucht ein Laufwerk, etwa C:."));
-            installerArgument(++i, word);
-            w = wordView();
-            if (choice) {
-                if (w.length == 0 || w.length > maxChoiceLength) wrongCommandLine(TEXT("--menu-choice: die Wahl ist zu lang."));
+        else if (isOption(w, "--check")) options.check = true;
+        else if (isOption(w, "--uninstall")) options.uninstall = true;
+        else if (isOption(w, "--remove-files")) options.removeFiles = true;
+        else if (isOption(w, "--password-stdin")) options.passwordStdin = true;
+        else if (isOption(w, "--menu-choice") || isOption(w, "--boot-drive")) {
+            bool choice = isOption(w, "--menu-choice");
+            if (i + 1 >= count || !installerArgument(++i, word, sizeof word, wordLength))
+                wrongCommandLine(TEXT("--menu-choice, --boot-drive ohne Wert"));
+            w = TextView{reinterpret_cast<const uint8_t*>(word), wordLength};
+            uint8_t letter = static_cast<uint8_t>(w.data[0] & ~0x20);
+            if (choice && w.length > 0 && w.length <= maxChoiceLength) {
                 options.hasChoice = true;
                 options.choice.assign(w);
-            } else {
-                uint8_t letter = w.length > 0 ? static_cast<uint8_t>(w.data[0] & ~0x20) : 0;
-                if (w.length != 2 || w.data[1] != ':' || letter < 'A' || letter > 'Z')
-                    wrongCommandLine(TEXT("--boot-drive: ein Laufwerk wie C: angeben."));
+            } else if (!choice && w.length == 2 && w.data[1] == ':' && letter >= 'A' && letter <= 'Z') {
                 options.hasBootDrive = true;
                 options.bootDrive = letter;
+            } else {
+                wrongCommandLine(choice ? TEXT("--menu-choice zu lang") : TEXT("--boot-drive: ein Laufwerk wie C:"));
             }
         } else if (w.length > 0 && w.data[0] == '-') {
-            err(TEXT("Unbekannte Angabe: "));
-            err(w);
-            wrongCommandLine(TEXT(""));
-        } else if (options.hasDirectory) {
-            wrongCommandLine(TEXT("Nur ein Verzeichnis angeben."));
+            said.subject = w;
+            wrongCommandLine(TEXT("unbekannt: \x07"));
+        } else if (options.hasDirectory || wordLength >= sizeof options.directory) {
+            wrongCommandLine(TEXT("ein Verzeichnis, höchstens 70 Zeichen"));
         } else {
             options.hasDirectory = true;
-            options.directory = word;
+            for (uint16_t k = 0; k <= wordLength; ++k) options.directory[k] = word[k];
         }
     }
-    if (options.check && options.uninstall) wrongCommandLine(TEXT("--check und --uninstall gehen nicht zusammen."));
-    if (options.removeFiles && !options.uninstall) wrongCommandLine(TEXT("--remove-files nur mit --uninstall."));
-    if (options.hasChoice && (options.check || options.uninstall))
-        wrongCommandLine(TEXT("--menu-choice gilt nur beim Eintragen."));
-    if (options.passwordStdin && (options.check || options.uninstall))
-        wrongCommandLine(TEXT("--password-stdin gilt nur beim Eintragen (--uninstall fragt nach keinem Paßwort)."));
+    if ((options.removeFiles && !options.uninstall) || (options.check && options.uninstall) ||
+        ((options.check || options.uninstall) && (options.hasChoice || options.passwordStdin)))
+        wrongCommandLine(TEXT("--remove-files nur mit --uninstall; --check, --uninstall ohne einander,\r\n"
+                              "ohne --menu-choice und --password-stdin"));
 }
 
 void printHelp() {
-    out(TEXT(VESTRIK_TITLE " - "));
-    name();
-    out(TEXT(", trägt die Sperre in den Start des PCs ein\r\n\r\n"));
-    TextView lines[] = {
-        TEXT(" [VERZEICHNIS]              trägt die Sperre ein (das Paßwort einmal)\r\n"),
-        TEXT(" --check [VERZEICHNIS]      prüft, ob der nächste Start durch sie führt\r\n"),
-        TEXT(" --uninstall [VERZEICHNIS]  nimmt sie aus dem Start\r\n"),
-    };
-    for (TextView l : lines) {
-        out("  ");
-        name();
-        out(l);
-    }
-    out(TEXT("VERZEICHNIS ist das der Sperre; ohne Angabe \\VESTRIK auf dem Startlaufwerk.\r\n"
-             "  --menu-choice N    die Wahl des Bootmenüs, die bleibt (FreeDOS: die Nummer,\r\n"
-             "                     MS-DOS: der Blockname); ohne Angabe die Vorgabe des Menüs\r\n"
-             "  --boot-drive X:    das Startlaufwerk (der PC startete von einem anderen)\r\n"
-             "  --password-stdin   das Paßwort als eine Zeile der Standardeingabe\r\n"
-             "  --remove-files     mit --uninstall: auch Paßwort, Einstellungen und Logbuch\r\n"));
-    if (!onThePc())
-        out(TEXT("  --root VERZ. | --image DATEI[@@OFFSET]   die DOS-Platte: ein Verzeichnis\r\n"
-                 "                     oder ein Abbild (mtools; OFFSET: die Partition)\r\n"
-                 "  --programs VERZ.   wo VESTRIK.COM und VSTART.COM liegen (sonst neben dem\r\n"
-                 "                     Programm keine: sie müssen schon im VERZEICHNIS sein)\r\n"));
-    out(TEXT("  --help, /?         diese Hilfe     --version   die Version\r\n"
-             "Geschrieben wird in FDCONFIG.SYS (FreeDOS; ohne sie und unter MS-DOS in\r\n"
-             "CONFIG.SYS): INSTALL= für VSTART.COM, SWITCHES=/N, das Bootmenü flach mit\r\n"
-             "SET CONFIG=, eine REM-Zeile; die Datei davor bleibt als FDCONFIG.VBK bzw.\r\n"
-             "CONFIG.VBK. Status: 0 fertig, 1 Dateifehler oder Prüfung nicht bestanden,\r\n"
-             "2 Aufruf falsch oder abgelehnt (nichts geändert).\r\n"));
+    tell(TEXT(VESTRIK_TITLE " - \x04 trägt die Sperre in den Start des PCs ein\r\n\r\n"
+              "  \x04 [VERZEICHNIS]              trägt sie ein (das Paßwort einmal)\r\n"
+              "  \x04 --check [VERZEICHNIS]      prüft, ob der nächste Start durch sie führt\r\n"
+              "  \x04 --uninstall [VERZEICHNIS]  nimmt sie aus dem Start\r\n"
+              "VERZEICHNIS ist das der Sperre; ohne Angabe \\VESTRIK auf dem Startlaufwerk.\r\n"
+              "  --menu-choice N    die Wahl des Bootmenüs, die bleibt (FreeDOS: die Nummer,\r\n"
+              "                     MS-DOS: der Blockname); sonst die Vorgabe des Menüs\r\n"
+              "  --boot-drive X:    das Startlaufwerk, wenn der PC von einem anderen startete\r\n"
+              "  --password-stdin   das Paßwort als eine Zeile der Standardeingabe\r\n"
+              "  --remove-files     mit --uninstall: auch Paßwort, Einstellungen, Logbuch\r\n"));
+    tell(installerHelpOfThePlatform());
+    tell(TEXT("  --help, /?         diese Hilfe     --version   die Version\r\n"
+              "In FDCONFIG.SYS (FreeDOS; sonst CONFIG.SYS): INSTALL=, SWITCHES=/N, kein Menü,\r\n"
+              "eine REM-Zeile; die Datei davor bleibt als .VBK. Status: 0 fertig,\r\n"
+              "1 Dateifehler oder Prüfung nicht bestanden, 2 abgelehnt (nichts geändert).\r\n"));
 }
 
 // --- names on the boot drive --------------------------------------------------------------
 
 uint8_t drive;          // the boot drive's letter
-char directory[72];     // the lock's, "C:\VESTRIK"
-char gateProgram[84];   // "C:\VESTRIK\VSTART.COM"
-char target[80];        // the start-up file the kernel reads
-char backup[80];        // its .VBK
 char batch[80];         // the start-up batch file
 
 void joinPath(char* to, uint16_t room, const char* folder, const char* file) {
@@ -269,7 +279,7 @@ bool rootFileHolds(const char* file, const char* wanted) {
     rootPath(path, sizeof path, file);
     bool whole;
     if (diskReadFile(path, textB.bytes, maxStartupBytes, textB.length, whole) != 0) return false;
-    TextView w = asciiView(wanted);
+    TextView w = view(wanted);
     for (uint16_t i = 0; i + w.length <= textB.length; ++i)
         if (sameWord(TextView{textB.bytes + i, w.length}, wanted)) return true;
     return false;
@@ -301,22 +311,11 @@ void findKernel() {
 
 // The lines for a start-up file of a kernel the installer does not know.
 [[noreturn]] void refuseKernel() {
-    err(TEXT("Auf "));
-    char d[3] = {static_cast<char>(drive), ':', 0};
-    err(d);
-    if (kernel == Kernel::old) {
-        err(TEXT(" läuft ein DOS vor Version 4: es kennt INSTALL= nicht.\r\n"));
-        refuseNothingChanged();
-    }
-    err(TEXT(" ist weder FreeDOS noch MS-DOS zu erkennen"));
-    if (kernelOem != 0) {
-        err(TEXT(" (OEM-Nummer "));
-        number(err, kernelOem);
-        err(")");
-    }
-    err(TEXT(". Von Hand in die Startdatei, die sein Kernel liest:\r\n    SWITCHES=/N\r\n    INSTALL="));
-    err(asciiView(gateProgram));
-    err(TEXT("\r\nund ein Bootmenü entfernen.\r\n"));
+    said.subject = TextView{reinterpret_cast<const uint8_t*>(directory), 2};
+    said.number = kernelOem;
+    complain(kernel == Kernel::old ? TEXT("Auf \x07 läuft ein DOS vor Version 4: es kennt INSTALL= nicht.\r\n")
+                                   : TEXT("Der Kernel auf \x07 ist weder FreeDOS noch MS-DOS (OEM \x06). Von Hand in die\r\n"
+                                          "Startdatei, die er liest, ohne Bootmenü:\r\n    SWITCHES=/N\r\n    INSTALL=\x03\r\n"));
     refuseNothingChanged();
 }
 
@@ -328,150 +327,114 @@ void findStartupFile() {
     workName(target, "VBK", backup, sizeof backup);
 }
 
-// The name the uninstall and the REM line give the backup: "FDCONFIG.VBK".
-TextView backupFileName() {
-    TextView b = asciiView(backup);
-    return TextView{b.data + 3, static_cast<uint16_t>(b.length - 3)};
-}
-
-TextView targetFileName() {
-    TextView t = asciiView(target);
+// A path without its drive: "FDCONFIG.VBK" of "C:\FDCONFIG.VBK".
+TextView withoutDrive(const char* path) {
+    TextView t = view(path);
     return TextView{t.data + 3, static_cast<uint16_t>(t.length - 3)};
 }
 
 // --- a change cut off --------------------------------------------------------------------------
 
-// 0 when nothing is left over (or it was finished); with `examineOnly` the
-// number of faults (0 or 1).
+// With `examineOnly` the number of faults (0 or 1); otherwise 0, a change
+// cut off finished.
 int finishCutOffChange(bool examineOnly) {
     RepairOutcome outcome;
     char changed[80];
     uint16_t error = repairStartupChange(drive, examineOnly, textA, textB, outcome, changed, sizeof changed);
     if (error != 0) fileFailed(changed, error);
-    if (outcome == RepairOutcome::none) return 0;
+    said.subject = view(changed);
     if (outcome == RepairOutcome::mismatch) {
-        err(TEXT("Reste einer unterbrochenen Änderung (\\VINSTALL.VMK) passen nicht zu den Dateien"));
-        if (changed[0] != 0) {
-            err(" (");
-            err(asciiView(changed));
-            err(")");
-        }
-        err(TEXT(": nichts geändert. Die Startdatei von Hand prüfen, dann \\VINSTALL.VMK löschen.\r\n"));
+        complain(TEXT("Die Reste einer unterbrochenen Änderung (\\VINSTALL.VMK, \x07) passen nicht zu\r\n"
+                      "den Dateien: nichts geändert. Die Startdatei von Hand prüfen, dann VINSTALL.VMK\r\n"
+                      "löschen.\r\n"));
         finish(exitFailed);
     }
+    if (outcome == RepairOutcome::none || (outcome == RepairOutcome::discarded && !examineOnly)) return 0;
     if (examineOnly) {
-        out(TEXT("- Eine Änderung der Startdateien wurde unterbrochen.\r\n  Abhilfe: "));
-        name();
-        out(TEXT(" ohne --check aufrufen: es beendet sie.\r\n"));
+        tell(TEXT("- Eine Änderung der Startdateien wurde unterbrochen.\r\n"
+                  "  Abhilfe: \x04 ohne --check aufrufen: es beendet sie.\r\n"));
         return 1;
     }
-    if (outcome == RepairOutcome::finished) {
-        out(TEXT("Unterbrochene Änderung von "));
-        out(asciiView(changed));
-        out(TEXT(" beendet.\r\n"));
-    }
+    tell(TEXT("Unterbrochene Änderung von \x07 beendet.\r\n"));
     return 0;
 }
 
 // --- the installation's directory -----------------------------------------------------------
 
-uint8_t pieces[4096];
+// Files are read in pieces through the start-up text's buffer: by the time
+// a lock is checked or a file summed, that text is no longer needed (the
+// install has composed its new text, the check has examined it).
+uint8_t* const pieces = textA.bytes;
+constexpr uint16_t piecesRoom = 512;
 PasswordCode storedCode;
 PasswordCode enteredCode;
 
 int faults;
 
-// One fault of the check: what is wrong, then the fix, each on its line.
+// One fault of the check: what is wrong, and below it the fix.
 void fault(TextView what) {
     ++faults;
-    out("- ");
-    out(what);
+    tell(TEXT("- "));
+    tell(what);
+    tell(TEXT(".\r\n"));
 }
-void fix(TextView what) {
-    out(TEXT("\r\n  Abhilfe: "));
-    out(what);
-}
-void endFault() { out(".\r\n"); }
 
-void sayInDirectory() {
-    out(TEXT(" in "));
-    out(asciiView(directory));
+constexpr TextView copyTheProgramsFix = TEXT("\r\n  Abhilfe: VESTRIK.COM und VSTART.COM aus demselben Vestrik-Paket (BIN) dorthin\r\n  kopieren");
+constexpr TextView runSetupFix = TEXT("\r\n  Abhilfe: in \x02 VSETUP aufrufen (setzt das Paßwort)");
+
+// What a file of the directory is not: missing, unreadable, damaged.
+void fileFault(const char* file, uint16_t error, bool damaged, TextView fix) {
+    said.subject = view(file);
+    said.error = error;
+    if (error == 2 || error == 3) tell(TEXT("- \x07 in \x02 fehlt"));
+    else if (error != 0) tell(TEXT("- \x07 in \x02 ist nicht lesbar: \x08"));
+    else if (damaged) tell(TEXT("- \x07 in \x02 ist beschädigt"));
+    ++faults;
+    tell(fix);
+    tell(TEXT(".\r\n"));
 }
 
 // The lock and its start program, as VSTART checks them.
 void checkLock() {
     LockSeal seal;
     bool sealed;
-    uint16_t error = readLockSealOfFile("VSTART.COM", pieces, sizeof pieces, seal, sealed);
+    uint16_t error = readLockSealOfFile("VSTART.COM", pieces, piecesRoom, seal, sealed);
     if (error != 0 || !sealed) {
-        fault(TEXT("VSTART.COM"));
-        sayInDirectory();
-        if (error == 2 || error == 3) out(TEXT(" fehlt"));
-        else if (error != 0) out(TEXT(" ist nicht lesbar"));
-        else out(TEXT(" trägt keine Prüfsumme der Sperre"));
-        fix(TEXT("VESTRIK.COM und VSTART.COM aus demselben Vestrik-Paket (BIN) dorthin kopieren"));
-        endFault();
-        return;
+        if (error == 0) tell(TEXT("- VSTART.COM in \x02 trägt keine Prüfsumme der Sperre"));
+        return fileFault("VSTART.COM", error, false, copyTheProgramsFix);
     }
     LockCheck check;
-    error = checkLockFile("VESTRIK.COM", seal, pieces, sizeof pieces, check);
+    error = checkLockFile("VESTRIK.COM", seal, pieces, piecesRoom, check);
     if (error == 0 && check == LockCheck::whole) return;
-    fault(TEXT("VESTRIK.COM"));
-    sayInDirectory();
-    if (error == 2 || error == 3) out(TEXT(" fehlt"));
-    else if (error != 0) out(TEXT(" ist nicht lesbar"));
-    else out(TEXT(" ist beschädigt oder nicht die Sperre zu VSTART.COM (Länge oder Prüfsumme)"));
-    fix(TEXT("VESTRIK.COM und VSTART.COM aus demselben Vestrik-Paket (BIN) dorthin kopieren"));
-    endFault();
-}
-
-void runSetupFix() {
-    out(TEXT("\r\n  Abhilfe: dort VSETUP aufrufen ("));
-    out(asciiView(directory[0] != 0 ? directory : ""));
-    out(TEXT(" zum aktuellen Verzeichnis machen, dann VSETUP)"));
+    fileFault("VESTRIK.COM", error, true, copyTheProgramsFix);
 }
 
 // The three data files as the lock reads them, and the files it writes
 // not read-only. The stored password into storedCode.
 void checkDataFiles() {
     storedCode.clear();
-    uint16_t error = readStoredPassword(storedCode, FileOpening::reading);
+    uint16_t errors[3];
+    errors[0] = readStoredPassword(storedCode, FileOpening::reading);
     HashedPassword fields;
-    if (error == 0 && decodePasswordForm(storedCode.view(), fields) == PasswordForm::damagedHash) error = dosError::readPastEnd;
+    if (errors[0] == 0 && decodePasswordForm(storedCode.view(), fields) == PasswordForm::damagedHash)
+        errors[0] = dosError::readPastEnd;
     ShortString<2> texts[settingsRecordCount];
-    uint16_t settingsError = readSettingsTexts(texts, FileOpening::reading);
+    errors[1] = readSettingsTexts(texts, FileOpening::reading);
     LockoutRecords records;
-    uint16_t lockoutError = readLockoutRecords(records);
+    errors[2] = readLockoutRecords(records);
     const char* const names[] = {passwordFileName, settingsFileName, lockoutFileName};
-    uint16_t errors[] = {error, settingsError, lockoutError};
-    for (int i = 0; i < 3; ++i) {
-        if (errors[i] == 0) continue;
-        fault(asciiView(names[i]));
-        sayInDirectory();
-        if (errors[i] == 2 || errors[i] == 3) out(TEXT(" fehlt"));
-        else if (errors[i] == dosError::readPastEnd) out(TEXT(" ist beschädigt (zu kurz oder kein gültiger Eintrag)"));
-        else {
-            out(TEXT(" ist nicht lesbar: "));
-            errorMeaning(out, errors[i]);
-        }
-        runSetupFix();
-        endFault();
-    }
-    // The lock opens its files for writing too (and writes VESTRIK.003,
-    // VESTRIK.004 and LOGBUCH.LOG).
+    for (int i = 0; i < 3; ++i)
+        if (errors[i] != 0) fileFault(names[i], errors[i] == dosError::readPastEnd ? 0 : errors[i], true, runSetupFix);
+    // The lock opens its files for writing too, and writes VESTRIK.003,
+    // VESTRIK.004 and LOGBUCH.LOG.
     const char* const written[] = {passwordFileName, settingsFileName, lockoutFileName, journalFileName, auditLogFileName};
     for (const char* file : written) {
         EntryInfo e;
         lookUpEntry(file, e);
         if (e.kind != EntryKind::file || (e.attributes & fileAttribute::readOnly) == 0) continue;
-        fault(asciiView(file));
-        sayInDirectory();
-        out(TEXT(" ist schreibgeschützt: die Sperre schreibt sie beim Start"));
-        fix(TEXT("ATTRIB -R "));
-        out(asciiView(directory));
-        out("\\");
-        out(asciiView(file));
-        endFault();
+        said.subject = view(file);
+        fault(TEXT("\x07 in \x02 ist schreibgeschützt; die Sperre schreibt sie beim Start\r\n"
+                   "  Abhilfe: ATTRIB -R \x02\\\x07"));
     }
 }
 
@@ -482,33 +445,21 @@ void checkRoom() {
     uint32_t needed = roomClusters * clusterBytes;
     if (needed < roomAtLeast) needed = roomAtLeast;
     if (error == 0 && freeBytes >= needed) return;
-    fault(TEXT("Auf "));
-    out(TextView{reinterpret_cast<const uint8_t*>(directory), 2});
-    if (error != 0) {
-        out(TEXT(" ist der freie Platz nicht zu erfahren: "));
-        errorMeaning(out, error);
-    } else {
-        out(TEXT(" sind nur "));
-        number(out, freeBytes);
-        out(TEXT(" Bytes frei; die Sperre braucht beim Start "));
-        number(out, needed);
-        out(TEXT(" (zwei Cluster: LOGBUCH.LOG und VESTRIK.004 wachsen um je bis zu einen)"));
-    }
-    fix(TEXT("Platz schaffen (etwa LOGBUCH.LOG kürzen)"));
-    endFault();
+    said.subject = TextView{reinterpret_cast<const uint8_t*>(directory), 2};
+    said.error = error;
+    said.number = freeBytes;
+    if (error != 0) return fault(TEXT("Der freie Platz auf \x07 ist nicht zu erfahren: \x08"));
+    tell(TEXT("- Auf \x07 sind nur \x06 Bytes frei; die Sperre braucht beim Start "));
+    said.number = needed;
+    fault(TEXT("\x06\r\n  (zwei Cluster: LOGBUCH.LOG und VESTRIK.004 wachsen um je bis zu einen)\r\n"
+               "  Abhilfe: Platz schaffen (etwa LOGBUCH.LOG kürzen)"));
 }
 
 // The directory's lock, data files and room; the faults counted.
 void checkInstallationDirectory() {
-    uint16_t error = enterInstallationDirectory(directory);
-    if (error != 0) {
-        fault(TEXT("Das Verzeichnis "));
-        out(asciiView(directory));
-        out(TEXT(" gibt es nicht"));
-        fix(TEXT("Vestrik dort einrichten (VSETUP) oder das richtige Verzeichnis angeben"));
-        endFault();
-        return;
-    }
+    if (enterInstallationDirectory(directory) != 0)
+        return fault(TEXT("Das Verzeichnis \x02 gibt es nicht\r\n  Abhilfe: Vestrik dort einrichten "
+                          "(VSETUP) oder das richtige Verzeichnis angeben"));
     checkLock();
     checkDataFiles();
     leaveInstallationDirectory();
@@ -517,23 +468,21 @@ void checkInstallationDirectory() {
 
 // --- the start-up file the kernel reads ------------------------------------------------------
 
-// The start-up file into textA: true when it is there (false when it is
-// not); a file that cannot be read whole ends the run.
+// The file into `into`: true when it is there; a file that cannot be read
+// whole ends the run.
 bool readStartupFile(const char* path, StartupText& into) {
     EntryInfo e;
     diskLookUp(path, e);
     into.length = 0;
     if (e.kind == EntryKind::none) return false;
     bool whole;
-    uint16_t error = e.kind == EntryKind::file ? diskReadFile(path, into.bytes, sizeof into.bytes, into.length, whole) : 5;
+    uint16_t error = e.kind == EntryKind::file ? diskReadFile(path, into.bytes, sizeof into.bytes, into.length, whole)
+                                               : dosError::accessDenied;
     if (error != 0) fileFailed(path, error);
     if (!whole || into.length > maxStartupBytes) {
-        err(asciiView(path));
-        err(TEXT(" ist länger als "));
-        number(err, maxStartupBytes);
-        err(TEXT(" Bytes: so lange Startdateien bearbeitet "));
-        err(installerName());
-        err(TEXT(" nicht.\r\n"));
+        said.subject = view(path);
+        said.number = maxStartupBytes;
+        complain(TEXT("\x07 hat mehr als \x06 Bytes: so lange Startdateien bearbeitet \x04 nicht.\r\n"));
         refuseNothingChanged();
     }
     return true;
@@ -543,94 +492,56 @@ void checkStartup() {
     bool there = readStartupFile(target, textA);
     StartupFindings f;
     examineStartup(textA.view(), dialect, f);
-    if (!there) {
-        fault(asciiView(target));
-        out(TEXT(" fehlt: der Kernel liest keine Startdatei"));
-        fix(installerName());
-        out(TEXT(" ohne --check trägt die Sperre ein"));
-        endFault();
-        return;
-    }
+    if (!there) return fault(TEXT("\x01 fehlt: der Kernel liest keine Startdatei\r\n  Abhilfe: \x04 ohne --check"));
+    constexpr TextView callInstaller = TEXT("\r\n  Abhilfe: \x04 ohne --check aufrufen");
     if (f.gateLines == 0) {
-        fault(asciiView(target));
-        out(TEXT(" startet die Sperre nicht (keine INSTALL=-Zeile für VSTART.COM)"));
-        fix(TEXT("INSTALL="));
-        out(asciiView(gateProgram));
-        out(TEXT(" eintragen oder "));
-        name();
-        out(TEXT(" ohne --check aufrufen"));
-        endFault();
+        fault(TEXT("\x01 startet die Sperre nicht (keine INSTALL=-Zeile für VSTART.COM)\r\n"
+                   "  Abhilfe: INSTALL=\x03 eintragen oder \x04 ohne --check aufrufen"));
     } else {
         char program[84];
         uint16_t n = f.gateProgram.length < sizeof program - 1 ? f.gateProgram.length : sizeof program - 1;
         for (uint16_t i = 0; i < n; ++i) program[i] = static_cast<char>(f.gateProgram.data[i]);
         program[n] = 0;
-        bool fullPath = n > 2 && program[1] == ':' && program[2] == '\\';
-        if (!samePath(f.lockDirectory, asciiView(directory))) {
-            fault(TEXT("Die INSTALL=-Zeile von "));
-            out(targetFileName());
-            out(TEXT(" startet die Sperre in "));
-            out(f.lockDirectory.length > 0 ? f.lockDirectory : TEXT("(keinem Verzeichnis)"));
-            out(TEXT(", nicht in "));
-            out(asciiView(directory));
-            fix(TEXT("sie auf INSTALL="));
-            out(asciiView(gateProgram));
-            out(TEXT(" ändern ("));
-            name();
-            out(TEXT(" tut es)"));
-            endFault();
-        } else if (!fullPath || (!exists(program) && !samePath(asciiView(program), asciiView(gateProgram)))) {
+        said.subject = f.lockDirectory;
+        if (!samePath(f.lockDirectory, view(directory))) {
+            tell(TEXT("- Die INSTALL=-Zeile von \x01 startet die Sperre in \x07, nicht in \x02"));
+            fault(callInstaller);
+        } else if (!(n > 2 && program[1] == ':' && program[2] == '\\') ||
+                   (!exists(program) && !samePath(view(program), view(gateProgram)))) {
             // (VSTART.COM of the lock's own directory: the directory's check names it.)
-            fault(asciiView(program));
-            out(TEXT(" aus der INSTALL=-Zeile gibt es nicht"));
-            fix(TEXT("den vollen Pfad von VSTART.COM eintragen"));
-            endFault();
+            said.subject = view(program);
+            fault(TEXT("\x07 aus der INSTALL=-Zeile gibt es nicht\r\n  Abhilfe: den vollen Pfad von VSTART.COM "
+                       "eintragen"));
         }
-        if (f.gateAsks) {
-            fault(TEXT("Die INSTALL=-Zeile fragt beim Start nach (\"?\"): mit N ließe man die Sperre aus"));
-            fix(TEXT("das Fragezeichen entfernen"));
-            endFault();
-        }
-        if (f.gateLines > 1) {
-            fault(TEXT("Mehr als eine INSTALL=-Zeile startet VSTART.COM: die Sperre liefe mehrmals"));
-            fix(TEXT("nur eine behalten"));
-            endFault();
-        }
+        if (f.gateAsks)
+            fault(TEXT("Die INSTALL=-Zeile fragt beim Start nach (\"?\"): mit N liefe die Sperre nicht\r\n"
+                       "  Abhilfe: das Fragezeichen entfernen"));
+        if (f.gateLines > 1)
+            fault(TEXT("Mehr als eine INSTALL=-Zeile startet VSTART.COM\r\n  Abhilfe: nur eine behalten"));
     }
-    if (!f.switchesOff) {
-        fault(TEXT("SWITCHES=/N fehlt: F5 und F8 übergehen beim Start die INSTALL=-Zeile"));
-        fix(TEXT("SWITCHES=/N eintragen (oder /N in die SWITCHES-Zeile)"));
-        endFault();
-    }
+    if (!f.switchesOff)
+        fault(TEXT("SWITCHES=/N fehlt: F5 und F8 übergehen beim Start die INSTALL=-Zeile\r\n"
+                   "  Abhilfe: SWITCHES=/N eintragen oder \x04 ohne --check aufrufen"));
     if (f.menu || f.gateInChoice) {
-        fault(TEXT("Ein Bootmenü ist geblieben: an ihm wirken F5 und F8 immer"));
-        fix(installerName());
-        out(TEXT(" ohne --check macht es flach"));
-        endFault();
+        tell(TEXT("- Ein Bootmenü ist geblieben: an ihm wirken F5 und F8 immer"));
+        fault(callInstaller);
     }
-    if (kernel == Kernel::msdos7 && !rootFileHolds("MSDOS.SYS", "BootKeys=0")) {
-        fault(TEXT("MS-DOS 7 nimmt die Starttasten aus MSDOS.SYS, nicht aus SWITCHES: BootKeys=0 fehlt dort"));
-        fix(TEXT("ATTRIB -R -S -H "));
-        out(TextView{reinterpret_cast<const uint8_t*>(target), 3});
-        out(TEXT("MSDOS.SYS, dann unter [Options] die Zeile BootKeys=0 eintragen"));
-        endFault();
-    }
+    if (kernel == Kernel::msdos7 && !rootFileHolds("MSDOS.SYS", "BootKeys=0"))
+        fault(TEXT("MS-DOS 7 nimmt die Starttasten aus MSDOS.SYS: dort fehlt BootKeys=0\r\n"
+                   "  Abhilfe: ATTRIB -R -S -H MSDOS.SYS im Hauptverzeichnis, dann unter [Options]\r\n"
+                   "  die Zeile BootKeys=0 eintragen"));
 }
 
 // DoubleSpace and DriveSpace keep Ctrl+F5 and Ctrl+F8 until told otherwise.
 void noteCompression() {
     if (dialect != Dialect::msdos) return;
     const char* const drivers[] = {"DBLSPACE.BIN", "DRVSPACE.BIN"};
-    const char* const commands[] = {"DBLSPACE /SWITCHES:N", "DRVSPACE /SWITCHES:N"};
-    for (int i = 0; i < 2; ++i) {
+    for (const char* driver : drivers) {
         char path[80];
-        rootPath(path, sizeof path, drivers[i]);
+        rootPath(path, sizeof path, driver);
         if (!exists(path)) continue;
-        out(TEXT("Hinweis: mit "));
-        out(asciiView(drivers[i]));
-        out(TEXT(" bleiben Strg+F5 und Strg+F8 offen, bis "));
-        out(asciiView(commands[i]));
-        out(TEXT(" aufgerufen ist.\r\n"));
+        said.subject = TextView{reinterpret_cast<const uint8_t*>(driver), 8};
+        tell(TEXT("Hinweis: mit \x07 bleiben Strg+F5 und Strg+F8 offen, bis \x07 /SWITCHES:N lief.\r\n"));
     }
 }
 
@@ -645,16 +556,12 @@ int checkAll() {
 
 [[noreturn]] void reportCheck() {
     if (faults == 0) {
-        out(TEXT("Prüfung bestanden: der nächste Start von "));
-        out(TextView{reinterpret_cast<const uint8_t*>(target), 2});
-        out(TEXT(" führt durch die Sperre in "));
-        out(asciiView(directory));
-        out(".\r\n");
+        said.subject = TextView{reinterpret_cast<const uint8_t*>(target), 2};
+        tell(TEXT("Prüfung bestanden: der nächste Start von \x07 führt durch die Sperre in \x02.\r\n"));
         finish(exitDone);
     }
-    out(TEXT("Prüfung nicht bestanden: "));
-    number(out, static_cast<uint32_t>(faults));
-    out(faults == 1 ? TEXT(" Fehler.\r\n") : TEXT(" Fehler.\r\n"));
+    said.number = static_cast<uint32_t>(faults);
+    tell(TEXT("Prüfung nicht bestanden: \x06 Fehler.\r\n"));
     finish(exitFailed);
 }
 
@@ -666,11 +573,12 @@ constexpr uint16_t keysPerEntry = 21;
 
 // One key of the password from standard input's line (the setup tool's
 // rule: CR or LF ends it, a byte 0 is an extended key with the scan code
-// after it, Ctrl-Z as the last byte is the end-of-file mark); 13 at its end.
-bool lineKey(uint8_t& key, bool& pendingScan, uint8_t& scan) {
-    if (pendingScan) {
-        pendingScan = false;
-        key = scan;
+// after it, Ctrl-Z as the last byte is the end-of-file mark); 13 at its
+// end. `pending` holds a byte read ahead, `hasPending` whether it does.
+bool lineKey(uint8_t& key, bool& hasPending, uint8_t& pending) {
+    if (hasPending) {
+        hasPending = false;
+        key = pending;
         return true;
     }
     uint8_t byte;
@@ -678,22 +586,17 @@ bool lineKey(uint8_t& key, bool& pendingScan, uint8_t& scan) {
         key = 13;
         return true;
     }
-    if (byte == 26) {
+    if (byte == 26 || byte == 0) {
         uint8_t next;
-        if (!installerInputByte(next) || next == '\r' || next == '\n') {
+        bool more = installerInputByte(next);
+        if (byte == 0 && !more) return false;
+        if (byte == 26 && (!more || next == '\r' || next == '\n')) {
             key = 13;
             return true;
         }
-        // Ctrl-Z before more: the key, and the next byte waits.
-        key = 26;
-        pendingScan = true;
-        scan = next;
-        return true;
-    }
-    if (byte == 0) {
-        if (!installerInputByte(scan)) return false;
-        key = 0;
-        pendingScan = true;
+        key = byte;
+        hasPending = true;
+        pending = next;
         return true;
     }
     int c = installerInputCharacter(byte);
@@ -707,42 +610,31 @@ bool lineKey(uint8_t& key, bool& pendingScan, uint8_t& scan) {
 void takePassword() {
     bool fromLine = options.passwordStdin;
     if (!fromLine && !installerInputIsKeyboard()) {
-        err(TEXT("Die Standardeingabe ist keine Tastatur: --password-stdin angeben.\r\n"));
+        complain(TEXT("Die Standardeingabe ist keine Tastatur: --password-stdin angeben.\r\n"));
         refuseNothingChanged();
     }
-    if (!fromLine)
-        out(TEXT("Das Paßwort der Sperre, einmal, wie beim Start (Esc als erste Taste bricht ab):\r\n"));
-    bool pendingScan = false;
-    uint8_t scan = 0;
+    if (!fromLine) tell(TEXT("Das Paßwort der Sperre, einmal, wie beim Start (Esc als erste Taste bricht ab).\r\n"));
+    bool hasPending = false;
+    uint8_t pending = 0;
     for (;;) {
-        if (!fromLine) out(TEXT("Paßwort: "));
+        if (!fromLine) tell(TEXT("Paßwort: "));
         enteredCode.clear();
         uint16_t keys = 0;
         for (;;) {
             uint8_t key;
-            bool read = fromLine ? lineKey(key, pendingScan, scan) : readPasswordKey(key);
-            if (!read) {
-                if (!fromLine) out("\r\n");
-                err(TEXT("Die Eingabe endete vor dem Paßwort.\r\n"));
-                refuseNothingChanged();
-            }
-            if (!fromLine && key == 27 && keys == 0) {
-                out("\r\n");
-                err(TEXT("Abgebrochen mit Esc.\r\n"));
+            bool read = fromLine ? lineKey(key, hasPending, pending) : readPasswordKey(key);
+            if (!read || (!fromLine && key == 27 && keys == 0)) {
+                if (!fromLine) tell(TEXT("\r\n"));
+                complain(read ? TEXT("Abgebrochen mit Esc.\r\n") : TEXT("Die Eingabe endete vor dem Paßwort.\r\n"));
                 refuseNothingChanged();
             }
             if (key == 8) break;
-            if (key == 13 || key == 31) {
-                if (!fromLine) out("\r\n");
-                return;
-            }
-            appendKeyCode(enteredCode, key);
-            if (++keys == keysPerEntry) {
-                if (!fromLine) out("\r\n");
+            if (key == 13 || key == 31 || (appendKeyCode(enteredCode, key), ++keys == keysPerEntry)) {
+                if (!fromLine) tell(TEXT("\r\n"));
                 return;
             }
         }
-        if (!fromLine) out(TEXT("\r\nRücktaste: die Eingabe beginnt von vorn.\r\n"));
+        if (!fromLine) tell(TEXT("\r\nRücktaste: die Eingabe beginnt von vorn.\r\n"));
     }
 }
 
@@ -756,7 +648,7 @@ bool fileSum(const char* native, uint32_t& length, uint32_t& crc) {
     length = 0;
     uint16_t got = 1, error = 0;
     while (error == 0 && got > 0) {
-        error = readBytes(f, pieces, sizeof pieces, got);
+        error = readBytes(f, pieces, piecesRoom, got);
         running = crc32Add(running, pieces, got);
         length += got;
     }
@@ -766,7 +658,7 @@ bool fileSum(const char* native, uint32_t& length, uint32_t& crc) {
 }
 
 const char* const programs[] = {"VESTRIK.COM", "VSTART.COM"};
-PathText releaseNames[2];
+char releaseNames[2][96];
 bool copyPrograms;
 
 // Whether the release's programs go into the directory: they are there, a
@@ -774,32 +666,31 @@ bool copyPrograms;
 void decideCopy() {
     copyPrograms = false;
     if (releaseIsDirectory(directory)) return;
-    if (!releaseProgram(programs[0], releaseNames[0]) || !releaseProgram(programs[1], releaseNames[1])) return;
-    if (!fileExists(releaseNames[0].text) || !fileExists(releaseNames[1].text)) {
-        if (!onThePc()) {
-            err(releaseNames[fileExists(releaseNames[0].text) ? 1 : 0].text);
-            err(TEXT(" fehlt (--programs nennt das Verzeichnis mit VESTRIK.COM und VSTART.COM).\r\n"));
-            refuseNothingChanged();
-        }
-        return;  // VINSTALL.COM alone: the programs must be in the directory
+    for (int i = 0; i < 2; ++i) {
+        if (!releaseProgram(programs[i], releaseNames[i], sizeof releaseNames[i])) return;
+        if (fileExists(releaseNames[i])) continue;
+        if (onThePc()) return;  // VINSTALL.COM alone: the programs must be in the directory
+        said.subject = view(releaseNames[i]);
+        complain(TEXT("\x07 fehlt (--programs nennt das Verzeichnis von VESTRIK.COM und VSTART.COM).\r\n"));
+        refuseNothingChanged();
     }
     LockSeal seal;
     bool sealed;
     LockCheck check = LockCheck::wrongSum;
-    uint16_t error = readLockSealOfFile(releaseNames[1].text, pieces, sizeof pieces, seal, sealed);
-    if (error == 0 && sealed) error = checkLockFile(releaseNames[0].text, seal, pieces, sizeof pieces, check);
+    uint16_t error = readLockSealOfFile(releaseNames[1], pieces, piecesRoom, seal, sealed);
+    if (error == 0 && sealed) error = checkLockFile(releaseNames[0], seal, pieces, piecesRoom, check);
     if (error != 0 || !sealed || check != LockCheck::whole) {
-        err(asciiView(releaseNames[0].text));
-        err(TEXT(" und VSTART.COM daneben gehören nicht zusammen (die Prüfsumme in VSTART.COM\r\n"
-                 "paßt nicht): Vestrik neu aus einem Paket kopieren.\r\n"));
+        said.subject = view(releaseNames[0]);
+        complain(TEXT("\x07 und VSTART.COM daneben gehören nicht zusammen (die Prüfsumme in\r\n"
+                      "VSTART.COM paßt nicht): Vestrik neu aus einem Paket kopieren.\r\n"));
         refuseNothingChanged();
     }
     // The same programs in the directory already: nothing to copy.
-    uint32_t length[2][2], crc[2][2];
+    uint32_t length[2], crc[2];
     bool same = enterInstallationDirectory(directory) == 0;
     for (int i = 0; i < 2 && same; ++i)
-        same = fileSum(releaseNames[i].text, length[0][i], crc[0][i]) && fileSum(programs[i], length[1][i], crc[1][i]) &&
-               length[0][i] == length[1][i] && crc[0][i] == crc[1][i];
+        same = fileSum(releaseNames[i], length[0], crc[0]) && fileSum(programs[i], length[1], crc[1]) &&
+               length[0] == length[1] && crc[0] == crc[1];
     leaveInstallationDirectory();
     copyPrograms = !same;
 }
@@ -814,44 +705,38 @@ void copyTheRelease() {
         char path[96], work[96];
         joinPath(path, sizeof path, directory, programs[i]);
         workName(path, "VNW", work, sizeof work);
-        uint16_t error = diskCopyIn(releaseNames[i].text, work);
+        // (The start-up file's text is no longer needed: its buffer is the copy's.)
+        uint16_t error = diskCopyIn(releaseNames[i], work, textA.bytes, sizeof textA.bytes);
         if (error == 0 && exists(path)) error = diskDelete(path);
         if (error == 0) error = diskRename(work, path);
         diskFlush();
         if (error != 0) fileFailed(path, error);
     }
-    out(TEXT("VESTRIK.COM und VSTART.COM nach "));
-    out(asciiView(directory));
-    out(TEXT(" kopiert.\r\n"));
+    tell(TEXT("VESTRIK.COM und VSTART.COM nach \x02 kopiert.\r\n"));
 }
 
 // --- the install ------------------------------------------------------------------------------------
 
+// Why a start-up text is refused, by Refusal.
+constexpr TextView refusalReasons[] = {
+    TEXT(""),
+    TEXT("zu lang"),
+    TEXT("ein CR ohne LF (der FreeDOS-Kernel liest so eine Datei als eine Zeile);\r\nmit CR LF speichern"),
+    TEXT("INCLUDE= holt Zeilen aus einem anderen Block"),
+    TEXT("ein Untermenü (SUBMENU=)"),
+    TEXT("ein Menü, das nicht zu verstehen ist"),
+    TEXT("ein Bootmenü ohne Vorgabe: --menu-choice nennt die Wahl, die bleibt"),
+    TEXT("diese Wahl hat das Bootmenü nicht"),
+    TEXT("der Name der Wahl ist zu lang"),
+};
+static_assert(sizeof refusalReasons / sizeof refusalReasons[0] == static_cast<int>(Refusal::choiceTooLong) + 1,
+              "a reason for each refusal");
+
 [[noreturn]] void refuseStartupText(const InstallOutcome& o) {
-    err(asciiView(target));
-    if (o.line > 0) {
-        err(TEXT(", Zeile "));
-        number(err, o.line);
-    }
-    err(": ");
-    switch (o.refusal) {
-    case Refusal::tooLong: err(TEXT("zu lang")); break;
-    case Refusal::bareCarriageReturn:
-        err(TEXT("ein CR ohne LF (der FreeDOS-Kernel liest solche Zeilen als eine); mit CR LF speichern"));
-        break;
-    case Refusal::include: err(TEXT("INCLUDE= holt Zeilen aus einem anderen Block; das folgt ")); err(installerName()); err(TEXT(" nicht")); break;
-    case Refusal::submenu: err(TEXT("ein Untermenü (SUBMENU=); das folgt ")); err(installerName()); err(TEXT(" nicht")); break;
-    case Refusal::menuNotUnderstood: err(TEXT("ein Menü, das nicht zu verstehen ist")); break;
-    case Refusal::noDefaultChoice:
-        err(TEXT("ein Bootmenü ohne Vorgabe: mit --menu-choice die Wahl angeben, die bleiben soll"));
-        break;
-    case Refusal::unknownChoice: err(TEXT("diese Wahl hat das Bootmenü nicht")); break;
-    case Refusal::choiceTooLong: err(TEXT("der Name der Wahl ist zu lang")); break;
-    case Refusal::none: break;
-    }
-    err(TEXT(".\r\nVon Hand eintragen, ohne Bootmenü:\r\n    SWITCHES=/N\r\n    INSTALL="));
-    err(asciiView(gateProgram));
-    err("\r\n");
+    said.number = o.line;
+    said.subject = refusalReasons[static_cast<int>(o.refusal)];
+    complain(o.line > 0 ? TEXT("\x01, Zeile \x06: \x07") : TEXT("\x01: \x07"));
+    complain(TEXT(".\r\nVon Hand eintragen, ohne Bootmenü:\r\n    SWITCHES=/N\r\n    INSTALL=\x03\r\n"));
     refuseNothingChanged();
 }
 
@@ -859,18 +744,12 @@ void copyTheRelease() {
 void refuseUnwritable(const char* path) {
     EntryInfo e;
     diskLookUp(path, e);
-    if (e.kind == EntryKind::other) {
-        err(asciiView(path));
-        err(TEXT(" ist keine Datei.\r\n"));
-        refuseNothingChanged();
-    }
-    if (e.kind == EntryKind::file && (e.attributes & fileAttribute::readOnly) != 0) {
-        err(asciiView(path));
-        err(TEXT(" ist schreibgeschützt. Erst aufrufen:\r\n    ATTRIB -R "));
-        err(asciiView(path));
-        err("\r\n");
-        refuseNothingChanged();
-    }
+    said.subject = view(path);
+    if (e.kind == EntryKind::other) complain(TEXT("\x07 ist keine Datei.\r\n"));
+    else if (e.kind == EntryKind::file && (e.attributes & fileAttribute::readOnly) != 0)
+        complain(TEXT("\x07 ist schreibgeschützt. Erst aufrufen:\r\n    ATTRIB -R \x07\r\n"));
+    else return;
+    refuseNothingChanged();
 }
 
 void changeFile(const char* path, ChangePlan plan, bool keepOld, bool dropBackup) {
@@ -880,15 +759,11 @@ void changeFile(const char* path, ChangePlan plan, bool keepOld, bool dropBackup
     r.keepOld = keepOld;
     r.dropBackup = dropBackup;
     uint16_t error = changeStartupFile(r, textB, textA);
-    if (error != 0) {
-        err(asciiView(path));
-        err(TEXT(": "));
-        errorMeaning(err, error);
-        err(TEXT(". Der nächste Aufruf von "));
-        err(installerName());
-        err(TEXT(" beendet die Änderung.\r\n"));
-        finish(exitFailed);
-    }
+    if (error == 0) return;
+    said.subject = view(path);
+    said.error = error;
+    complain(TEXT("\x07: \x08. Der nächste Aufruf von \x04 beendet die Änderung.\r\n"));
+    finish(exitFailed);
 }
 
 // The earlier start of the lock out of the start-up batch file.
@@ -918,59 +793,45 @@ void takeOutBatchStart() {
     if (diskReadFile(batch, textA.bytes, sizeof textA.bytes, textA.length, whole) != 0 || !whole) return;
     uint8_t taken;
     Refusal refusal;
-    takeOutEarlierStart(textA.view(), targetFileName(), textB, taken, refusal);
+    takeOutEarlierStart(textA.view(), withoutDrive(target), textB, taken, refusal);
     if (taken == 0) return;
-    if ((e.attributes & fileAttribute::readOnly) != 0) {
-        out(TEXT("Hinweis: "));
-        out(asciiView(batch));
-        out(TEXT(" startet die Sperre auch, ist aber schreibgeschützt: diese Zeilen von Hand entfernen.\r\n"));
-        return;
-    }
+    said.subject = view(batch);
+    said.number = taken;
+    if ((e.attributes & fileAttribute::readOnly) != 0)
+        return tell(TEXT("Hinweis: \x07 startet die Sperre auch, ist aber schreibgeschützt: diese Zeilen\r\n"
+                         "von Hand entfernen.\r\n"));
     changeFile(batch, ChangePlan::replace, false, false);
-    out(asciiView(batch));
-    out(TEXT(": der frühere Start der Sperre ist herausgenommen ("));
-    number(out, taken);
-    out(taken == 1 ? TEXT(" Zeile als REM).\r\n") : TEXT(" Zeilen als REM).\r\n"));
+    tell(TEXT("\x07: der frühere Start der Sperre ist herausgenommen (\x06 Zeilen als REM).\r\n"));
 }
 
 [[noreturn]] void install() {
     finishCutOffChange(false);
     refuseUnwritable(target);
     bool existed = readStartupFile(target, textA);
-    InstallRequest request{dialect, asciiView(gateProgram), options.choice.view(), backupFileName(), existed};
+    InstallRequest request{dialect, view(gateProgram), options.choice.view(), withoutDrive(backup), existed};
     InstallOutcome o;
     composeInstall(textA.view(), request, textB, o);
     if (o.refusal != Refusal::none) refuseStartupText(o);
     if (o.changed && !o.recordCarried && exists(backup)) {
-        err(asciiView(backup));
-        err(TEXT(" gibt es schon (von einer früheren Installation?): umbenennen oder löschen,\r\ndann "));
-        err(installerName());
-        err(TEXT(" erneut aufrufen.\r\n"));
+        complain(TEXT("\x05 gibt es schon (von einer früheren Installation?): umbenennen oder\r\n"
+                      "löschen, dann \x04 erneut aufrufen.\r\n"));
         refuseNothingChanged();
     }
 
-    // The installation before the start-up: the lock whole, the data files,
-    // the password.
+    // The installation before the start-up: the lock whole (or the
+    // release's, which is copied), the data files, the password.
     decideCopy();
+    faults = 0;
     if (!copyPrograms) {
-        faults = 0;
         checkInstallationDirectory();
+    } else if (enterInstallationDirectory(directory) == 0) {
+        checkDataFiles();
+        leaveInstallationDirectory();
     } else {
-        // The programs come from the release; the data files must be there.
-        faults = 0;
-        if (enterInstallationDirectory(directory) == 0) {
-            checkDataFiles();
-            leaveInstallationDirectory();
-        } else {
-            fault(TEXT("Im Verzeichnis "));
-            out(asciiView(directory));
-            out(TEXT(" ist noch kein Paßwort eingerichtet"));
-            runSetupFix();
-            endFault();
-        }
+        fault(TEXT("In \x02 ist noch kein Paßwort eingerichtet\r\n  Abhilfe: \x02 anlegen, darin VSETUP aufrufen"));
     }
     if (faults > 0) {
-        err(TEXT("Nichts eingetragen.\r\n"));
+        complain(TEXT("Nichts eingetragen.\r\n"));
         finish(exitFailed);
     }
     takePassword();
@@ -978,38 +839,22 @@ void takeOutBatchStart() {
     forgetSecret(&enteredCode, sizeof enteredCode);
     forgetSecret(&storedCode, sizeof storedCode);
     if (!accepted) {
-        err(TEXT("Das ist nicht das Paßwort der Sperre in "));
-        err(asciiView(directory));
-        err(TEXT(": nichts eingetragen (die Sperre ließe niemanden durch, der es nicht kennt).\r\n"));
+        complain(TEXT("Das ist nicht das Paßwort der Sperre in \x02: nichts eingetragen.\r\n"));
         finish(exitRefused);
     }
     copyTheRelease();
 
     if (!o.changed) {
-        out(asciiView(target));
-        out(TEXT(" startet die Sperre schon so: nichts geändert.\r\n"));
+        tell(TEXT("\x01 startet die Sperre schon so: nichts geändert.\r\n"));
     } else {
-        ChangePlan plan = existed ? planFor(target, dialect) : ChangePlan::create;
-        changeFile(target, plan, !o.recordCarried, false);
-        out(asciiView(target));
-        out(TEXT(": INSTALL="));
-        out(asciiView(gateProgram));
-        if (o.switchesAdded) out(TEXT(", SWITCHES=/N"));
-        if (o.menuFlattened) {
-            out(TEXT(", das Bootmenü flach (Wahl "));
-            out(o.choice.view());
-            out(TEXT(", SET CONFIG="));
-            out(o.choice.view());
-            out(")");
-        }
-        if (o.gateLinesReplaced > 0) out(TEXT(", die frühere INSTALL=-Zeile ersetzt"));
-        if (o.shellLinesDropped > 0) out(TEXT(", nur die letzte SHELL-Zeile behalten"));
-        out(TEXT(" eingetragen"));
-        if (existed && !o.recordCarried) {
-            out(TEXT("; die Datei davor ist "));
-            out(asciiView(backup));
-        }
-        out(".\r\n");
+        changeFile(target, existed ? planFor(target, dialect) : ChangePlan::create, !o.recordCarried, false);
+        tell(TEXT("\x01: INSTALL=\x03"));
+        if (o.switchesAdded) tell(TEXT(", SWITCHES=/N"));
+        said.subject = o.choice.view();
+        if (o.menuFlattened) tell(TEXT(", das Bootmenü flach (Wahl \x07, SET CONFIG=\x07)"));
+        if (o.gateLinesReplaced > 0) tell(TEXT(", die frühere INSTALL=-Zeile ersetzt"));
+        if (o.shellLinesDropped > 0) tell(TEXT(", nur die letzte SHELL-Zeile behalten"));
+        tell(existed && !o.recordCarried ? TEXT(" eingetragen; die Datei davor ist \x05.\r\n") : TEXT(" eingetragen.\r\n"));
         takeOutBatchStart();
     }
     checkAll();
@@ -1022,20 +867,16 @@ void removeDataFiles() {
     // With the seed of the hashed password's salt that VSETUP keeps on DOS.
     const char* const names[] = {passwordFileName, settingsFileName, lockoutFileName, journalFileName, auditLogFileName,
                                  "Vestrik.rnd", "Vestrik.nrd"};
-    int removed = 0;
+    said.number = 0;
     for (const char* file : names) {
         char path[96];
         joinPath(path, sizeof path, directory, file);
         if (!exists(path)) continue;
         uint16_t error = diskDelete(path);
         if (error != 0) fileFailed(path, error);
-        ++removed;
+        ++said.number;
     }
-    out(TEXT("Gelöscht in "));
-    out(asciiView(directory));
-    out(": ");
-    number(out, static_cast<uint32_t>(removed));
-    out(TEXT(" Dateien (Paßwort, Einstellungen, Sperrzeit, Logbuch).\r\n"));
+    tell(TEXT("In \x02 gelöscht: \x06 Dateien (Paßwort, Einstellungen, Sperrzeit, Logbuch).\r\n"));
 }
 
 [[noreturn]] void uninstall() {
@@ -1044,49 +885,36 @@ void removeDataFiles() {
     UninstallOutcome u;
     composeUninstall(textA.view(), dialect, textB, u);
     if (u.way == UninstallWay::restoreBackup && !exists(backup)) {
-        // The file is the install's, its backup gone: its lines go.
+        // The install's own file, its backup gone: its lines go.
         composeUninstall(textA.view(), dialect, textB, u);
         u.way = UninstallWay::removeLines;
     }
     if (!there || u.way == UninstallWay::notInstalled) {
-        out(asciiView(target));
-        out(there ? TEXT(" startet die Sperre nicht: nichts geändert.\r\n") : TEXT(" gibt es nicht: nichts geändert.\r\n"));
+        tell(there ? TEXT("\x01 startet die Sperre nicht: nichts geändert.\r\n")
+                   : TEXT("\x01 gibt es nicht: nichts geändert.\r\n"));
     } else {
         refuseUnwritable(target);
         if (u.way == UninstallWay::deleteFile) {
             uint16_t error = deleteStartupFile(target);
             if (error != 0) fileFailed(target, error);
-            out(asciiView(target));
-            out(TEXT(" gelöscht: vor der Installation gab es diese Datei nicht.\r\n"));
+            tell(TEXT("\x01 gelöscht: vor der Installation gab es die Datei nicht.\r\n"));
         } else if (u.way == UninstallWay::restoreBackup) {
             bool whole;
             uint16_t error = diskReadFile(backup, textB.bytes, sizeof textB.bytes, textB.length, whole);
             if (error != 0) fileFailed(backup, error);
             changeFile(target, planFor(target, dialect), false, true);
-            out(asciiView(target));
-            out(TEXT(" ist wieder die Datei von vor der Installation (aus "));
-            out(backupFileName());
-            out(").\r\n");
+            tell(TEXT("\x01 ist wieder die Datei von vor der Installation (aus \x05).\r\n"));
         } else {
             changeFile(target, planFor(target, dialect), false, false);
-            out(asciiView(target));
-            out(TEXT(": die Zeilen der Sperre sind herausgenommen"));
-            if (u.switchesRemoved) out(TEXT(", das /N von SWITCHES auch"));
-            if (u.switchesUnknown) out(TEXT("; SWITCHES=/N bleibt (wer es eintrug, ist nicht bekannt)"));
-            out(".\r\n");
-            if (u.menuInBackup) {
-                out(TEXT("Das Bootmenü ist nicht zurück: es steht in "));
-                out(asciiView(backup));
-                out(TEXT(" (die Datei vor der Installation).\r\n"));
-            }
+            tell(TEXT("\x01: die Zeilen der Sperre sind herausgenommen"));
+            if (u.switchesRemoved) tell(TEXT(", das /N von SWITCHES auch"));
+            if (u.switchesUnknown) tell(TEXT("; SWITCHES=/N bleibt (wer es eintrug, ist nicht bekannt)"));
+            tell(u.menuInBackup ? TEXT(".\r\nDas Bootmenü ist nicht zurück: es steht in \x05, der Datei davor.\r\n")
+                                : TEXT(".\r\n"));
         }
     }
     if (options.removeFiles) removeDataFiles();
-    else {
-        out(TEXT("Paßwort, Einstellungen und Logbuch in "));
-        out(asciiView(directory));
-        out(TEXT(" bleiben (--remove-files löscht sie).\r\n"));
-    }
+    else tell(TEXT("Paßwort, Einstellungen und Logbuch in \x02 bleiben (--remove-files löscht sie).\r\n"));
     finish(exitDone);
 }
 
@@ -1104,11 +932,8 @@ void installerMain() {
     }
     drive = options.hasBootDrive ? options.bootDrive : bootDrive();
     useBootDrive(drive);
-    if (!resolveDirectory(options.hasDirectory ? options.directory.text : "\\VESTRIK")) {
-        err(TEXT("Das Verzeichnis mit vollem Pfad angeben, etwa C:\\VESTRIK"));
-        if (!onThePc()) err(TEXT(" (auf dem Startlaufwerk)"));
-        wrongCommandLine(TEXT("."));
-    }
+    if (!resolveDirectory(options.hasDirectory ? options.directory : "\\VESTRIK"))
+        wrongCommandLine(TEXT("das Verzeichnis mit vollem Pfad (auf dem Startlaufwerk), etwa C:\\VESTRIK"));
     findKernel();
     if (kernel == Kernel::other || kernel == Kernel::old) refuseKernel();
     findStartupFile();

@@ -440,7 +440,7 @@ uint16_t diskFreeSpace(uint8_t drive, uint32_t& freeBytes, uint32_t& clusterByte
     return 0;
 }
 
-uint16_t diskCopyIn(const char* native, const char* path) {
+uint16_t diskCopyIn(const char* native, const char* path, uint8_t*, uint16_t) {
     if (onImage) return imageCopyIn(native, path);
     char target[2048];
     if (!treePath(path, target, sizeof target)) return dosError::invalidDrive;
@@ -504,14 +504,12 @@ void leaveInstallationDirectory() {
 
 // --- the release ----------------------------------------------------------------------------
 
-bool releaseProgram(const char* program, PathText& native) {
-    native.length = 0;
-    native.text[0] = 0;
+bool releaseProgram(const char* program, char* native, uint16_t room) {
+    native[0] = 0;
     if (releaseFolder[0] == 0) return false;
-    append(native.text, sizeof native.text, releaseFolder);
-    append(native.text, sizeof native.text, "/");
-    append(native.text, sizeof native.text, program);
-    native.length = static_cast<uint16_t>(strlen(native.text));
+    append(native, room, releaseFolder);
+    append(native, room, "/");
+    append(native, room, program);
     return true;
 }
 

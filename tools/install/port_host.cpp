@@ -14,7 +14,15 @@ uint8_t letter = 'C';
 
 void installerArguments(int argc, char** argv) { setupArguments(argc, argv); }
 int installerArgumentCount() { return setupArgumentCount(); }
-bool installerArgument(int index, PathText& text) { return setupArgument(index, text); }
+bool installerArgument(int index, char* text, uint16_t room, uint16_t& length) {
+    PathText whole;
+    length = 0;
+    text[0] = 0;
+    if (!setupArgument(index, whole) || whole.length >= room) return false;
+    for (uint16_t i = 0; i <= whole.length; ++i) text[i] = whole.text[i];
+    length = whole.length;
+    return true;
+}
 
 void installerOut(TextView text) { printOut(text); }
 void installerError(TextView text) { printError(text); }
@@ -26,6 +34,12 @@ int installerInputCharacter(uint8_t lead) { return inputCharacter(lead); }
 
 TextView installerName() { return TEXT("vestrik-install"); }
 bool onThePc() { return false; }
+TextView installerHelpOfThePlatform() {
+    return TEXT("  --root VERZ. | --image DATEI[@@OFFSET]   die DOS-Platte: ein Verzeichnis\r\n"
+                "                     oder ein Abbild (mtools; OFFSET: die Partition)\r\n"
+                "  --programs VERZ.   VESTRIK.COM und VSTART.COM (sonst müssen sie schon im\r\n"
+                "                     VERZEICHNIS sein)\r\n");
+}
 
 uint8_t bootDrive() { return letter; }
 void useBootDrive(uint8_t drive) {

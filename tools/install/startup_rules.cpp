@@ -16,28 +16,32 @@ TextView slice(TextView t, uint16_t from, uint16_t to) {
     return TextView{t.data + from, static_cast<uint16_t>(to - from)};
 }
 
-bool sameLetters(TextView a, TextView b) {
+// (Kept out of line: the 16-bit program has room for one copy of each.)
+[[gnu::noinline]] bool sameLetters(TextView a, TextView b) {
     if (a.length != b.length) return false;
     for (uint16_t i = 0; i < a.length; ++i)
         if (upper(a.data[i]) != upper(b.data[i])) return false;
     return true;
 }
 
+[[gnu::noinline]] TextView view(const char* s) { return asciiView(s); }
+[[gnu::noinline]] bool isWord(TextView t, const char* word) { return sameLetters(t, view(word)); }
+
 bool beginsWith(TextView t, const char* word) {
-    TextView w = asciiView(word);
+    TextView w = view(word);
     return t.length >= w.length && sameLetters(slice(t, 0, w.length), w);
 }
 
 // The offset of the first occurrence of `word` (letters in either case) in
 // t, or t.length.
 uint16_t findWord(TextView t, const char* word) {
-    TextView w = asciiView(word);
+    TextView w = view(word);
     for (uint16_t i = 0; i + w.length <= t.length; ++i)
         if (sameLetters(slice(t, i, static_cast<uint16_t>(i + w.length)), w)) return i;
     return t.length;
 }
 
-TextView trimmed(TextView t) {
+[[gnu::noinline]] TextView trimmed(TextView t) {
     uint16_t from = 0, to = t.length;
     while (from < to && blank(t.data[from])) ++from;
     while (to > from && blank(t.data[to - 1])) --to;
@@ -45,7 +49,7 @@ TextView trimmed(TextView t) {
 }
 
 // The first word (up to a blank) and what follows it, trimmed.
-TextView firstWord(TextView t, TextView* rest = nullptr) {
+[[gnu::noinline]] TextView firstWord(TextView t, TextView* rest = nullptr) {
     t = trimmed(t);
     uint16_t end = 0;
     while (end < t.length && !blank(t.data[end])) ++end;
@@ -185,7 +189,7 @@ void parseCommand(TextView line, Dialect dialect, Command& c) {
     uint16_t k = i;
     while (k < line.length && !blank(line.data[k]) && line.data[k] != '=' && line.data[k] != '?') ++k;
     c.keyword = slice(line, i, k);
-    if (sameWord(c.keyword, "REM")) {
+    if (isWord(c.keyword, "REM")) {
         c.kind = LineKind::comment;
         return;
     }
@@ -199,7 +203,7 @@ void parseCommand(TextView line, Dialect dialect, Command& c) {
     c.value = trimmed(slice(line, k, line.length));
 }
 
-bool isCommand(const Command& c, const char* keyword) { return c.kind == LineKind::command && sameWord(c.keyword, keyword); }
+[[gnu::noinline]] bool isCommand(const Command& c, const char* keyword) { return c.kind == LineKind::command && isWord(c.keyword, keyword); }
 
 bool isShell(const Command& c) { return isCommand(c, "SHELL") || isCommand(c, "SHELLHIGH"); }
 
@@ -208,7 +212,7 @@ bool isGate(const Command& c, TextView* program = nullptr) {
     if (!isCommand(c, "INSTALL") && !isCommand(c, "INSTALLHIGH")) return false;
     TextView p = firstWord(c.value);
     if (program != nullptr) *program = p;
-    return sameWord(baseName(p), "VSTART.COM");
+    return isWord(baseName(p), "VSTART.COM");
 }
 
 // The offset of a "/N" switch in a SWITCHES value (a whole switch: an end,
@@ -228,7 +232,7 @@ bool isConfigVariable(const Command& c, TextView choice) {
     uint16_t eq = 0;
     while (eq < c.value.length && c.value.data[eq] != '=') ++eq;
     if (eq == c.value.length) return false;
-    return sameWord(trimmed(slice(c.value, 0, eq)), "CONFIG") &&
+    return isWord(trimmed(slice(c.value, 0, eq)), "CONFIG") &&
            sameLetters(trimmed(slice(c.value, static_cast<uint16_t>(eq + 1), c.value.length)), choice);
 }
 
@@ -292,7 +296,7 @@ void scanMenu(TextView text, Dialect dialect, Menu& m) {
         }
         if (c.kind == LineKind::header) {
             m.present = true;
-            inMenuBlock = sameWord(c.value, "MENU");
+            inMenuBlock = isWord(c.value, "MENU");
             if (inMenuBlock && menuBlockSeen) refuseMenu(m, Refusal::menuNotUnderstood, line.number);
             menuBlockSeen = menuBlockSeen || inMenuBlock;
             continue;
@@ -355,8 +359,8 @@ bool nextKept(Walk& w, Kept& k) {
             return true;
         }
         if (c.kind == LineKind::header) {
-            if (sameWord(c.value, "MENU")) w.block = Walk::menu;
-            else if (sameWord(c.value, "COMMON")) w.block = Walk::common;
+            if (isWord(c.value, "MENU")) w.block = Walk::menu;
+            else if (isWord(c.value, "COMMON")) w.block = Walk::common;
             else w.block = sameLetters(c.value, w.choice) ? Walk::chosen : Walk::other;
             continue;
         }
@@ -453,7 +457,7 @@ struct Writer {
             out.bytes[out.length++] = t.data[i];
         }
     }
-    void add(const char* ascii) { add(asciiView(ascii)); }
+    void add(const char* ascii) { add(view(ascii)); }
     void addHex(uint32_t v) {
         uint8_t digits[8];
         for (int i = 7; i >= 0; --i, v >>= 4) digits[i] = hexDigit(static_cast<uint8_t>(v & 15));
@@ -716,7 +720,7 @@ void examineStartup(TextView text, Dialect dialect, StartupFindings& f) {
         Command c;
         parseCommand(line.text, dialect, c);
         if (c.kind == LineKind::header)
-            inNamedBlock = !sameWord(c.value, "COMMON") && !sameWord(c.value, "MENU");
+            inNamedBlock = !isWord(c.value, "COMMON") && !isWord(c.value, "MENU");
         if (c.kind == LineKind::comment && isRecordLine(line.text)) f.record = true;
         if (hasSwitchN(c)) f.switchesOff = true;
         TextView program;
@@ -780,17 +784,17 @@ TextView programOfBatchLine(TextView line) {
     if (t.length > 0 && t.data[0] == '@') t = slice(t, 1, t.length);
     TextView rest;
     TextView word = firstWord(t, &rest);
-    if (sameWord(word, "CALL") || sameWord(word, "LH") || sameWord(word, "LOADHIGH")) word = firstWord(rest);
+    if (isWord(word, "CALL") || isWord(word, "LH") || isWord(word, "LOADHIGH")) word = firstWord(rest);
     return word;
 }
 
 bool startsTheLock(TextView line) {
     TextView name = baseName(programOfBatchLine(line));
-    return sameWord(name, "VESTRIK") || sameWord(name, "VESTRIK.COM") || sameWord(name, "VSTART") ||
-           sameWord(name, "VSTART.COM");
+    return isWord(name, "VESTRIK") || isWord(name, "VESTRIK.COM") || isWord(name, "VSTART") ||
+           isWord(name, "VSTART.COM");
 }
 
-bool isIf(TextView line) { return sameWord(programOfBatchLine(line), "IF"); }
+bool isIf(TextView line) { return isWord(programOfBatchLine(line), "IF"); }
 
 }  // namespace
 

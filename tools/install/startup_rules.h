@@ -41,8 +41,8 @@ enum class Dialect : uint8_t { freedos, msdos };
 
 // The longest start-up file (or start-up batch file) the installer takes,
 // and the room for the text it writes (the lines it adds fit in the rest).
-constexpr uint16_t maxStartupBytes = 8192;
-constexpr uint16_t startupTextRoom = maxStartupBytes + 1024;
+constexpr uint16_t maxStartupBytes = 3072;
+constexpr uint16_t startupTextRoom = maxStartupBytes + 320;
 
 struct StartupText {
     uint16_t length;
