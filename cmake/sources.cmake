@@ -60,14 +60,15 @@ set(VESTRIK_SETUP_PASSWORD_HOST_SOURCES tools/setup/password_host.cpp)
 set(VESTRIK_INSTALL_SOURCES tools/install/startup_rules.cpp tools/install/startup_change.cpp)
 # Its run (into the programs; the unit tests take the rules and the change).
 set(VESTRIK_INSTALL_RUN_SOURCES tools/install/installer.cpp)
-set(VESTRIK_INSTALL_HOST_DISK_SOURCES tools/install/port_disk_host.cpp)
+set(VESTRIK_INSTALL_HOST_DISK_SOURCES tools/install/port_disk_host.cpp tools/install/port_files.cpp)
 # Its Linux port beyond the disk (over the configuration tool's Linux port)
 # and its entry.
 set(VESTRIK_INSTALL_HOST_SOURCES tools/install/port_host.cpp tools/setup/port_host.cpp)
 set(INSTALL_HOST_ENTRY_SOURCES src/programs/vestrik_install_host.cpp)
 # VINSTALL.COM: its entry, its DOS port and the configuration tool's DOS
 # port it reads its command line and standard input through.
-set(VESTRIK_INSTALL_DOS_SOURCES src/programs/vinstall_dos.cpp tools/install/port_dos.cpp tools/setup/port_dos.cpp)
+set(VESTRIK_INSTALL_DOS_SOURCES src/programs/vinstall_dos.cpp tools/install/port_dos.cpp tools/install/port_files.cpp
+    tools/setup/port_dos.cpp)
 
 # The Linux platform: POSIX files, environment and search (shared with the
 # simulated machine); the terminal's pure parts, the key decoder and the

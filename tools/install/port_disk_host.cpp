@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "tools/install/install_port.h"
+#include "tools/install/port_files.h"
 #include "tools/install/port_host.h"
 
 extern char** environ;
@@ -324,19 +325,7 @@ uint16_t diskReadFile(const char* path, uint8_t* buffer, uint16_t room, uint16_t
     }
     char native[2048];
     if (!treePath(path, native, sizeof native)) return dosError::invalidDrive;
-    RecordFile f;
-    uint16_t error = openRecordFileForReading(f, native, 1);
-    if (error != 0) return error;
-    uint16_t got = 0;
-    while (error == 0 && length < room) {
-        error = readBytes(f, buffer + length, static_cast<uint16_t>(room - length), got);
-        if (got == 0) break;
-        length = static_cast<uint16_t>(length + got);
-    }
-    uint8_t more;
-    if (error == 0) error = readBytes(f, &more, 1, got);
-    whole = error == 0 && got == 0;
-    return closeRecordFileAfter(f, error);
+    return readWholeFile(native, buffer, room, length, whole);
 }
 
 uint16_t diskWriteFile(const char* path, TextView bytes) {
@@ -349,11 +338,7 @@ uint16_t diskWriteFile(const char* path, TextView bytes) {
     }
     char native[2048];
     if (!treePath(path, native, sizeof native)) return dosError::invalidDrive;
-    RecordFile f;
-    uint16_t error = createRecordFile(f, native, bytes.length == 0 ? 1 : bytes.length);
-    if (error != 0) return error;
-    if (bytes.length > 0) error = writeRecord(f, bytes.data);
-    return closeRecordFileAfter(f, error);
+    return writeWholeFile(native, bytes);
 }
 
 uint16_t diskRename(const char* from, const char* to) {
@@ -440,21 +425,11 @@ uint16_t diskFreeSpace(uint8_t drive, uint32_t& freeBytes, uint32_t& clusterByte
     return 0;
 }
 
-uint16_t diskCopyIn(const char* native, const char* path, uint8_t*, uint16_t) {
+uint16_t diskCopyIn(const char* native, const char* path, uint8_t* block, uint16_t room) {
     if (onImage) return imageCopyIn(native, path);
     char target[2048];
     if (!treePath(path, target, sizeof target)) return dosError::invalidDrive;
-    RecordFile in, out;
-    uint16_t error = openRecordFileForReading(in, native, 1);
-    if (error != 0) return error;
-    error = createRecordFile(out, target, 1);
-    if (error != 0) return closeRecordFileAfter(in, error);
-    error = copyRestOfFile(in, out);
-    uint16_t closedIn = closeRecordFile(in);
-    uint16_t closedOut = closeRecordFile(out);
-    if (error == 0) error = closedIn;
-    if (error == 0) error = closedOut;
-    return error;
+    return copyWholeFile(native, target, block, room);
 }
 
 // --- the installation's directory ---------------------------------------------------------

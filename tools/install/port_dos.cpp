@@ -7,6 +7,7 @@
 #include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
 #include "tools/install/install_port.h"
+#include "tools/install/port_files.h"
 #include "tools/install/startup_rules.h"
 #include "tools/setup/setup_port.h"
 
@@ -41,31 +42,11 @@ void findOwnDirectory() {
 void diskLookUp(const char* path, EntryInfo& info) { lookUpEntry(path, info); }
 
 uint16_t diskReadFile(const char* path, uint8_t* buffer, uint16_t room, uint16_t& length, bool& whole) {
-    length = 0;
-    whole = false;
-    RecordFile f;
-    uint16_t error = openRecordFileForReading(f, path, 1);
-    if (error != 0) return error;
-    uint16_t got = 0;
-    while (error == 0 && length < room) {
-        error = readBytes(f, buffer + length, static_cast<uint16_t>(room - length), got);
-        if (got == 0) break;
-        length = static_cast<uint16_t>(length + got);
-    }
-    uint8_t more;
-    if (error == 0) error = readBytes(f, &more, 1, got);
-    whole = error == 0 && got == 0;
-    return closeRecordFileAfter(f, error);
+    return readWholeFile(path, buffer, room, length, whole);
 }
 
 // The system's files commit a written file (68h) before they close it.
-uint16_t diskWriteFile(const char* path, TextView bytes) {
-    RecordFile f;
-    uint16_t error = createRecordFile(f, path, bytes.length == 0 ? 1 : bytes.length);
-    if (error != 0) return error;
-    if (bytes.length > 0) error = writeRecord(f, bytes.data);
-    return closeRecordFileAfter(f, error);
-}
+uint16_t diskWriteFile(const char* path, TextView bytes) { return writeWholeFile(path, bytes); }
 
 // 56h renames only to a free name.
 uint16_t diskRename(const char* from, const char* to) {
@@ -107,22 +88,7 @@ uint16_t diskFreeSpace(uint8_t drive, uint32_t& freeBytes, uint32_t& clusterByte
 }
 
 uint16_t diskCopyIn(const char* native, const char* path, uint8_t* block, uint16_t room) {
-    RecordFile in, out;
-    uint16_t error = openRecordFileForReading(in, native, 1);
-    if (error != 0) return error;
-    error = createRecordFile(out, path, 1);
-    if (error != 0) return closeRecordFileAfter(in, error);
-    for (uint16_t got = 1; error == 0 && got > 0;) {
-        error = readBytes(in, block, room, got);
-        // Each piece written as one record of its length.
-        out.recordSize = got;
-        if (error == 0 && got > 0) error = writeRecord(out, block);
-    }
-    uint16_t closedIn = closeRecordFile(in);
-    uint16_t closedOut = closeRecordFile(out);
-    if (error == 0) error = closedIn;
-    if (error == 0) error = closedOut;
-    return error;
+    return copyWholeFile(native, path, block, room);
 }
 
 // --- the installation's directory ------------------------------------------------------
@@ -202,17 +168,6 @@ int installerInputCharacter(uint8_t lead) { return inputCharacter(lead); }
 
 void installerOut(TextView text) { printOut(text); }
 void installerError(TextView text) { printError(text); }
-
-int installerArgumentCount() { return setupArgumentCount(); }
-bool installerArgument(int index, char* text, uint16_t room, uint16_t& length) {
-    PathText whole;
-    length = 0;
-    text[0] = 0;
-    if (!setupArgument(index, whole) || whole.length >= room) return false;
-    for (uint16_t i = 0; i <= whole.length; ++i) text[i] = whole.text[i];
-    length = whole.length;
-    return true;
-}
 
 TextView installerName() { return TEXT("VINSTALL"); }
 bool onThePc() { return true; }

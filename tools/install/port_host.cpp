@@ -13,17 +13,6 @@ uint8_t letter = 'C';
 }  // namespace
 
 void installerArguments(int argc, char** argv) { setupArguments(argc, argv); }
-int installerArgumentCount() { return setupArgumentCount(); }
-bool installerArgument(int index, char* text, uint16_t room, uint16_t& length) {
-    PathText whole;
-    length = 0;
-    text[0] = 0;
-    if (!setupArgument(index, whole) || whole.length >= room) return false;
-    for (uint16_t i = 0; i <= whole.length; ++i) text[i] = whole.text[i];
-    length = whole.length;
-    return true;
-}
-
 void installerOut(TextView text) { printOut(text); }
 void installerError(TextView text) { printError(text); }
 
