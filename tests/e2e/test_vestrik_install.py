@@ -20,9 +20,11 @@ from __future__ import annotations
 
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 from pathlib import Path
 
 from harness import freedos
@@ -343,6 +345,35 @@ def test_image(t: Checks) -> None:
             done.returncode == 0 and disk.read("FDCONFIG.SYS") == before and disk.read("FDCONFIG.VBK") is None, said(done))
 
 
+def mark(plan: int, keep_old: bool, new: bytes, target: str) -> bytes:
+    """The mark of a change under way (tools/install/startup_change.h)."""
+    body = b"VIM\x01" + bytes([plan, int(keep_old), 0]) + struct.pack("<IIII", len(new), zlib.crc32(new), 0, 0)
+    body += bytes([len(target)]) + target.encode() + bytes(80 - len(target))
+    return body + struct.pack("<I", zlib.crc32(body))
+
+
+def test_a_change_cut_off(t: Checks) -> None:
+    """Cut while CONFIG.SYS stood in for FDCONFIG.SYS, which was away as
+    FDCONFIG.VBK: the next run finishes the change into FDCONFIG.SYS, then
+    finds the gate wired."""
+    root = tree({"FDCONFIG.SYS": crlf(["FILES=20"])})
+    install(["--root", str(root)])
+    new, old = (root / "FDCONFIG.SYS").read_bytes(), (root / "FDCONFIG.VBK").read_bytes()
+    (root / "FDCONFIG.SYS").unlink()
+    (root / "FDCONFIG.VNW").write_bytes(new)
+    (root / "CONFIG.SYS").write_bytes(new)
+    (root / "VINSTALL.VMK").write_bytes(mark(3, True, new, "C:\\FDCONFIG.SYS"))
+    checked = install(["--root", str(root), "--check"], password=None)
+    t.check("--check names the change cut off and ends with 1",
+            checked.returncode == 1 and "unterbrochen" in said(checked), said(checked))
+    done = install(["--root", str(root)])
+    left = sorted(p.name for p in root.iterdir() if p.is_file())
+    t.check("the next run finishes it: FDCONFIG.SYS the new text, the old one kept, no CONFIG.SYS, no work file",
+            done.returncode == 0 and "Unterbrochene Änderung" in said(done)
+            and (root / "FDCONFIG.SYS").read_bytes() == new and (root / "FDCONFIG.VBK").read_bytes() == old
+            and left == ["FDCONFIG.SYS", "FDCONFIG.VBK", "KERNEL.SYS"], f"{said(done)}\n{left}")
+
+
 def test_command_line(t: Checks) -> None:
     program = str(host_bin / "vestrik-install")
     helped = subprocess.run([program, "--help"], capture_output=True, timeout=30)
@@ -372,7 +403,7 @@ def main() -> int:
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-install-"))
     try:
         return run_tests([test_startup_files, test_refusals_that_change_nothing, test_programs_and_batch_file,
-                          test_uninstall, test_check, test_image, test_command_line])
+                          test_uninstall, test_check, test_image, test_a_change_cut_off, test_command_line])
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

@@ -548,6 +548,7 @@ void noteCompression() {
 // The whole check; the number of faults.
 int checkAll() {
     faults = finishCutOffChange(true);
+    findStartupFile();
     checkStartup();
     checkInstallationDirectory();
     noteCompression();
@@ -805,7 +806,10 @@ void takeOutBatchStart() {
 }
 
 [[noreturn]] void install() {
+    // A change cut off is finished first; the start-up file is then the
+    // one it leaves (FDCONFIG.SYS may have been away while CONFIG.SYS stood in).
     finishCutOffChange(false);
+    findStartupFile();
     refuseUnwritable(target);
     bool existed = readStartupFile(target, textA);
     InstallRequest request{dialect, view(gateProgram), options.choice.view(), withoutDrive(backup), existed};
@@ -881,6 +885,7 @@ void removeDataFiles() {
 
 [[noreturn]] void uninstall() {
     finishCutOffChange(false);
+    findStartupFile();
     bool there = readStartupFile(target, textA);
     UninstallOutcome u;
     composeUninstall(textA.view(), dialect, textB, u);
@@ -936,7 +941,6 @@ void installerMain() {
         wrongCommandLine(TEXT("das Verzeichnis mit vollem Pfad (auf dem Startlaufwerk), etwa C:\\VESTRIK"));
     findKernel();
     if (kernel == Kernel::other || kernel == Kernel::old) refuseKernel();
-    findStartupFile();
     if (options.uninstall) uninstall();
     if (options.check) {
         checkAll();

@@ -424,18 +424,18 @@ def hard_disk_read(drive: str, name: str, folder: str = "VESTRIK") -> bytes | No
 
 # --- the writes a hard disk took, in order ---------------------------------------------------
 
-LOG_MAGIC = 0x6A736677736872  # dm-log-writes, as QEMU's blklogwrites writes it
-LOG_FLUSH = 1
+LOG_FLUSH = 1  # dm-log-writes' flag of a flush, as QEMU's blklogwrites writes it
 
 
 def written_entries(log: Path) -> list[tuple[int, bytes, bool]]:
-    """The entries of a log of PC(log_writes=...): (byte offset, data,
-    flush) for each write or flush in the order the disk took them; a log
-    still being written is read up to its last whole entry."""
+    """The entries of a log of PC(log_writes=...) (in 512-byte sectors):
+    (byte offset, data, flush) for each write or flush in the order the
+    disk took them; a log still being written is read up to its last whole
+    entry."""
     data = Path(log).read_bytes()
-    if len(data) < 512 or struct.unpack_from("<Q", data, 0)[0] != LOG_MAGIC:
-        return []
-    sector = struct.unpack_from("<I", data, 24)[0] or 512
+    # The super block at its head is written only when QEMU closes the log,
+    # which a power cut (SIGKILL) never lets it do: the entries stand alone.
+    sector = 512
     entries: list[tuple[int, bytes, bool]] = []
     at = sector  # the entries follow the super block, each a header sector and its data
     while at + 32 <= len(data):
