@@ -52,6 +52,8 @@ LAYERS = {
     # The setup tools: their mains, their core and their ports, over the
     # whole of the lock's code.
     "tools/setup/": "programs",
+    # The installer: its rules of the start-up files, its run and its ports.
+    "tools/install/": "programs",
 }
 
 # The three implementations of the ports.
