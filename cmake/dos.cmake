@@ -55,9 +55,9 @@ add_com_program(VINSTALL ${VESTRIK_INSTALL_SOURCES} ${VESTRIK_INSTALL_RUN_SOURCE
 # The installer's deepest calls take under 2 KiB of stack (gcc's
 # -fstack-usage along its longest chains: the run, a change of a start-up
 # file and a file read; the password's hash); it copies files through a
-# buffer of its own, not on the stack. 3.5 KiB leave the interrupts that run
+# buffer of its own, not on the stack. 3 KiB leave the interrupts that run
 # on it their room.
-target_link_options(VINSTALL PRIVATE -Wl,--defsym=comStackSize=0xE00)
+target_link_options(VINSTALL PRIVATE -Wl,--defsym=comStackSize=0xC00)
 
 # VSTART.COM runs only the VESTRIK.COM of its own build: once both are
 # linked, tools/seal.py writes the lock's length and CRC-32 into the start
