@@ -35,8 +35,9 @@ NOT_RUN_VARIABLE = "VESTRIK_NOT_RUN"
 
 def not_run(need: str | os.PathLike) -> str | None:
     """Why a need that is missing leaves its part of a test not run rather
-    than failed: only the FreeDOS boot floppy, only outside CI."""
-    if need != "freedos" or os.environ.get("CI", "") != "":
+    than failed: only the FreeDOS boot floppy (which the hard disk is also
+    made from), only outside CI."""
+    if need not in ("freedos", "freedos hard disk") or os.environ.get("CI", "") != "":
         return None
     from harness import freedos
     return freedos.image_missing()
