@@ -232,7 +232,7 @@ def check_pages(c: Checks, host_bin: Path, mandir: Path, version: str) -> None:
         c.check(f"man -l {page}: tells {', '.join(topics)}", not missing, str(missing))
         c.check(f"man -l {page}: the version in its header line", f"Vestrik {version}" in text,
                 text.splitlines()[-1] if text else "")
-        c.check(f"man -l {page}: no placeholder left", "@" not in text)
+        c.check(f"man -l {page}: no placeholder left", re.search(r"@[A-Z]+@", text) is None)
     for page in ("de/vestrik-setup.1", "vestrik-setup.1"):
         absent = sorted(o for o in options if o not in shown[page])
         c.check(f"{page} describes every option of the tool's help", not absent, str(absent))
