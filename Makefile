@@ -6,7 +6,7 @@
 # programs need, make test everything.
 #
 # Further targets:
-#   make programs            the two host programs alone (vestrik, vestrik-setup)
+#   make programs            the host programs alone (vestrik, vestrik-setup, vestrik-install)
 #   make host / make dos     every host / DOS program, the tests included
 #   make dist                the DOS release: the FreeDOS package dist/VESTRIK.ZIP
 #                            and the same as dist/vestrik-<version>-dos.zip
@@ -46,11 +46,11 @@ all: host dos
 deps:
 	@sh tools/install-deps.sh test
 
-# The two host programs alone: what the demo, the floppy and make install need.
+# The host programs alone: what the demo, the floppy and make install need.
 programs:
 	@sh tools/install-deps.sh run
 	cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRIK_TESTS=OFF
-	cmake --build $(HOST_BUILD) -j $(JOBS) --target vestrik vestrik-setup
+	cmake --build $(HOST_BUILD) -j $(JOBS) --target vestrik vestrik-setup vestrik-install
 
 host: deps
 	cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRIK_TESTS=ON -DVESTRIK_DOS_DIR=$(CURDIR)/$(DOS_BUILD)

@@ -1,6 +1,6 @@
 # The DOS build: VESTRIK.COM (the lock), VSETUP.COM (the configuration tool),
-# VSTART.COM (the start program that runs the lock at boot), VLOCK.COM (the
-# lock of the running PC)
+# VINSTALL.COM (the installer), VSTART.COM (the start program that runs the
+# lock at boot), VLOCK.COM (the lock of the running PC)
 # and the test-only programs under tests/dos. Every program is one flat .COM
 # image made by the linker script of src/platform/dos.
 
@@ -51,6 +51,13 @@ endfunction()
 
 add_com_program(VESTRIK ${DOS_ENTRY_SOURCES})
 add_com_program(VSETUP ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_DOS_SOURCES} ${VESTRIK_SETUP_SEED_SOURCES})
+add_com_program(VINSTALL ${VESTRIK_INSTALL_SOURCES} ${VESTRIK_INSTALL_RUN_SOURCES} ${VESTRIK_INSTALL_DOS_SOURCES})
+# The installer's deepest calls take under 2 KiB of stack (gcc's
+# -fstack-usage along its longest chains: the run, a change of a start-up
+# file and a file read; the password's hash); it copies files through a
+# buffer of its own, not on the stack. 3 KiB leave the interrupts that run
+# on it their room.
+target_link_options(VINSTALL PRIVATE -Wl,--defsym=comStackSize=0xC00)
 
 # VSTART.COM runs only the VESTRIK.COM of its own build: once both are
 # linked, tools/seal.py writes the lock's length and CRC-32 into the start

@@ -9,6 +9,8 @@ add_library(vestrik_pure_terminal OBJECT ${HOST_PURE_TERMINAL_SOURCES})
 # The configuration tool's core, over the port of setup_port.h.
 add_library(vestrik_setup OBJECT ${VESTRIK_SETUP_SOURCES} ${VESTRIK_SETUP_PASSWORD_HOST_SOURCES})
 add_library(vestrik_host_platform OBJECT ${HOST_PLATFORM_SOURCES})
+# The installer's core.
+add_library(vestrik_install OBJECT ${VESTRIK_INSTALL_SOURCES} ${VESTRIK_INSTALL_HOST_DISK_SOURCES})
 
 # What a program uses of the C++ runtime is linked in, and the system's libc
 # stays shared (faketime needs to reach its clock calls). The lock's own
@@ -20,6 +22,10 @@ target_link_options(vestrik PRIVATE -static-libstdc++ -static-libgcc)
 add_executable(vestrik-setup ${SETUP_HOST_ENTRY_SOURCES} ${VESTRIK_SETUP_HOST_SOURCES})
 target_link_libraries(vestrik-setup PRIVATE vestrik_setup vestrik_system vestrik_host_platform vestrik_pure_terminal vestrik_host_files)
 target_link_options(vestrik-setup PRIVATE -static-libstdc++ -static-libgcc)
+
+add_executable(vestrik-install ${INSTALL_HOST_ENTRY_SOURCES} ${VESTRIK_INSTALL_RUN_SOURCES} ${VESTRIK_INSTALL_HOST_SOURCES})
+target_link_libraries(vestrik-install PRIVATE vestrik_install vestrik_system vestrik_host_platform vestrik_pure_terminal vestrik_host_files)
+target_link_options(vestrik-install PRIVATE -static-libstdc++ -static-libgcc)
 
 # The rest is the tests and benchmarks; `make run` and `make install` build
 # without them (and without GoogleTest, Python and Google Benchmark).
@@ -37,7 +43,7 @@ enable_testing()
 find_package(GTest REQUIRED)
 add_executable(vestrik_tests ${UNIT_TEST_SOURCES} ${CONSOLE_SEQUENCE_SOURCES} ${FILE_CASES_SOURCES}
     ${VESTRIK_SETUP_SEED_SOURCES})
-target_link_libraries(vestrik_tests PRIVATE vestrik_setup vestrik_system vestrik_sim vestrik_pure_terminal vestrik_fault_files GTest::gtest_main)
+target_link_libraries(vestrik_tests PRIVATE vestrik_install vestrik_setup vestrik_system vestrik_sim vestrik_pure_terminal vestrik_fault_files GTest::gtest_main)
 target_compile_definitions(vestrik_tests PRIVATE VESTRIK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
                                                   VESTRIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # The file calls of the C library pass through the cut points of

@@ -59,6 +59,22 @@ set(VESTRIK_SETUP_SEED_SOURCES tools/setup/salt_pool.cpp)
 # core there (the unit tests run the tool with them).
 set(VESTRIK_SETUP_PASSWORD_HOST_SOURCES tools/setup/password_host.cpp)
 
+# The installer's own code (VINSTALL.COM, vestrik-install): the rules of
+# the start-up files and their change safe against power cuts; its disk on
+# Linux (a folder tree or an image through mtools).
+set(VESTRIK_INSTALL_SOURCES tools/install/startup_rules.cpp tools/install/startup_change.cpp)
+# Its run (into the programs; the unit tests take the rules and the change).
+set(VESTRIK_INSTALL_RUN_SOURCES tools/install/installer.cpp)
+set(VESTRIK_INSTALL_HOST_DISK_SOURCES tools/install/port_disk_host.cpp tools/install/port_files.cpp)
+# Its Linux port beyond the disk (over the configuration tool's Linux port)
+# and its entry.
+set(VESTRIK_INSTALL_HOST_SOURCES tools/install/port_host.cpp tools/setup/port_host.cpp)
+set(INSTALL_HOST_ENTRY_SOURCES src/programs/vestrik_install_host.cpp)
+# VINSTALL.COM: its entry, its DOS port and the configuration tool's DOS
+# port it reads its command line and standard input through.
+set(VESTRIK_INSTALL_DOS_SOURCES src/programs/vinstall_dos.cpp tools/install/port_dos.cpp tools/install/port_files.cpp
+    tools/setup/port_dos.cpp)
+
 # The Linux platform: POSIX files, environment and search (shared with the
 # simulated machine) and the hash's compression in portable C++, and the file port of the programs over them (the
 # unit tests have their own, which fails calls on request); the terminal's
@@ -138,6 +154,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/files_test.cpp
     tests/unit/help_test.cpp
     tests/unit/host_keydecode_test.cpp
+    tests/unit/install_rules_test.cpp
     tests/unit/installation_test.cpp
     tests/unit/key_table_test.cpp
     tests/unit/lock_seal_test.cpp
@@ -153,6 +170,7 @@ set(UNIT_TEST_SOURCES
     tests/unit/records_review_test.cpp
     tests/unit/resident_lock_test.cpp
     tests/unit/setup_tool_test.cpp
+    tests/unit/startup_change_test.cpp
     tests/unit/terminal_render_test.cpp
     tests/unit/utf8_test.cpp
     tests/unit/wipe_test.cpp)
@@ -189,6 +207,7 @@ set(E2E_TESTS
     test_freedos_boot
     test_freedos_full_disk
     test_freedos_resident
+    test_freedos_install
     test_freedos_start
     test_fuzz_smoke
     test_host_basic
@@ -207,7 +226,8 @@ set(E2E_TESTS
     test_setup_attributes
     test_setup_dos
     test_setup_host
-    test_start_check)
+    test_start_check
+    test_vestrik_install)
 
 # Benchmarks built with Google Benchmark (bench/NAME.cpp).
 set(BENCHMARKS

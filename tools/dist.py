@@ -13,6 +13,7 @@ The package holds, every name 8.3 as a DOS file system takes it,
     BIN/VSETUP.COM              the configuration tool
     BIN/VSTART.COM              the start program of the boot (INSTALL=)
     BIN/VLOCK.COM               the lock of the running PC (resident)
+    BIN/VINSTALL.COM            the installer: wires, checks and takes out the start
     DOC/VESTRIK/LIESMICH.TXT    the German manual
     DOC/VESTRIK/BEISPIEL.SYS    the lines for CONFIG.SYS / FDCONFIG.SYS
     DOC/VESTRIK/BEISPIEL.BAT    the older way: an example AUTOEXEC.BAT
@@ -52,7 +53,7 @@ MANUAL_COLUMNS = 78
 
 # Where each file goes in the package; the plain folder takes the same
 # files without the package's folders (the description stays in the package).
-PROGRAMS = ("VESTRIK.COM", "VSETUP.COM", "VSTART.COM", "VLOCK.COM")
+PROGRAMS = ("VESTRIK.COM", "VSETUP.COM", "VSTART.COM", "VINSTALL.COM", "VLOCK.COM")
 TEXTS = {  # source in docs/dos -> place in the package
     "LIESMICH.TXT": "DOC/VESTRIK/LIESMICH.TXT",
     "BEISPIEL.SYS": "DOC/VESTRIK/BEISPIEL.SYS",

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """The demo floppy: a copy of a FreeDOS 1.44 MB boot floppy with Vestrik
 installed in A:\\VESTRIK on the demo password "vestrik" (one-minute
-lockout) and started as the user guide says: its configuration lines
-(SWITCHES=/N, INSTALL=A:\\VESTRIK\\VSTART.COM) go into the file the
-floppy's kernel reads, FDCONFIG.SYS when there is one, else CONFIG.SYS,
-with a boot menu there made flat (the default choice's lines kept, a REM
-line saying so), so that no key at boot skips the lock.
+lockout) and wired into the start-up by vestrik-install, the installer the
+owner runs (VINSTALL.COM on DOS): INSTALL=A:\\VESTRIK\\VSTART.COM and
+SWITCHES=/N in the file the floppy's kernel reads, FDCONFIG.SYS when there
+is one, else CONFIG.SYS, with a boot menu there made flat, so that no key at
+boot skips the lock.
 
     python3 tools/floppy.py [--dos-dir build/dos] [--host-bin build/host/bin]
                             [--dist dist/VESTRIK] [--out build/vestrik-demo-1440k.img]
@@ -81,60 +81,20 @@ def demo_installation(host_bin: Path) -> dict[str, bytes]:
         return {p.name: p.read_bytes() for p in sorted(Path(scratch).iterdir())}
 
 
-# A line of the kernel's boot menu: MENU, MENUDEFAULT, MENUCOLOR; and a
-# line that belongs to menu choices ("12?DEVICE=...": choices 1 and 2).
-MENU_LINE = re.compile(r"\s*!?MENU(DEFAULT|COLOR)?(\s|=|$)", re.I)
-CHOICE_LINE = re.compile(r"\s*(\d+)\?(.*)")
-SWITCHES_LINE = re.compile(r"\s*!?SWITCHES\s*=", re.I)
 SHELL_BATCH = re.compile(r"^\s*!?SHELL(HIGH)?\s*=.*?/P=(\S+)", re.I | re.M)
 
 
-def flat_configuration(text: str) -> tuple[list[str], int | None]:
-    """The lines of a start-up configuration without its boot menu: the
-    lines of the default choice (MENUDEFAULT's first number, else 1) kept
-    without their prefix, those of the other choices and the menu lines
-    dropped. The default choice, or None when there was no menu."""
-    lines = text.splitlines()
-    if not any(MENU_LINE.match(line) or CHOICE_LINE.match(line) for line in lines):
-        return lines, None
-    choice = 1
-    for line in lines:
-        found = re.match(r"\s*!?MENUDEFAULT\s*=\s*(\d)", line, re.I)
-        if found:
-            choice = int(found.group(1))
-    kept = []
-    for line in lines:
-        if MENU_LINE.match(line):
-            continue
-        found = CHOICE_LINE.match(line)
-        if found:
-            if str(choice) in found.group(1):
-                kept.append(found.group(2))
-            continue
-        kept.append(line)
-    return kept, choice
-
-
-def start_up_configuration(text: str, lock_lines: list[str]) -> tuple[str, list[str]]:
-    """The configuration file with the lock's lines: SWITCHES=/N (or /N
-    added to its SWITCHES line), the menu made flat, the INSTALL line at
-    the end; CR LF lines. What was changed, for the user."""
-    lines, choice = flat_configuration(text)
-    said = []
-    if choice is not None:
-        lines.insert(0, f"REM Vestrik: das Bootmenü ist entfernt, die Zeilen der Wahl {choice} sind "
-                        "geblieben (am Menü wirken F5 und F8 immer).")
-        said.append(f"boot menu made flat (choice {choice} kept)")
-    switches = next((line for line in lock_lines if SWITCHES_LINE.match(line)), "SWITCHES=/N")
-    at = next((i for i, line in enumerate(lines) if SWITCHES_LINE.match(line)), None)
-    if at is None:
-        lines.insert(0, switches)
-        said.append("SWITCHES=/N added")
-    elif "/N" not in lines[at].upper():
-        lines[at] = lines[at].rstrip() + " /N"
-        said.append("/N added to its SWITCHES line")
-    lines += [line for line in lock_lines if not SWITCHES_LINE.match(line)]
-    return "".join(line + "\r\n" for line in lines), said
+def install_the_gate(floppy: Path, dos_dir: Path, host_bin: Path) -> str:
+    """The gate wired into the floppy's start-up by vestrik-install, the
+    owner's own installer: VESTRIK.COM and VSTART.COM copied into
+    A:\\VESTRIK, the demo password typed once, the start-up file that the
+    floppy's kernel reads changed, and checked. What it said."""
+    done = subprocess.run([str(host_bin / "vestrik-install"), "--image", str(floppy), "--boot-drive", "A:",
+                           "--programs", str(dos_dir), "--password-stdin", "A:\\VESTRIK"],
+                          input=(DEMO_PASSWORD + "\n").encode(), capture_output=True, timeout=60)
+    if done.returncode != 0:
+        refuse("vestrik-install: " + (done.stderr + done.stdout).decode("utf-8", "replace").strip())
+    return done.stdout.decode("utf-8", "replace")
 
 
 def start_up_batch(configuration: str) -> str:
@@ -151,7 +111,7 @@ def release_inputs(dos_dir: Path, host_bin: Path, dist: Path) -> str:
     the programs and the release's texts, and this tool."""
     digest = hashlib.sha256()
     paths = [freedos.image_path(), Path(__file__), dos_dir / "VESTRIK.COM", dos_dir / "VSETUP.COM",
-             dos_dir / "VSTART.COM", host_bin / "vestrik-setup"]
+             dos_dir / "VSTART.COM", host_bin / "vestrik-setup", host_bin / "vestrik-install"]
     paths += sorted(dist.glob("*")) if dist.is_dir() else []
     for path in paths:
         digest.update(str(path.name).encode() + b"\0")
@@ -161,12 +121,12 @@ def release_inputs(dos_dir: Path, host_bin: Path, dist: Path) -> str:
 
 def make(out: Path, dos_dir: Path, host_bin: Path, dist: Path) -> None:
     image = boot_floppy()
-    files: dict[str, bytes] = {}
     for program in ("VESTRIK.COM", "VSETUP.COM", "VSTART.COM"):
-        path = dos_dir / program
-        if not path.is_file():
-            refuse(f"{path} is missing (make dos builds it)")
-        files[f"VESTRIK/{program}"] = path.read_bytes()
+        if not (dos_dir / program).is_file():
+            refuse(f"{dos_dir / program} is missing (make dos builds it)")
+    if not (host_bin / "vestrik-install").is_file():
+        refuse(f"{host_bin / 'vestrik-install'} is missing (make programs builds it)")
+    files: dict[str, bytes] = {"VESTRIK/VSETUP.COM": (dos_dir / "VSETUP.COM").read_bytes()}
     for text in ("LIESMICH.TXT", "BEISPIEL.SYS", "BEISPIEL.BAT"):
         if (dist / text).is_file():
             files[f"VESTRIK/{text}"] = (dist / text).read_bytes()
@@ -174,20 +134,19 @@ def make(out: Path, dos_dir: Path, host_bin: Path, dist: Path) -> None:
     out.parent.mkdir(parents=True, exist_ok=True)
     partial = out.with_name(out.name + ".part")
     disk = freedos.Floppy.from_image(partial, image)
+    disk.put(files)
+    said = install_the_gate(partial, dos_dir, host_bin)
     name = "FDCONFIG.SYS" if disk.read("FDCONFIG.SYS") is not None else "CONFIG.SYS"
-    configuration, said = start_up_configuration((disk.read(name) or b"").decode("cp437"),
-                                                 freedos.guide_configuration("A:"))
-    files[name] = configuration.encode("cp437")
-    batch = start_up_batch(configuration)
+    batch = start_up_batch((disk.read(name) or b"").decode("cp437"))
     before = (disk.read(batch) or b"").rstrip(b"\x1a")
     if before and not before.endswith(b"\r\n"):
         before += b"\r\n"
-    files[batch] = before + "".join(line + "\r\n" for line in AFTER_THE_LOCK).encode("cp437")
-    disk.put(files)
+    disk.put({batch: before + "".join(line + "\r\n" for line in AFTER_THE_LOCK).encode("cp437")})
     partial.replace(out)
     out.with_name(out.name + ".made-from").write_text(release_inputs(dos_dir, host_bin, dist) + "\n")
     print(f"{out}: FreeDOS with Vestrik, demo password {DEMO_PASSWORD}")
-    print(f"  the lock starts from {name}" + (f" ({'; '.join(said)})" if said else ""))
+    for line in said.splitlines():
+        print(f"  {line}")
     print(f"  boot it: make run-dos, or qemu-system-i386 -fda {out}")
 
 

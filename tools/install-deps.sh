@@ -9,7 +9,7 @@ set -e
 run="cmake make g++ binutils"
 dos="$run python3"
 floppy="$dos mtools qemu-system-x86 qemu-system-gui"
-test="$dos libgtest-dev libbenchmark-dev dosbox faketime clang libclang-rt-14-dev console-data qemu-system-x86 mtools man-db unzip"
+test="$dos libgtest-dev libbenchmark-dev dosbox faketime clang libclang-rt-14-dev console-data qemu-system-x86 mtools syslinux-common man-db unzip"
 case "${1:-test}" in
     run) packages=$run ;;
     dos) packages=$dos ;;

@@ -2,9 +2,9 @@
 # Installs the two host programs, their manual pages and the licence
 # (make install, make install-strip), or removes them again (make uninstall),
 # in GNU's installation directories:
-#   $DESTDIR$bindir/vestrik, vestrik-setup
-#   $DESTDIR$mandir/de/man1/vestrik.1, vestrik-setup.1   the German pages (docs/man)
-#   $DESTDIR$mandir/man1/vestrik.1, vestrik-setup.1      the English ones (docs/man/en)
+#   $DESTDIR$bindir/vestrik, vestrik-setup, vestrik-install
+#   $DESTDIR$mandir/de/man1/vestrik.1, vestrik-setup.1, vestrik-install.1   the German pages (docs/man)
+#   $DESTDIR$mandir/man1/vestrik.1, vestrik-setup.1, vestrik-install.1      the English ones (docs/man/en)
 #   $DESTDIR$docdir/LICENSE
 # The directories come from the environment, as the Makefile passes them:
 # prefix (PREFIX is the same, for those used to it; default /usr/local),
@@ -25,7 +25,7 @@ case ${1:-} in
 --strip | --uninstall) mode=${1#--}; shift ;;
 esac
 bin=${1:-$root/build/host/bin}
-programs="vestrik vestrik-setup"
+programs="vestrik vestrik-setup vestrik-install"
 prefix=${prefix:-${PREFIX:-/usr/local}}
 bindir=${bindir:-$prefix/bin}
 mandir=${mandir:-$prefix/share/man}

@@ -54,12 +54,25 @@ def resident_line(dos_dir: Path) -> str:
     return f"`VLOCK.COM` is {kib(image)} KiB ({image:,} bytes) and keeps {kib(kept)} KiB ({kept:,} bytes) resident"
 
 
+def stack_room(dos_dir: Path, program: str) -> int:
+    """The stack room the linker kept above the program's data."""
+    text = (dos_dir / "elf" / f"{program}.map").read_text()
+    limit = re.search(r"0x([0-9a-f]+)\s+__stack_limit = ", text)
+    end = re.search(r"0x([0-9a-f]+)\s+__bss_end = ", text)
+    if not limit or not end:
+        raise RuntimeError(f"{program}.map names no __stack_limit or __bss_end")
+    return int(limit.group(1), 16) - int(end.group(1), 16)
+
+
 def readme_line(dos_dir: Path) -> str:
     lock = (dos_dir / "VESTRIK.COM").stat().st_size
     setup = (dos_dir / "VSETUP.COM").stat().st_size
-    return (f"`VESTRIK.COM` is {kib(lock)} KiB ({lock:,} bytes), `VSETUP.COM` {kib(setup)} KiB ({setup:,} bytes); "
-            f"each fits its 64 KiB segment with its data and 8 KiB of stack, with "
-            f"{spare(dos_dir, 'VESTRIK'):,} and {spare(dos_dir, 'VSETUP'):,} bytes to spare")
+    install = (dos_dir / "VINSTALL.COM").stat().st_size
+    return (f"`VESTRIK.COM` is {kib(lock)} KiB ({lock:,} bytes), `VSETUP.COM` {kib(setup)} KiB ({setup:,} bytes), "
+            f"`VINSTALL.COM` {kib(install)} KiB ({install:,} bytes); each fits its 64 KiB segment with its data "
+            f"and {stack_room(dos_dir, 'VESTRIK') // 1024} KiB of stack ({stack_room(dos_dir, 'VINSTALL') / 1024:.1f} "
+            f"KiB for VINSTALL.COM, which needs under 2), with {spare(dos_dir, 'VESTRIK'):,}, "
+            f"{spare(dos_dir, 'VSETUP'):,} and {spare(dos_dir, 'VINSTALL'):,} bytes to spare")
 
 
 def main() -> None:

@@ -26,6 +26,12 @@ struct LockSeal {
 // is sealed.
 bool findLockSeal(const uint8_t* image, uint32_t size, LockSeal& seal);
 
+// The seal of the VSTART.COM in the file `name`, as findLockSeal finds it
+// in the whole image, read in pieces of `room` bytes (at least 32) through
+// `buffer`: 0 with `sealed` (and the seal), or the error number of the open
+// or of a read that failed (2: no such file).
+uint16_t readLockSealOfFile(const char* name, uint8_t* buffer, uint16_t room, LockSeal& seal, bool& sealed);
+
 // What a lock checked against a seal is.
 enum class LockCheck : uint8_t { whole, wrongLength, wrongSum };
 

@@ -13,6 +13,7 @@ constexpr uint16_t pathNotFound = 3;
 constexpr uint16_t tooManyOpenFiles = 4;
 constexpr uint16_t accessDenied = 5;
 constexpr uint16_t invalidHandle = 6;
+constexpr uint16_t invalidDrive = 15;     // no such drive
 constexpr uint16_t writeProtected = 19;   // the disk is write-protected
 constexpr uint16_t writeFault = 29;
 constexpr uint16_t readFault = 30;

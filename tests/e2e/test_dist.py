@@ -36,6 +36,7 @@ PACKAGE = {
     "BIN/VESTRIK.COM",
     "BIN/VSETUP.COM",
     "BIN/VSTART.COM",
+    "BIN/VINSTALL.COM",
     "BIN/VLOCK.COM",
     "DOC/VESTRIK/LIESMICH.TXT",
     "DOC/VESTRIK/BEISPIEL.SYS",
@@ -230,7 +231,7 @@ def main() -> None:
         texts = [n for n in on_disk if n.endswith(TEXT_ENDINGS)]
         c.check("the texts of the package are the ones known", set(texts) == set(TEXTS), str(texts))
 
-        for program in ("VESTRIK.COM", "VSETUP.COM", "VSTART.COM", "VLOCK.COM"):
+        for program in ("VESTRIK.COM", "VSETUP.COM", "VSTART.COM", "VINSTALL.COM", "VLOCK.COM"):
             c.check(f"BIN/{program} is the program built", (unpacked / "BIN" / program).read_bytes()
                     == (dos_dir / program).read_bytes())
 
@@ -320,7 +321,7 @@ def main() -> None:
         plain_names = sorted(p.name for p in plain.iterdir()) if plain.is_dir() else []
         c.check("the plain folder holds the programs and the texts",
                 plain_names == ["BEISPIEL.BAT", "BEISPIEL.SYS", "LICENSE.TXT", "LIESMICH.TXT", "VESTRIK.COM",
-                                "VLOCK.COM", "VSETUP.COM", "VSTART.COM"], str(plain_names))
+                                "VINSTALL.COM", "VLOCK.COM", "VSETUP.COM", "VSTART.COM"], str(plain_names))
         for name in plain_names:
             inside = next(p for p in PACKAGE if p.endswith("/" + name))
             c.check(f"plain folder: {name} as in the archive",

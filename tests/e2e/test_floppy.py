@@ -42,7 +42,7 @@ def floppy_tool(scratch: Path, dos_dir: Path, host_bin: Path, image: str | None,
 
 
 def floppy_module():
-    """tools/floppy.py as a module, for its configuration rewrite."""
+    """tools/floppy.py as a module, for its reading of the start-up file."""
     import importlib.util
     found = importlib.util.spec_from_file_location("floppy_tool", ROOT / "tools/floppy.py")
     module = importlib.util.module_from_spec(found)
@@ -50,20 +50,8 @@ def floppy_module():
     return module
 
 
-LOCK_LINES = ["SWITCHES=/N", "INSTALL=A:\\VESTRIK\\VSTART.COM"]
-MENU_NOTE = "REM Vestrik: das Bootmenü ist entfernt, die Zeilen der Wahl {} sind geblieben"
-# A start-up configuration (lines), and the lines make floppy writes for it.
-CONFIGURATIONS = [
-    ("no SWITCHES line", ["FILES=20", "SHELL=A:\\COMMAND.COM /P"],
-     ["SWITCHES=/N", "FILES=20", "SHELL=A:\\COMMAND.COM /P", LOCK_LINES[1]]),
-    ("SWITCHES without /N", ["SWITCHES=/F", "FILES=20"], ["SWITCHES=/F /N", "FILES=20", LOCK_LINES[1]]),
-    ("SWITCHES=/N already", ["FILES=20", "switches=/n"], ["FILES=20", "switches=/n", LOCK_LINES[1]]),
-    ("a menu with its default 2", ["!MENUCOLOR=7,0", "MENUDEFAULT=2,5", "MENU 1 - one", "MENU 2 - two", "MENU",
-                                   "12?DOS=HIGH", "1?DEVICE=ONE.SYS", "2?DEVICE=TWO.SYS", "FILES=40"],
-     ["SWITCHES=/N", MENU_NOTE.format(2), "DOS=HIGH", "DEVICE=TWO.SYS", "FILES=40", LOCK_LINES[1]]),
-    ("a menu without a default", ["MENU 1 - one", "MENU 2 - two", "1?DEVICE=ONE.SYS", "23?DEVICE=TWO.SYS"],
-     ["SWITCHES=/N", MENU_NOTE.format(1), "DEVICE=ONE.SYS", LOCK_LINES[1]]),
-]
+# (The start-up files the demo floppy's installer writes: the table of
+# tests/e2e/test_vestrik_install.py, since vestrik-install writes them.)
 # A configuration, and the batch file its shell runs.
 BATCHES = [
     (["SHELL=A:\\COMMAND.COM /E:512 /P"], "AUTOEXEC.BAT"),
@@ -73,14 +61,8 @@ BATCHES = [
 ]
 
 
-def test_configuration_rewrite(c: Checks) -> None:
+def test_start_up_batch(c: Checks) -> None:
     tool = floppy_module()
-    for what, given, expected in CONFIGURATIONS:
-        text, _ = tool.start_up_configuration("\r\n".join(given) + "\r\n", LOCK_LINES)
-        lines = text.split("\r\n")
-        made = [line[:len(MENU_NOTE.format(0))] if line.startswith("REM Vestrik") else line for line in lines[:-1]]
-        c.check(f"configuration, {what}: the lines make floppy writes", made == expected and lines[-1] == "",
-                f"{lines}\n     expected {expected}")
     for given, batch in BATCHES:
         found = tool.start_up_batch("\r\n".join(given) + "\r\n")
         c.check(f"the start-up batch file of {given[0]!r}: {batch}", found == batch, found)
@@ -119,8 +101,10 @@ def test_boot(c: Checks, scratch: Path, dos_dir: Path, host_bin: Path) -> None:
             {"VESTRIK.001", "VESTRIK.002", "VESTRIK.003", "LIESMICH.TXT", "BEISPIEL.SYS", "BEISPIEL.BAT"}
             <= set(on_floppy), str(sorted(on_floppy)))
     config = (disk.read("CONFIG.SYS") or b"").decode("cp437").splitlines()
-    c.check("CONFIG.SYS starts the lock with the guide's lines",
-            all(line in config for line in freedos.guide_configuration("A:")), str(config))
+    c.check("CONFIG.SYS starts the lock with the guide's lines, written by vestrik-install",
+            all(line in config for line in freedos.guide_configuration("A:"))
+            and config[0].startswith("REM Vestrik-Sperre (VINSTALL):") and disk.read("CONFIG.VBK") is not None,
+            str(config))
     with freedos.PC(disk) as pc:
         try:
             screen = pc.wait_for_text("Paßwort:", timeout=60)
@@ -195,7 +179,7 @@ def main() -> None:
     c = Checks()
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-floppy-"))
     try:
-        test_configuration_rewrite(c)
+        test_start_up_batch(c)
         test_refusals(c, scratch, dos_dir, host_bin)
         test_boot_in_terminal(c, scratch)
         if c.need("booting the demo floppy", "freedos"):

@@ -236,8 +236,9 @@ def test_start_keys_freedos_13_menu(t: Checks, c: Context) -> None:
             not any(re.match(r"\s*!?MENU", line, re.I) or re.match(r"\s*\d+\?", line) for line in config)
             and "DOS=HIGH" in config and "DOS=LOW" not in config
             and "SHELL=A:\\COMMAND.COM A:\\ /E:1024 /P=A:\\FDAUTO.BAT" in config, str(config))
-    t.check("a REM line says the menu was removed",
-            any(line.startswith("REM Vestrik: das Bootmenü ist entfernt") for line in config), str(config))
+    t.check("the installer's REM line says the menu was made flat, SET CONFIG keeps the choice",
+            config[0].startswith("REM Vestrik-Sperre (VINSTALL):") and "Menü flach" in config[0]
+            and "SET CONFIG=1" in config, str(config))
     batch = (disk.read("FDAUTO.BAT") or b"").decode("cp437")
     t.check("FDAUTO.BAT, the batch file its shell runs, keeps its lines and gets the demo's",
             batch.startswith(FREEDOS_13_AUTO.decode()) and GOES_ON in batch and disk.read("AUTOEXEC.BAT") is None,

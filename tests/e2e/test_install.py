@@ -36,7 +36,7 @@ from harness.checks import Checks
 from harness.records import installation_files
 
 ROOT = Path(__file__).resolve().parent.parent.parent
-PROGRAMS = ("vestrik", "vestrik-setup")
+PROGRAMS = ("vestrik", "vestrik-setup", "vestrik-install")
 # make's variables -> where bin, man and doc go (from the root of the
 # staging folder), and what else the environment holds.
 LAYOUTS = [
@@ -65,6 +65,10 @@ PAGE_TOPICS = {
                   "It locks neither the console nor an account",
                   "its screens, its messages, its help and the files it reads and writes (in code page 437) "
                   "stay German", "man -L de vestrik"),
+    "de/vestrik-install.1": ("BEZEICHNUNG", "EXIT-STATUS", "DATEIEN", "FDCONFIG.VBK", "SWITCHES=/N", "--check",
+                             "--uninstall", "VINSTALL.VMK", "vestrik-setup(1)"),
+    "vestrik-install.1": ("NAME", "EXIT STATUS", "FILES", "FDCONFIG.VBK", "SWITCHES=/N", "--check", "--uninstall",
+                          "VINSTALL.VMK", "vestrik-setup(1)", "man -L de vestrik-install"),
     "vestrik-setup.1": ("NAME", "EXIT STATUS", "FILES", "SETTINGS", "Vestrik.001", "Vestrik.003", "Default: 3",
                         "Default: 5", "vestrik(1)", "the files it writes (in code page 437) stay German",
                         "man -L de vestrik-setup"),
@@ -228,10 +232,15 @@ def check_pages(c: Checks, host_bin: Path, mandir: Path, version: str) -> None:
         c.check(f"man -l {page}: tells {', '.join(topics)}", not missing, str(missing))
         c.check(f"man -l {page}: the version in its header line", f"Vestrik {version}" in text,
                 text.splitlines()[-1] if text else "")
-        c.check(f"man -l {page}: no placeholder left", "@" not in text)
+        c.check(f"man -l {page}: no placeholder left", re.search(r"@[A-Z]+@", text) is None)
     for page in ("de/vestrik-setup.1", "vestrik-setup.1"):
         absent = sorted(o for o in options if o not in shown[page])
         c.check(f"{page} describes every option of the tool's help", not absent, str(absent))
+    install_help = subprocess.run([str(host_bin / "vestrik-install"), "--help"], capture_output=True,
+                                  timeout=10).stdout.decode("utf-8")
+    for page in ("de/vestrik-install.1", "vestrik-install.1"):
+        absent = sorted(o for o in set(re.findall(r"(?<![\w-])--[a-z][a-z-]+", install_help)) if o not in shown[page])
+        c.check(f"{page} describes every option of the installer's help", not absent, str(absent))
     for program in PROGRAMS:
         german, english = shown[f"de/{program}.1"], shown[f"{program}.1"]
         for what, pattern in (("options", r"(?<![\w-])--[a-z][a-z-]+"), ("file names", r"Vestrik\.\w+|Logbuch\.log"),

@@ -52,6 +52,8 @@ LAYERS = {
     # The setup tools: their mains, their core and their ports, over the
     # whole of the lock's code.
     "tools/setup/": "programs",
+    # The installer: its rules of the start-up files, its run and its ports.
+    "tools/install/": "programs",
 }
 
 # The three implementations of the ports.
@@ -63,6 +65,7 @@ PLATFORM_USERS = {
     "tools/setup/port_dos.cpp": "the setup tool's port to DOS: its keys and screen through the BIOS",
     "tools/setup/port_host.cpp": "the setup tool's port to Linux: the lock's terminal module",
     "tools/setup/password_dos.cpp": "the DOS salt's sources: the timer, the real-time clock",
+    "tools/install/port_dos.cpp": "the installer's port to DOS: the kernel, the boot drive, the disks by DOS calls",
 }
 
 # The layers that may include no port header, and the port headers each

@@ -1,7 +1,7 @@
-"""The README's sizes of VESTRIK.COM, VSETUP.COM and VLOCK.COM are the sizes
-built: the bytes and the KiB figure of each, and VLOCK's resident bytes, so
-the README never goes stale. After a change of size, tools/sizes.py prints
-the lines to put into the README.
+"""The README's sizes of VESTRIK.COM, VSETUP.COM, VINSTALL.COM and VLOCK.COM
+are the sizes built: the bytes and the KiB figure of each, and VLOCK's
+resident bytes, so the README never goes stale. After a change of size,
+tools/sizes.py prints the lines to put into the README.
 """
 
 from __future__ import annotations
@@ -31,7 +31,7 @@ def main() -> None:
     lines = subprocess.run([sys.executable, str(ROOT / "tools/sizes.py"), "--dos-dir", str(dos_dir)],
                            capture_output=True, text=True, timeout=30).stdout.strip().splitlines()
     hint = "put into the README: " + " / ".join(lines)
-    for program in ("VESTRIK.COM", "VSETUP.COM", "VLOCK.COM"):
+    for program in ("VESTRIK.COM", "VSETUP.COM", "VINSTALL.COM", "VLOCK.COM"):
         size = (dos_dir / program).stat().st_size
         figures = stated(readme, program)
         c.check(f"README: {program}'s size is {size:,} bytes", figures is not None and figures[1] == size,

@@ -12,6 +12,7 @@ TextView fileErrorMeaning(uint16_t error) {
     case dosError::tooManyOpenFiles: return TEXT("Zu viele offene Dateien");
     case dosError::accessDenied: return TEXT("Zugriff verweigert");
     case dosError::invalidHandle: return TEXT("Ungültige Dateikennung");
+    case dosError::invalidDrive: return TEXT("Ungültiges Laufwerk");
     case dosError::writeProtected: return TEXT("Datenträger schreibgeschützt");
     case dosError::writeFault: return TEXT("Schreibfehler");
     case dosError::readFault: return TEXT("Lesefehler");

@@ -9,8 +9,9 @@ OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* Room the stack must have above the program's data. */
-STACK_SIZE = 0x2000;
+/* Room the stack must have above the program's data: 8 KiB, unless the
+   program's link names its own (--defsym=comStackSize=N, cmake/dos.cmake). */
+STACK_SIZE = DEFINED(comStackSize) ? comStackSize : 0x2000;
 
 SECTIONS
 {

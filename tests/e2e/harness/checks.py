@@ -35,8 +35,9 @@ NOT_RUN_VARIABLE = "VESTRIK_NOT_RUN"
 
 def not_run(need: str | os.PathLike) -> str | None:
     """Why a need that is missing leaves its part of a test not run rather
-    than failed: only the FreeDOS boot floppy, only outside CI."""
-    if need != "freedos" or os.environ.get("CI", "") != "":
+    than failed: only the FreeDOS boot floppy (which the hard disk is also
+    made from), only outside CI."""
+    if need not in ("freedos", "freedos hard disk") or os.environ.get("CI", "") != "":
         return None
     from harness import freedos
     return freedos.image_missing()
@@ -56,12 +57,13 @@ def note_not_run(what: str, reason: str) -> None:
 def missing(need: str | os.PathLike) -> str | None:
     """Why a test cannot run here and what to do, or None when it can: a
     need is a build output (a path), "dosbox", "faketime", "man", "unzip" or
-    "freedos" (the FreeDOS floppy, QEMU and mtools)."""
+    "freedos" (the FreeDOS floppy, QEMU and mtools) or "freedos hard disk"
+    (those, make_hdd.sh beside the floppy and syslinux-common's MBR)."""
     if isinstance(need, os.PathLike):
         return None if Path(need).exists() else f"{need} is not built (make host dos)"
-    if need == "freedos":
+    if need in ("freedos", "freedos hard disk"):
         from harness import freedos
-        why = freedos.missing()
+        why = freedos.missing() if need == "freedos" else freedos.hard_disk_missing()
         return why if why is None or "Debian package" not in why else f"{why}; {INSTALL_HINT}"
     there = {"dosbox": lambda: shutil.which("dosbox"), "faketime": faketime_available, "man": lambda: shutil.which("man"),
              "unzip": lambda: shutil.which("unzip")}

@@ -124,8 +124,16 @@ def dos_name(path: str) -> str:
 class Floppy:
     """A copy of the FreeDOS boot floppy, filled and read with mtools."""
 
+    # Where the FAT file system begins in the image (a hard disk's partition).
+    offset = 0
+
     def __init__(self, path: Path):
         self.path = Path(path)
+
+    @property
+    def drive(self) -> str:
+        """The image as mtools takes it: the file, and @@offset of a partition."""
+        return str(self.path) + (f"@@{self.offset}" if self.offset else "")
 
     @classmethod
     def from_image(cls, path: str | os.PathLike, source: Path | None = None) -> "Floppy":
@@ -154,11 +162,11 @@ class Floppy:
                 for depth in range(1, len(parts)):
                     folder = "/".join(parts[:depth])
                     if folder not in made:
-                        _mtools("mmd", "-D", "s", "-i", str(self.path), "::/" + folder, check=False)
+                        _mtools("mmd", "-D", "s", "-i", self.drive, "::/" + folder, check=False)
                         made.add(folder)
                 source = Path(scratch) / str(n)
                 source.write_bytes(data)
-                _mtools("mcopy", "-o", "-i", str(self.path), str(source), "::/" + target)
+                _mtools("mcopy", "-o", "-i", self.drive, str(source), "::/" + target)
 
     def make_folder(self, name: str, room: int = 0) -> None:
         """Makes a folder with its clusters for `room` entries already
@@ -166,7 +174,7 @@ class Floppy:
         never has to make the folder or let it grow: both change sectors it
         may keep in its buffers until long after the program's files were
         committed, and a power cut or reset then loses the folder."""
-        _mtools("mmd", "-D", "s", "-i", str(self.path), "::/" + dos_name(name))
+        _mtools("mmd", "-D", "s", "-i", self.drive, "::/" + dos_name(name))
         if room <= 0:
             return
         with tempfile.TemporaryDirectory(prefix="vestrik-fd-room-") as scratch:
@@ -175,24 +183,24 @@ class Floppy:
                 path = Path(scratch) / f"R{n:07d}.TMP"
                 path.write_bytes(b"")
                 names.append(str(path))
-            _mtools("mcopy", "-o", "-i", str(self.path), *names, "::/" + dos_name(name) + "/")
-        _mtools("mdel", "-i", str(self.path), "::/" + dos_name(name) + "/*.TMP")
+            _mtools("mcopy", "-o", "-i", self.drive, *names, "::/" + dos_name(name) + "/")
+        _mtools("mdel", "-i", self.drive, "::/" + dos_name(name) + "/*.TMP")
 
     def remove(self, name: str) -> None:
         """Deletes a file or a folder with all it holds, if there is one."""
-        if _mtools("mdel", "-i", str(self.path), "::/" + dos_name(name), check=False).returncode != 0:
-            _mtools("mdeltree", "-i", str(self.path), "::/" + dos_name(name), check=False)
+        if _mtools("mdel", "-i", self.drive, "::/" + dos_name(name), check=False).returncode != 0:
+            _mtools("mdeltree", "-i", self.drive, "::/" + dos_name(name), check=False)
 
     def read(self, name: str) -> bytes | None:
         """A file's bytes, or None when the floppy holds none of that name."""
-        done = _mtools("mtype", "-i", str(self.path), "::/" + dos_name(name), check=False)
+        done = _mtools("mtype", "-i", self.drive, "::/" + dos_name(name), check=False)
         if done.returncode != 0:
             return None
         return done.stdout
 
     def files(self, directory: str) -> dict[str, bytes]:
         """The files of a folder (not of its subfolders): name -> bytes."""
-        done = _mtools("mdir", "-b", "-a", "-i", str(self.path), "::/" + dos_name(directory) + "/", check=False)
+        done = _mtools("mdir", "-b", "-a", "-i", self.drive, "::/" + dos_name(directory) + "/", check=False)
         out: dict[str, bytes] = {}
         if done.returncode != 0:
             return out
@@ -209,7 +217,7 @@ class Floppy:
     def tree(self, directory: str) -> dict[str, bytes]:
         """Every file under a folder, subfolders included: 'SUB/NAME' -> bytes."""
         with tempfile.TemporaryDirectory(prefix="vestrik-fd-get-") as scratch:
-            done = _mtools("mcopy", "-s", "-n", "-i", str(self.path), "::/" + dos_name(directory),
+            done = _mtools("mcopy", "-s", "-n", "-i", self.drive, "::/" + dos_name(directory),
                            scratch, check=False)
             out: dict[str, bytes] = {}
             if done.returncode != 0:
@@ -222,23 +230,65 @@ class Floppy:
 
     def attributes(self, name: str, *flags: str) -> None:
         """Sets DOS attributes ('+h', '+s', '+r', '-r' ...) of a file."""
-        _mtools("mattrib", "-i", str(self.path), *flags, "::/" + dos_name(name))
+        _mtools("mattrib", "-i", self.drive, *flags, "::/" + dos_name(name))
 
     def attributes_of(self, name: str) -> str:
         """The attribute letters of a file as mattrib shows them ("AHS",
         "R" ...), or "" when there is no such file."""
-        done = _mtools("mattrib", "-i", str(self.path), "::/" + dos_name(name), check=False)
+        done = _mtools("mattrib", "-i", self.drive, "::/" + dos_name(name), check=False)
         if done.returncode != 0:
             return ""
         return "".join(done.stdout.decode("latin-1").split("::/")[0].split())
 
     def free_bytes(self) -> int:
         """The bytes free on the floppy, as mdir counts them."""
-        listing = _mtools("mdir", "-i", str(self.path), "::/").stdout.decode("latin-1")
+        listing = _mtools("mdir", "-i", self.drive, "::/").stdout.decode("latin-1")
         found = re.search(r"([\d ,.]+) bytes free", listing)
         if not found:
             raise RuntimeError("mdir tells no free space:\n" + listing)
         return int(re.sub(r"\D", "", found.group(1)))
+
+
+class HardDisk(Floppy):
+    """A FreeDOS hard disk that boots C: with no floppy, made by
+    ../shared/freedos/make_hdd.sh (beside the FreeDOS floppy) from a copy of
+    the floppy: one FAT16 partition from sector 63, KERNEL.SYS,
+    COMMAND.COM, FDCONFIG.SYS, FDAUTO.BAT and the folder FREEDOS\\BIN in
+    its root. Its files go on and off with mtools as a floppy's do; a PC
+    boots it from the first IDE disk."""
+
+    offset = 63 * 512
+
+    @classmethod
+    def made(cls, path: str | os.PathLike) -> "HardDisk":
+        path = Path(path)
+        script = hard_disk_script()
+        done = subprocess.run(["bash", str(script), str(image_path()), str(path)], capture_output=True,
+                              timeout=120, env=_mtools_environment())
+        if done.returncode != 0:
+            raise RuntimeError(f"{script}: {done.stderr.decode('latin-1', 'replace').strip()}")
+        return cls(path)
+
+
+def hard_disk_script() -> Path:
+    """make_hdd.sh: beside the FreeDOS floppy, else at ../shared/freedos."""
+    beside = image_path().parent / "make_hdd.sh"
+    return beside if beside.is_file() else (DEFAULT_IMAGE.parent / "make_hdd.sh").resolve()
+
+
+def hard_disk_missing() -> str | None:
+    """Why a FreeDOS hard disk cannot be made here, or None when it can."""
+    why = missing()
+    if why:
+        return why
+    if not hard_disk_script().is_file():
+        return f"no {hard_disk_script()} (the FreeDOS hard disk's script)"
+    if not Path("/usr/lib/syslinux/mbr/mbr.bin").is_file():
+        return "/usr/lib/syslinux/mbr/mbr.bin is missing (Debian package syslinux-common)"
+    for tool in ("mformat", "minfo"):
+        if shutil.which(tool) is None:
+            return f"{tool} is not installed (Debian package mtools)"
+    return None
 
 
 def guide_autoexec(drive: str = "A:", after: list[str] | tuple = ()) -> bytes:
@@ -332,18 +382,19 @@ class Cases:
             return self.scratch / f"{stem}{self._n}.img"
 
 
-def run_cases(tests: list, make_context, what: str) -> int:
+def run_cases(tests: list, make_context, what: str, need: str = "freedos") -> int:
     """The main of a script of FreeDOS cases: its options (--host-bin,
     --dos-dir, --jobs, the cases' names), a failure without the floppy,
     QEMU or mtools, the context make_context(dos_dir, host_bin) (its scratch
     folder removed at the end) and the cases side by side
-    (checks.run_side_by_side)."""
+    (checks.run_side_by_side). `need`: "freedos hard disk" for cases that
+    boot the FreeDOS hard disk."""
     from harness.arguments import argument_parser
     from harness.checks import require, run_side_by_side
     parser = argument_parser(jobs=10)
     parser.add_argument("names", nargs="*")
     args = parser.parse_args()
-    require(what, "freedos")
+    require(what, need)
     context = make_context(args.dos_dir, args.host_bin)
     try:
         return run_side_by_side(tests, context, args.names, args.jobs)
@@ -391,6 +442,43 @@ def hard_disk_read(drive: str, name: str, folder: str = "VESTRIK") -> bytes | No
     done = subprocess.run(["mtype", "-i", drive, f"::/{folder}/" + name.upper()], env=_mtools_environment(),
                           capture_output=True)
     return done.stdout if done.returncode == 0 else None
+
+
+# --- the writes a hard disk took, in order ---------------------------------------------------
+
+LOG_FLUSH = 1  # dm-log-writes' flag of a flush, as QEMU's blklogwrites writes it
+
+
+def written_entries(log: Path) -> list[tuple[int, bytes, bool]]:
+    """The entries of a log of PC(log_writes=...) (in 512-byte sectors):
+    (byte offset, data, flush) for each write or flush in the order the
+    disk took them; a log still being written is read up to its last whole
+    entry."""
+    data = Path(log).read_bytes()
+    # The super block at its head is written only when QEMU closes the log,
+    # which a power cut (SIGKILL) never lets it do: the entries stand alone.
+    sector = 512
+    entries: list[tuple[int, bytes, bool]] = []
+    at = sector  # the entries follow the super block, each a header sector and its data
+    while at + 32 <= len(data):
+        first, count, flags, length = struct.unpack_from("<QQQQ", data, at)
+        if count == 0 and flags == 0 and length == 0 and first == 0:
+            break
+        end = at + sector + count * sector
+        if end > len(data):
+            break
+        entries.append((first * 512, data[at + sector:end], bool(flags & LOG_FLUSH)))
+        at = end
+    return entries
+
+
+def disk_after(before: bytes, entries: list[tuple[int, bytes, bool]], count: int) -> bytes:
+    """The disk `before` once its first `count` entries were written: what
+    a power cut right after them leaves."""
+    disk = bytearray(before)
+    for offset, data, _ in entries[:count]:
+        disk[offset:offset + len(data)] = data
+    return bytes(disk)
 
 
 # --- the keyboard -------------------------------------------------------------------------
@@ -472,8 +560,11 @@ class PC:
 
     def __init__(self, disk: Floppy, clock: str = "1996-06-05 08:05:00",
                  write_protected: bool = False, memory: int = 16, extra: list[str] | tuple = (),
-                 instructions_clocked: int | None = None):
+                 instructions_clocked: int | None = None, log_writes: Path | None = None):
         self.disk = disk
+        # A HardDisk's writes logged in order into this file (QEMU's
+        # blklogwrites; see written_entries and disk_after).
+        self.log_writes = log_writes
         self.clock = clock
         self.write_protected = write_protected
         rtc = "base=" + clock.replace(" ", "T")
@@ -489,7 +580,8 @@ class PC:
         self._buffer = b""
         self.command_line = [QEMU, "-display", "none", "-nodefaults", "-vga", "std", "-m", str(memory),
                              "-machine", "pc,accel=tcg", "-rtc", rtc, *timing,
-                             "-drive", self._drive(write_protected), "-boot", "a",
+                             *self._disk_options(write_protected),
+                             "-boot", "c" if isinstance(disk, HardDisk) else "a",
                              "-qmp", f"unix:{self.socket_path},server=on,wait=off", *extra]
         # Power-ons the kernel hung in before it reached the disks (below).
         self.hung_boots = 0
@@ -540,6 +632,18 @@ class PC:
             elif time.monotonic() >= deadline:
                 return self.disk.path.read_bytes() == self._disk_at_power_on
             time.sleep(0.05)
+
+    def _disk_options(self, read_only: bool) -> list[str]:
+        if isinstance(self.disk, HardDisk) and self.log_writes is not None:
+            Path(self.log_writes).write_bytes(b"")
+            return ["-blockdev", f"driver=file,filename={self.disk.path},node-name=image",
+                    "-blockdev", f"driver=file,filename={self.log_writes},node-name=log",
+                    "-blockdev", "driver=blklogwrites,file=image,log=log,log-sector-size=512,node-name=logged",
+                    "-blockdev", "driver=raw,file=logged,node-name=disk",
+                    "-device", "ide-hd,drive=disk,bus=ide.0"]
+        if isinstance(self.disk, HardDisk):
+            return ["-drive", f"if=ide,index=0,format=raw,file={self.disk.path}"]
+        return ["-drive", self._drive(read_only)]
 
     def _drive(self, read_only: bool) -> str:
         return (f"if=floppy,index=0,format=raw,file={self.disk.path}"
