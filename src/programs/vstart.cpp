@@ -190,6 +190,10 @@ void sayRemedy(Remedy remedy) {
 // typed gets further.
 [[noreturn]] void holdTheBoot(Remedy remedy) {
     sayRemedy(remedy);
+    // The installer checks the whole installation and names each fault.
+    say(TEXT("         VINSTALL --check "));
+    sayDirectory();
+    say(TEXT(" nennt jeden Fehler der Einrichtung.\r\n"));
     holdMachine();
 }
 

@@ -137,6 +137,9 @@ def held(t: Checks, disk: freedos.Floppy, what: str, reason: str, write_protecte
     t.check(f"{what}: the reason says {reason!r}", reason in reason_row(screen), text)
     t.check(f"{what}: the way out follows", any(screen.row_text(r).startswith("Abhilfe: ") for r in range(1, 26)),
             text)
+    t.check(f"{what}: and the installer's check of it",
+            any(screen.row_text(r).strip().startswith("VINSTALL --check A:\\VESTRIK nennt jeden Fehler")
+                for r in range(1, 26)), text)
     t.check(f"{what}: no shell, the line after the start-up never ran",
             GOES_ON not in text and "A:\\>" not in text and disk.read("WEITER.TXT") is None, text)
     t.check(f"{what}: no typed command ran", disk.read("TYPED.TXT") is None)
