@@ -32,6 +32,17 @@ from harness.checks import Checks
 SHELL = re.compile(r"^\s*[A-Z]:\\[^ ]*>|Terminate batch file|Bypassing")
 
 
+def guide_commands() -> list[str]:
+    """The commands of the user guide's installation (its ```dos blocks):
+    install, check, uninstall. The test types these."""
+    text = freedos.GUIDE.read_text(encoding="utf-8")
+    return [line.strip() for block in re.findall(r"```dos\n(.*?)```", text, re.S)
+            for line in block.splitlines() if line.strip()]
+
+
+INSTALL, CHECK, UNINSTALL = (guide_commands() + ["", "", ""])[:3]
+
+
 class Context(freedos.Cases):
     def __init__(self, dos_dir: Path, host_bin: Path):
         super().__init__(dos_dir, host_bin, "vestrik-fdinstall-")
@@ -51,11 +62,14 @@ def installed(t: Checks, c: Context) -> freedos.HardDisk | None:
         how = fi.booted(pc)
         t.check("before: the boot reaches FDAUTO.BAT, the menu's choice 1 in CONFIG", how == "fdauto"
                 and "MENU-1" in pc.screen().text(), pc.screen().text())
-        status, said = fi.command(pc, "VINSTALL C:\\VESTRIK", fi.PASSWORD)
-        t.check("VINSTALL C:\\VESTRIK with the password: status 0, the check passed",
+        t.check("the guide's installation is these commands", [INSTALL, CHECK, UNINSTALL] == [
+            "VINSTALL C:\\VESTRIK", "VINSTALL --check C:\\VESTRIK", "VINSTALL --uninstall C:\\VESTRIK"],
+            str(guide_commands()))
+        status, said = fi.command(pc, INSTALL, fi.PASSWORD)
+        t.check(f"{INSTALL} with the password: status 0, the check passed",
                 status == 0 and "Prüfung bestanden" in said, said)
-        status, said = fi.command(pc, "VINSTALL --check C:\\VESTRIK")
-        t.check("VINSTALL --check C:\\VESTRIK: status 0", status == 0 and "Prüfung bestanden" in said, said)
+        status, said = fi.command(pc, CHECK)
+        t.check(f"{CHECK}: status 0", status == 0 and "Prüfung bestanden" in said, said)
         fi.settle(pc)
         pc.power_off()
     config = (disk.read("FDCONFIG.SYS") or b"").decode("cp437").splitlines()
@@ -98,8 +112,8 @@ def test_install_then_uninstall(t: Checks, c: Context) -> None:
         screen = fi.through_the_gate(pc)
         t.check("the right password reaches FDAUTO.BAT, which finds CONFIG=1 as the menu gave it",
                 "MENU-1" in screen.text(), screen.text())
-        status, said = fi.command(pc, "VINSTALL --uninstall C:\\VESTRIK")
-        t.check("VINSTALL --uninstall C:\\VESTRIK: status 0, the file before back",
+        status, said = fi.command(pc, UNINSTALL)
+        t.check(f"{UNINSTALL}: status 0, the file before back",
                 status == 0 and "wieder die Datei von vor der Installation" in said, said)
         fi.settle(pc)
         pc.power_off()

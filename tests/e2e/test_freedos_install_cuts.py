@@ -32,7 +32,7 @@ WORK_FILES = ("FDCONFIG.VNW", "CONFIG.VNW", "CONFIG.VSV", "CONFIG.SYS", "VINSTAL
 INSTALL = "VINSTALL C:\\VESTRIK"
 UNINSTALL = "VINSTALL --uninstall C:\\VESTRIK"
 RANDOM_CUTS = 100
-PARALLEL = 12
+PARALLEL = 5
 
 
 class Context(freedos.Cases):
@@ -41,7 +41,7 @@ class Context(freedos.Cases):
         self.base = fi.prepared_disk(self.scratch / "base.img", dos_dir, host_bin)
         self.before = self.base.path.read_bytes()
         self._logged: dict[str, tuple] = {}
-        self._lock_logged = threading.Lock()
+        self._lock_logged = threading.RLock()
 
     def logged(self, what: str) -> tuple[bytes, list, int, bytes]:
         """The run `what` ("install" or "uninstall") made once with its
@@ -67,12 +67,28 @@ class Context(freedos.Cases):
                 self._logged[what] = (start, freedos.written_entries(log), first, disk.path.read_bytes())
             return self._logged[what]
 
+    def installed_config(self) -> bytes:
+        """FDCONFIG.SYS as the uncut install wrote it."""
+        probe = freedos.HardDisk(self.path("final"))
+        probe.path.write_bytes(self.logged("install")[3])
+        try:
+            return probe.read("FDCONFIG.SYS") or b""
+        finally:
+            probe.path.unlink()
+
 
 def boot_and_finish(c: Context, image: bytes, what: str, expected: bytes) -> str:
     """Boots the disk a cut left, checks what it reads, runs the command of
     `what` again and checks what that leaves; "" or what was wrong."""
     disk = freedos.HardDisk(c.path("cut"))
     disk.path.write_bytes(image)
+    try:
+        return finish_on(disk, what, expected)
+    finally:
+        disk.path.unlink(missing_ok=True)
+
+
+def finish_on(disk: freedos.HardDisk, what: str, expected: bytes) -> str:
     try:
         with freedos.PC(disk) as pc:
             how = fi.booted(pc)
@@ -117,9 +133,7 @@ def visible(c: Context, image: bytes) -> str:
 
 def cut_every_step(t: Checks, c: Context, what: str) -> None:
     start, entries, first, after = c.logged(what)
-    probe = freedos.HardDisk(c.path("final"))
-    probe.path.write_bytes(after)
-    expected = probe.read("FDCONFIG.SYS") if what == "install" else fi.CONFIG
+    expected = c.installed_config() if what == "install" else fi.CONFIG
     steps = list(range(first, len(entries) + 1))
     writes = sum(1 for _, data, flush in entries[first:] if data)
     flushes = sum(1 for _, data, flush in entries[first:] if flush)
@@ -173,11 +187,12 @@ def cut_at_random(c: Context, what: str, seed: int) -> str:
             time.sleep(rng.uniform(0.0, 0.8))
             pc.power_off()
     except (TimeoutError, freedos.QmpError) as e:
+        disk.path.unlink(missing_ok=True)
         return f"before the cut: {e}"
-    probe = freedos.HardDisk(c.path("final"))
-    probe.path.write_bytes(c.logged("install")[3])
-    wanted = probe.read("FDCONFIG.SYS") if what == "install" else fi.CONFIG
-    return boot_and_finish(c, disk.path.read_bytes(), what, wanted)
+    try:
+        return finish_on(disk, what, c.installed_config() if what == "install" else fi.CONFIG)
+    finally:
+        disk.path.unlink(missing_ok=True)
 
 
 def test_cut_at_random_moments(t: Checks, c: Context) -> None:

@@ -28,6 +28,7 @@ import zlib
 from pathlib import Path
 
 from harness import freedos
+from harness import pty_host
 from harness.arguments import parse_arguments
 from harness.checks import Checks, run_tests
 
@@ -374,6 +375,41 @@ def test_a_change_cut_off(t: Checks) -> None:
             and left == ["FDCONFIG.SYS", "FDCONFIG.VBK", "KERNEL.SYS"], f"{said(done)}\n{left}")
 
 
+def test_hashed_password(t: Checks) -> None:
+    """The lock's comparison of the hashed form: the right password wires,
+    a wrong one does not."""
+    hashed = freedos.installation(host_bin, PASSWORD, store="hashed", iterations=3)
+    for password, status in ((PASSWORD, 0), ("falsch", 2)):
+        root = tree({"FDCONFIG.SYS": crlf(["FILES=20"])})
+        for name, data in hashed.items():
+            (root / "VESTRIK" / name).write_bytes(data)
+        before = snapshot(root)
+        done = install(["--root", str(root)], password=password)
+        t.check(f"a hashed password, {'the right' if status == 0 else 'a wrong'} one typed: status {status}",
+                done.returncode == status and (snapshot(root) == before) == (status != 0), said(done))
+
+
+def test_password_at_the_terminal(t: Checks) -> None:
+    """The password typed once at a terminal, its keys read as the lock's
+    keyboard reads them: Backspace begins it again, Esc as the first key
+    leaves, nothing shown."""
+    for keys, status, what in ((b"xy\x7f" + PASSWORD.encode() + b"\r", 0, "Backspace, then the password: wired"),
+                               (b"\x1b", 2, "Esc as the first key: left, nothing changed"),
+                               (b"falsch\r", 2, "a wrong password: nothing wired")):
+        root = tree({"FDCONFIG.SYS": crlf(["FILES=20"])})
+        before = snapshot(root)
+        run = pty_host.HostRun(host_bin / "vestrik-install", root, args=["--root", str(root)],
+                               path=os.environ.get("PATH", "/usr/bin:/bin"))
+        run.wait_for_output(b"Pa\xc3\x9fwort: ")
+        run.type(keys)
+        end = run.finish(30)
+        shown = bytes(run.output).decode("utf-8", "replace")
+        changed = snapshot(root) != before
+        t.check(f"at the terminal, {what} (status {status})",
+                end.status == status and changed == (status == 0) and PASSWORD not in shown and "falsch" not in shown,
+                f"status {end.status}: {shown}{run.stderr.decode('utf-8', 'replace')}")
+
+
 def test_command_line(t: Checks) -> None:
     program = str(host_bin / "vestrik-install")
     helped = subprocess.run([program, "--help"], capture_output=True, timeout=30)
@@ -403,7 +439,8 @@ def main() -> int:
     scratch = Path(tempfile.mkdtemp(prefix="vestrik-install-"))
     try:
         return run_tests([test_startup_files, test_refusals_that_change_nothing, test_programs_and_batch_file,
-                          test_uninstall, test_check, test_image, test_a_change_cut_off, test_command_line])
+                          test_uninstall, test_check, test_image, test_a_change_cut_off,
+                          test_hashed_password, test_password_at_the_terminal, test_command_line])
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
