@@ -91,6 +91,8 @@ foreach(name ${E2E_TESTS})
     set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77
         ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e")
 endforeach()
+# The installer's power cuts boot the FreeDOS PC some three hundred times.
+set_tests_properties(e2e.test_freedos_install_cuts PROPERTIES TIMEOUT 1800)
 
 find_package(benchmark QUIET)
 if(benchmark_FOUND)

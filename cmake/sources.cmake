@@ -208,6 +208,7 @@ set(E2E_TESTS
     test_freedos_full_disk
     test_freedos_resident
     test_freedos_install
+    test_freedos_install_cuts
     test_freedos_start
     test_fuzz_smoke
     test_host_basic

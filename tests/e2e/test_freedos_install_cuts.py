@@ -165,9 +165,10 @@ def test_cut_uninstall_at_every_step(t: Checks, c: Context) -> None:
     cut_every_step(t, c, "uninstall")
 
 
-def cut_at_random(c: Context, what: str, seed: int) -> str:
+def cut_at_random(c: Context, what: str, seed: int) -> tuple[bool, str]:
     """A run of `what` switched off at a random instant, then booted and
-    finished; "" or what was wrong."""
+    finished: whether the cut met a change under way (its work files on the
+    disk), and "" or what was wrong."""
     rng = random.Random(seed)
     start = c.before if what == "install" else c.logged("install")[3]
     disk = freedos.HardDisk(c.path("random"))
@@ -188,9 +189,10 @@ def cut_at_random(c: Context, what: str, seed: int) -> str:
             pc.power_off()
     except (TimeoutError, freedos.QmpError) as e:
         disk.path.unlink(missing_ok=True)
-        return f"before the cut: {e}"
+        return False, f"before the cut: {e}"
+    midway = any(disk.read(name) is not None for name in WORK_FILES if name != "CONFIG.SYS")
     try:
-        return finish_on(disk, what, c.installed_config() if what == "install" else fi.CONFIG)
+        return midway, finish_on(disk, what, c.installed_config() if what == "install" else fi.CONFIG)
     finally:
         disk.path.unlink(missing_ok=True)
 
@@ -200,13 +202,16 @@ def test_cut_at_random_moments(t: Checks, c: Context) -> None:
     cases = [("install" if n % 2 == 0 else "uninstall", n) for n in range(count)]
     c.logged("uninstall")  # made once, before the runs side by side need it
 
-    def one(case: tuple[str, int]) -> tuple[str, int, str]:
+    def one(case: tuple[str, int]) -> tuple[str, int, bool, str]:
         what, n = case
-        return what, n, cut_at_random(c, what, 4711 + n)
+        return (what, n, *cut_at_random(c, what, 4711 + n))
 
+    midway = 0
     with ThreadPoolExecutor(max_workers=PARALLEL) as pool:
-        for what, n, wrong in pool.map(one, cases):
+        for what, n, during, wrong in pool.map(one, cases):
+            midway += during
             t.check(f"{what} cut at a random moment ({n}): a whole start-up file, then finished", wrong == "", wrong)
+    t.check(f"cuts at random moments met changes under way ({midway} of {count})", midway > 0 or count < 10)
 
 
 TESTS = [test_cut_install_at_every_step, test_cut_uninstall_at_every_step, test_cut_at_random_moments]
