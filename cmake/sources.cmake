@@ -54,13 +54,15 @@ set(VESTRIK_SETUP_DOS_SOURCES src/programs/vsetup_dos.cpp tools/setup/port_dos.c
 # core there (the unit tests run the tool with them).
 set(VESTRIK_SETUP_PASSWORD_HOST_SOURCES tools/setup/password_host.cpp)
 
-# The Linux platform: POSIX files, environment and search, and the hash's
-# compression in portable C++ (shared with the simulated machine); the
+# The Linux platform: POSIX files, environment and search, the hash's
+# compression in portable C++ and the text's loop into the console's cells
+# (shared with the simulated machine); the
 # terminal's pure parts, the key decoder and the
 # renderer (shared with the unit tests); the terminal module of both
 # programs (modes and signals, keys, UTF-8 output), the lock's console on
 # it and the machine.
-set(HOST_FILE_SOURCES src/platform/host/files.cpp src/platform/host/file_block.cpp src/platform/host/sha256_compress.cpp)
+set(HOST_FILE_SOURCES src/platform/host/files.cpp src/platform/host/file_block.cpp src/platform/host/sha256_compress.cpp
+    src/platform/host/text_cells.cpp)
 set(HOST_PURE_TERMINAL_SOURCES src/platform/host/keydecode.cpp src/platform/host/terminal_render.cpp)
 set(HOST_PLATFORM_SOURCES
     src/platform/host/machine.cpp

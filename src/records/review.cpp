@@ -54,8 +54,8 @@ void drawHeader(const records::Line& dateLine) {
 // for 24 more lines; the row it is written on came up with the line end of
 // the line before it. So the screen after a line, and at a bell (7) in it,
 // depends only on that line and the 25 before it, and a line needs drawing
-// only when fewer than 26 follow it. The lines waiting to be drawn are
-// kept here, the oldest in slot `first`.
+// only when fewer than 26 follow it before the end or a line with a bell.
+// The lines waiting to be drawn are kept here, the oldest in slot `first`.
 constexpr uint8_t linesKept = 26;
 constexpr uint8_t width = lineBuffer.capacity;
 uint8_t waitingText[linesKept * width];
@@ -71,18 +71,21 @@ void drawWaitingLines() {
     }
 }
 
-// The journal's last lines at once, unless it holds a bell (7): a bell
-// shows the screen as it is at that line, with every line before it drawn,
-// so such a journal is listed line by line.
-uint16_t listLastLines(TextFile& journal, bool& taken) {
-    uint8_t got;
-    uint16_t result = tailLines(journal, 7, linesKept, width, waitingText, waitingLength, got, taken);
-    if (result != 0 || !taken) return result;
-    first = 0;
-    waitingCount = got;
-    if (got > 0) lineBuffer.assign(TextView{waitingText + (got - 1) * width, waitingLength[got - 1]});
-    drawWaitingLines();
-    return 0;
+// The journal's lines that shape the screen, group after group, each up to
+// a line with a bell or to the end (nextShownLines); taken is false when
+// the journal is to be listed line by line instead.
+uint16_t listShownLines(TextFile& journal, bool& taken) {
+    uint16_t result = beginShownLines(journal, 7, linesKept, width, taken);
+    for (bool last = false; result == 0 && taken && !last;) {
+        uint8_t got;
+        result = nextShownLines(journal, waitingText, waitingLength, got, last);
+        if (result != 0) break;
+        first = 0;
+        waitingCount = got;
+        if (got > 0) lineBuffer.assign(TextView{waitingText + (got - 1) * width, waitingLength[got - 1]});
+        drawWaitingLines();
+    }
+    return result;
 }
 
 // Reads the next line into the line buffer and into the slot after the
@@ -141,7 +144,7 @@ void GrantAccess() {
         }
         if (!atEnd) {
             bool taken;
-            mustSucceed(listLastLines(journal, taken));
+            mustSucceed(listShownLines(journal, taken));
             while (!taken && !atEnd) {
                 // What was read is on the screen before a failure stops the run.
                 uint16_t result = listLine(journal);

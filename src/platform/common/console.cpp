@@ -5,9 +5,10 @@
 // The store is a ring of rows: scrolling up moves no cells, it only makes
 // the row after the top one the new top and blanks the old top, which is
 // now the bottom row. Before the cells are handed out (presentScreen,
-// screenCells) the ring is turned back so that the top row comes first.
-// So a listing of many lines, each of which scrolls the screen, costs the
-// lines written, not the screen moved once a line.
+// screenCells) the ring is turned back in place so that the top row comes
+// first, each row moved once. So a listing of many lines, each of which
+// scrolls the screen, costs the lines written, not the screen moved once a
+// line.
 #include "src/platform/console.h"
 #include "src/base/decimal.h"
 #include "src/platform/console_port.h"
@@ -24,7 +25,6 @@ constexpr uint8_t keysRanOutStatus = 254;
 // terminal's input ended.
 
 uint16_t cells[cellCount];  // row r of the screen is ring row (topRow + r) mod rows
-uint16_t turned[cellCount]; // room for turning the ring back
 int topRow;                 // the ring row that is row 1 of the screen
 uint16_t* cursorCells = cells;  // the cells of the cursor's row (row 1 before consoleStart)
 int column0;                // cursor, 0-based
@@ -66,13 +66,25 @@ void blankRows(uint16_t* to, int rowCount) {
     for (int r = 0; r < rowCount; ++r) copy(to + r * columns, blankRow, columns);
 }
 
-// The ring in screen order again: the top row first.
+// The ring in screen order again, the top row first: row r takes ring row
+// (topRow + r) mod rows, cycle by cycle, one row held aside for each cycle
+// (with 25 rows there is one cycle, or five when topRow is a multiple of 5).
 void turnBack() {
     if (topRow == 0) return;
-    int topCells = (rows - topRow) * columns;
-    copy(turned, cells + topRow * columns, topCells);
-    copy(turned + topCells, cells, cellCount - topCells);
-    copy(cells, turned, cellCount);
+    uint16_t held[columns];
+    for (int cycleStart = 0, moved = 0; moved < rows; ++cycleStart) {
+        copy(held, cells + cycleStart * columns, columns);
+        int r = cycleStart;
+        for (;;) {
+            int from = r + topRow >= rows ? r + topRow - rows : r + topRow;
+            if (from == cycleStart) break;
+            copy(cells + r * columns, cells + from * columns, columns);
+            r = from;
+            ++moved;
+        }
+        copy(cells + r * columns, held, columns);
+        ++moved;
+    }
     topRow = 0;
     cursorCells = rowCells(row0);
 }
@@ -169,9 +181,7 @@ void write(TextView text) {
         int room = columns - 1 - column0;
         const uint8_t* runEnd = end - next < room ? end : next + room;
         const uint8_t* runStart = next;
-        uint16_t* to = cursorCells + column0;
-        uint16_t high = static_cast<uint16_t>(attribute << 8);
-        while (next < runEnd && *next > 13) *to++ = static_cast<uint16_t>(high | *next++);
+        next += portTextIntoCells(cursorCells + column0, next, static_cast<uint16_t>(runEnd - next), attribute);
         if (next != runStart) {
             column0 += static_cast<int>(next - runStart);
             cellsChanged = true;
