@@ -63,12 +63,26 @@ uint8_t waitingLength[linesKept];
 uint8_t first;
 uint8_t waitingCount;
 
+// Only the last of them may hold a bell: it is written on its own, the
+// others together, in at most two runs of the ring.
 void drawWaitingLines() {
-    for (; waitingCount > 0; --waitingCount) {
-        moveCursor(1, 25);
-        writeLine(TextView{waitingText + first * width, waitingLength[first]});
-        if (++first == linesKept) first = 0;
+    if (waitingCount == 0) return;
+    uint8_t last = static_cast<uint8_t>(first + waitingCount - 1);
+    if (last >= linesKept) last = static_cast<uint8_t>(last - linesKept);
+    bool bell = __builtin_memchr(waitingText + last * width, 7, waitingLength[last]) != nullptr;
+    uint8_t together = static_cast<uint8_t>(waitingCount - (bell ? 1 : 0));
+    while (together > 0) {
+        uint8_t run = first + together > linesKept ? static_cast<uint8_t>(linesKept - first) : together;
+        writeLinesAtBottom(waitingText + first * width, waitingLength + first, width, run);
+        first = static_cast<uint8_t>(first + run == linesKept ? 0 : first + run);
+        together = static_cast<uint8_t>(together - run);
     }
+    if (bell) {
+        moveCursor(1, 25);
+        writeLine(TextView{waitingText + last * width, waitingLength[last]});
+        first = static_cast<uint8_t>(last + 1 == linesKept ? 0 : last + 1);
+    }
+    waitingCount = 0;
 }
 
 // The journal's lines that shape the screen, group after group, each up to

@@ -213,6 +213,31 @@ void writeLine() {
     put(10);
 }
 
+void writeLinesAtBottom(const uint8_t* lines, const uint8_t* lengths, uint8_t width, uint8_t count) {
+    if (count < rows) {
+        for (uint8_t i = 0; i < count; ++i) {
+            moveCursor(1, rows);
+            writeLine(TextView{lines + i * width, lengths[i]});
+        }
+        return;
+    }
+    // Every row comes up anew: rows 1 to 24 hold the last 24 lines, each on
+    // a row that the line end before it blanked, and the last line end
+    // blanked row 25.
+    blankRows(cells, rows);
+    topRow = 0;
+    for (int row = 0; row < rows - 1; ++row) {
+        uint8_t n = static_cast<uint8_t>(count - (rows - 1) + row);
+        column0 = 0;
+        setCursorRow(row);
+        write(TextView{lines + n * width, lengths[n]});
+    }
+    column0 = 0;
+    setCursorRow(rows - 1);
+    cellsChanged = true;
+    cursorMoved = true;
+}
+
 uint8_t readKey() {
     presentScreen();
     uint8_t key = 0;
