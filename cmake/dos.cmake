@@ -58,6 +58,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/VSTART.COM
 add_custom_target(vstart_sealed ALL DEPENDS ${CMAKE_BINARY_DIR}/VSTART.COM)
 
 # Test-only programs (never shipped), run by the end-to-end tests in DOSBox.
+add_com_program(BLOCKREP tests/dos/blockrep.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(CLOCKREP tests/dos/clockrep.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(CRYPTVEC tests/dos/cryptvec.cpp ${CRYPTO_REPORT_SOURCES})
 add_com_program(CONSEQ tests/dos/conseq.cpp ${CONSOLE_SEQUENCE_SOURCES})
