@@ -31,7 +31,7 @@ so the second ratio compares what each spends on the journal itself.
 Shapes: journals of the lock's own lines (10,000, 100,000 and 1,000,000
 entries), the same with one bell in the first line, in the middle one and
 in the last; a single line of 1 MB and of 10 MB, with and without a line
-end; 20,000 lines of 200 characters; 1,000 entries, a 1Ah and 10 MB of
+end; 20,000 lines of 200 characters; 100,000 entries, a 1Ah and 10 MB of
 anything after it; 100,000 entries whose line ends go CR LF, LF, CR in
 turn. --small adds the review with little memory: MEMLEFT.COM leaves it 4
 KiB beyond its 64 KiB segment (a 4 KiB block) or none (then it reads line
@@ -107,7 +107,7 @@ SHAPES = {
     "a 10 MB line": lambda: b"x" * (10 * MB),
     "a 10 MB line and its line end": lambda: b"x" * (10 * MB) + b"\r\n",
     "20,000 lines of 200 characters": lambda: b"".join(b"%-200d\r\n" % n for n in range(20_000)),
-    "1,000 entries, 1Ah, 10 MB of anything": lambda: journal(1000) + b"\x1a" + anything(10 * MB),
+    "100,000 entries, 1Ah, 10 MB of anything": lambda: journal(100_000) + b"\x1a" + anything(10 * MB),
     "100,000 entries, CR LF, LF, CR in turn": lambda: mixed_line_ends(100_000),
 }
 SMALL_SHAPES = ("10,000 entries", "10,000 entries, a bell in the middle line")
