@@ -39,6 +39,11 @@ by line, through its text file's buffer of 128 bytes), on the 10,000
 entries with and without a bell, beside READSCAN with the same memory
 (which then reads in the same block, or in pieces of that buffer).
 
+--before-dos-dir names an earlier build whose review is timed as well, on
+--before-shapes (by default the lock's lines without and with a bell in
+the middle, at 10,000 and 100,000 entries, and the 1 MB line), beside the
+same floor.
+
 At a fixed cycle count DOSBox charges each DOS read call about 0.8 ms
 whatever its size, and a long string instruction (a REPNE SCASB over
 thousands of bytes) about what is left of its millisecond: these figures
@@ -49,6 +54,7 @@ Printed: min, median, max in seconds, and the ratios of the medians.
 
     PYTHONPATH=tests/e2e python3 bench/dos_review.py [--dos-dir build/dos] [--cycles "fixed 3000"] [--runs 3]
                                 [--shapes NAME ...] [--small] [--jobs N]
+                                [--before-dos-dir OLD/build/dos [--before-shapes NAME ...]]
 """
 
 from __future__ import annotations
@@ -118,17 +124,19 @@ def installation(journal_bytes: bytes) -> dict[str, bytes]:
     return installation_files(settings=("3", "1", "1", "9", "14", "5"), journal=journal_bytes)
 
 
-def timed(dos_dir: Path, journal_bytes: bytes, cycles: str, program: str, memory: int | None) -> float:
+def timed(dos_dir: Path, journal_bytes: bytes, cycles: str, program: str, memory: int | None,
+          program_dir: Path | None = None) -> float:
     """Seconds between the two tick counts around `program` (emulated time),
-    run with `memory` KiB beyond its segment (MEMLEFT.COM) or with all."""
+    run with `memory` KiB beyond its segment (MEMLEFT.COM) or with all; the
+    program from `program_dir` when given, the helpers from dos_dir."""
     files = installation(journal_bytes)
     line = "d:\\" + program + (" < d:\\KEYS.TXT" if program == "VESTRIK.COM" else "")
-    extra = {program: (dos_dir / program).read_bytes()}
+    extra = {program: ((program_dir or dos_dir) / program).read_bytes()}
     if memory is not None:
         line = f"d:\\MEMLEFT.COM {memory} " + line
         extra["MEMLEFT.COM"] = (dos_dir / "MEMLEFT.COM").read_bytes()
     r = run_dos(dos_dir / "TICKREP.COM", files=files, keys=b"\r", before=["d:\\TICKREP.COM", line],
-                extra_files=extra, cycles=cycles, timeout=300 + len(journal_bytes) / 20000)
+                extra_files=extra, cycles=cycles, timeout=600 + len(journal_bytes) / 2000)
     ticks = r.file("TICKS.TXT")
     if ticks is None or r.timed_out:
         raise SystemExit(r.describe() + "\n" + r.output[-500:])
@@ -147,9 +155,14 @@ def main() -> None:
     parser.add_argument("--shapes", nargs="*", default=list(SHAPES))
     parser.add_argument("--small", action="store_true")
     parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
+    parser.add_argument("--before-dos-dir", type=Path)
+    parser.add_argument("--before-shapes", nargs="*", default=[
+        "10,000 entries", "10,000 entries, a bell in the middle line", "100,000 entries",
+        "100,000 entries, a bell in the middle line", "a 1 MB line"])
     args = parser.parse_args()
     require("review benchmark", "dosbox")
-    unknown = [s for s in args.shapes if s not in SHAPES]
+    before = args.before_shapes if args.before_dos_dir else []
+    unknown = [s for s in args.shapes + before if s not in SHAPES]
     if unknown:
         raise SystemExit(f"no such shape: {unknown}; the shapes: {list(SHAPES)}")
     # (shape, memory): None is all the memory DOS gives, a number the KiB
@@ -157,18 +170,24 @@ def main() -> None:
     cases = [(shape, None) for shape in args.shapes]
     if args.small:
         cases += [(shape, kib) for kib in (4, 0) for shape in SMALL_SHAPES]
-    data = {shape: SHAPES[shape]() for shape in {s for s, _ in cases}}
+    data = {shape: SHAPES[shape]() for shape in {s for s, _ in cases} | set(before)}
     data["empty"] = b""
     memories = sorted({m for _, m in cases}, key=lambda m: -1 if m is None else m)
     rows = [(shape, memory, program) for shape, memory in [("empty", m) for m in memories] + cases
             for program in ("VESTRIK.COM", "READSCAN.COM")]
+    if before:
+        rows += [(shape, None, "before") for shape in ["empty"] + before]
+        rows += [(shape, None, "READSCAN.COM") for shape in before if (shape, None) not in cases]
     # Round after round of every row, so that the rows share the machine's
     # conditions as they come.
     jobs = [row for _ in range(args.runs) for row in rows]
     print(f"journal review on DOS in DOSBox, cycles={args.cycles}: program start to the header, emulated seconds "
           f"(timer clock), {args.runs} runs each")
     with ThreadPoolExecutor(args.jobs) as pool:
-        done = list(pool.map(lambda row: timed(args.dos_dir, data[row[0]], args.cycles, row[2], row[1]), jobs))
+        done = list(pool.map(lambda row: timed(args.dos_dir, data[row[0]], args.cycles, row[2], row[1])
+                             if row[2] != "before" else
+                             timed(args.dos_dir, data[row[0]], args.cycles, "VESTRIK.COM", None, args.before_dos_dir),
+                             jobs))
     times: dict[tuple, list[float]] = {}
     for row, seconds in zip(jobs, done):
         times.setdefault(row, []).append(seconds)
@@ -195,6 +214,16 @@ def main() -> None:
         print(line, flush=True)
     print(f"the review beyond an empty journal, against the floor beyond it: at most {worst:.2f} times "
           "(with all the memory)")
+    if before:
+        print(f"the review of {args.before_dos_dir}:")
+        for shape in before:
+            old, floor = (shape, None, "before"), (shape, None, "READSCAN.COM")
+            beyond = ((median[old] - median[("empty", None, "before")])
+                      / (median[floor] - median[("empty", None, "READSCAN.COM")]))
+            now = median.get((shape, None, "VESTRIK.COM"))
+            print(f"{shape:<46} {len(data[shape]):>11,}  {spread(old):>21}  {spread(floor):>21}"
+                  f"  {median[old] / median[floor]:>5.2f}  {beyond:>12.2f}"
+                  + (f"  (this build {median[old] / now:.1f} times as fast)" if now else ""), flush=True)
 
 
 if __name__ == "__main__":
