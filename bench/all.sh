@@ -26,7 +26,7 @@ run python3 tools/sizes.py --dos-dir "$dos_dir"
 run python3 bench/host_startup.py --host-bin "$host_bin" --runs 30
 run python3 bench/host_bytes.py --host-bin "$host_bin"
 run python3 bench/host_review.py --host-bin "$host_bin" --entries 1000000 --runs 30
-run python3 bench/dos_review.py --dos-dir "$dos_dir" --entries 10000 100000 1000000 --cycles "fixed 3000" max
+run python3 bench/dos_review.py --dos-dir "$dos_dir" --small
 run python3 bench/lockout_host.py --host-bin "$host_bin" --minutes 1
 run "$host_bin/records_review"
 run "$host_bin/lockout_drawing"

@@ -7,13 +7,15 @@ second Enter the key file lacks), TICKREP.COM again and an ECHO that tells
 the run is over. The journal of 1,000,000 entries is a file of 42.5 MB on
 that disk (more than 32 MiB: positions well beyond 16 bits). The figure is
 the time between the two readings of the timer (guest time: QEMU's
-emulated PC, no fixed speed); beside it, in the same run, the floors: the
-review of one entry, and READALL.COM reading the journal once in 16 KiB
-blocks. The three rows of a journal size take turns, run by run (review,
-floor, floor, review, ...), so that each sees the machine's load of the
-moment as the others do: QEMU's emulated PC runs as fast as the host lets
-it. The screen after the review is checked: rows 3 to 24 hold the last 22
-entries.
+emulated PC, no fixed speed); beside it, in the same run, the floor:
+READSCAN.COM reading the journal in the review's 60 KiB blocks up to its
+first 1Ah and making one pass over each block for the 1Ah and one for the
+bell (bench/dos_review.py says why nothing does less), and both on an empty
+journal, for the ratio of what each spends on the journal itself. The rows
+of a journal size take turns, run by run, so that each sees the machine's
+load of the moment as the others do: QEMU's emulated PC runs as fast as
+the host lets it. The screen after the review is checked: rows 3 to 24
+hold the last 22 entries.
 
     PYTHONPATH=tests/e2e python3 bench/freedos_review.py [--dos-dir build/dos] [--host-bin build/host/bin]
                                     [--entries 10000 1000000] [--runs 3]
@@ -35,7 +37,7 @@ DONE = "REVIEW-BENCH-DONE"
 def timed(dos_dir: Path, journal_bytes: bytes, program: str, scratch: Path) -> tuple[float, freedos.Screen]:
     files = dict(installation(journal_bytes))
     files["KEYS.TXT"] = b"\r"
-    for helper in ("TICKREP.COM", "VESTRIK.COM", "READALL.COM"):
+    for helper in ("TICKREP.COM", "VESTRIK.COM", "READSCAN.COM"):
         files[helper] = (dos_dir / helper).read_bytes()
     drive = freedos.hard_disk(scratch / "hd.img", files)
     line = "VESTRIK.COM < KEYS.TXT" if program == "VESTRIK.COM" else program
@@ -51,7 +53,7 @@ def timed(dos_dir: Path, journal_bytes: bytes, program: str, scratch: Path) -> t
     ticks = freedos.hard_disk_read(drive, "TICKS.TXT")
     if ticks is None or len(ticks.split()) != 4:
         raise SystemExit(f"no two timer readings: {ticks!r}\n{screen.text()}")
-    if program == "VESTRIK.COM" and freedos.hard_disk_read(drive, "Vestrik.004") != journal_bytes:
+    if program == "VESTRIK.COM" and journal_bytes and freedos.hard_disk_read(drive, "Vestrik.004") != journal_bytes:
         raise SystemExit("the journal changed although no second Enter came")
     (t1, c1), (t2, c2) = (tuple(int(x) for x in row.split()) for row in ticks.splitlines())
     return ((t2 - t1) * 65536 + c2 - c1) / PIT_HZ, screen
@@ -77,8 +79,9 @@ def main() -> None:
     print(f"{'entries':>9}  {'what':<38} {'min':>7} {'median':>7} {'max':>7}")
     for entries in args.entries:
         data = journal(entries)
-        rows = [("review", data, "VESTRIK.COM"), ("floor: the review of 1 entry", journal(1), "VESTRIK.COM"),
-                ("floor: the journal read in 16 KiB blocks", data, "READALL.COM")]
+        rows = [("review", data, "VESTRIK.COM"), ("review, empty journal", b"", "VESTRIK.COM"),
+                ("floor: read and scan (READSCAN)", data, "READSCAN.COM"),
+                ("floor, empty journal", b"", "READSCAN.COM")]
         times: dict[str, list[float]] = {what: [] for what, _, _ in rows}
         for _ in range(args.runs):  # interleaved: one run of each row a round
             for what, journal_bytes, program in rows:
@@ -90,7 +93,11 @@ def main() -> None:
         for what, values in times.items():
             print(f"{entries:>9,}  {what:<38} {min(values):>7.3f} {statistics.median(values):>7.3f} "
                   f"{max(values):>7.3f}  ({len(values)} runs)", flush=True)
-        print(f"{'':>9}  journal of {len(data):,} bytes", flush=True)
+        m = {what: statistics.median(values) for what, values in times.items()}
+        review, floor = m["review"], m["floor: read and scan (READSCAN)"]
+        beyond = (review - m["review, empty journal"]) / (floor - m["floor, empty journal"])
+        print(f"{'':>9}  journal of {len(data):,} bytes: the review {review / floor:.2f} times the floor, "
+              f"beyond the empty journal {beyond:.2f} times", flush=True)
 
 
 if __name__ == "__main__":

@@ -89,6 +89,7 @@ add_custom_command(TARGET VLOCK POST_BUILD
     VERBATIM)
 
 # Test-only programs (never shipped), run by the end-to-end tests in DOSBox.
+add_com_program(BLOCKREP tests/dos/blockrep.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(CLOCKREP tests/dos/clockrep.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(CRYPTVEC tests/dos/cryptvec.cpp ${CRYPTO_REPORT_SOURCES})
 add_com_program(CONSEQ tests/dos/conseq.cpp ${CONSOLE_SEQUENCE_SOURCES})
@@ -100,7 +101,7 @@ add_com_program(MCBWALK tests/dos/mcbwalk.cpp)
 add_com_program(LCKBENCH tests/dos/lckbench.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(PWBENCH tests/dos/pwbench.cpp tools/setup/password_dos.cpp ${NUMBER_REPORT_SOURCES})
 add_com_program(PRSBENCH tests/dos/prsbench.cpp ${NUMBER_REPORT_SOURCES})
-add_com_program(READALL tests/dos/readall.cpp)
+add_com_program(MEMLEFT tests/dos/memleft.cpp)
 add_com_program(READSCAN tests/dos/readscan.cpp)
 add_com_program(SCRDUMP tests/dos/scrdump.cpp)
 add_com_program(SECWAIT tests/dos/secwait.cpp ${NUMBER_REPORT_SOURCES})

@@ -76,14 +76,15 @@ set(VESTRIK_INSTALL_DOS_SOURCES src/programs/vinstall_dos.cpp tools/install/port
     tools/setup/port_dos.cpp)
 
 # The Linux platform: POSIX files, environment and search (shared with the
-# simulated machine) and the hash's compression in portable C++, and the file port of the programs over them (the
+# simulated machine), the hash's compression in portable C++ and the text's
+# loop into the console's cells, and the file port of the programs over them (the
 # unit tests have their own, which fails calls on request); the terminal's
 # pure parts, the key decoder and the
 # renderer (shared with the unit tests); the terminal module of both
 # programs (modes and signals, keys, UTF-8 output), the lock's console on
 # it and the machine.
 set(LINUX_FILE_SOURCES src/platform/host/files.cpp src/platform/host/file_block.cpp
-    src/platform/host/sha256_compress.cpp)
+    src/platform/host/sha256_compress.cpp src/platform/host/text_cells.cpp)
 set(HOST_FILE_SOURCES ${LINUX_FILE_SOURCES} src/platform/host/file_port_linux.cpp)
 set(FAULT_FILE_SOURCES ${LINUX_FILE_SOURCES} src/platform/host/file_faults.cpp)
 set(HOST_PURE_TERMINAL_SOURCES src/platform/host/keydecode.cpp src/platform/host/terminal_render.cpp)

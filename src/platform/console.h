@@ -59,6 +59,11 @@ void writeNumber(uint32_t n);
 // write(text), then 13 and 10.
 void writeLine(TextView text);
 void writeLine();
+// Each of `count` lines written as moveCursor(1, 25) and writeLine write
+// it, line i in `lengths[i]` bytes from lines + i * width; no line holds a
+// 7 or a line end, and each is shorter than the screen is wide. Of 25 lines
+// or more only the last 24 stay in sight, and only they are drawn.
+void writeLinesAtBottom(const uint8_t* lines, const uint8_t* lengths, uint8_t width, uint8_t count);
 
 // Waits for a key; no echo. Extended keys come as 0, then the scan code.
 uint8_t readKey();

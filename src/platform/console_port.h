@@ -19,6 +19,12 @@ void portPresent(const uint16_t* cells, int column0, int row0, bool changed, boo
 // The bell.
 void portBeep();
 
+// Puts the bytes of `text` into `cells`, each with `attribute` (a cell is
+// the character in its low byte and the attribute in its high one), up to
+// the first byte below 14 or the end of the text: how many it put. The
+// drawing of every text goes through here, so a platform may make it fast.
+uint16_t portTextIntoCells(uint16_t* cells, const uint8_t* text, uint16_t length, uint8_t attribute);
+
 // What a key read brought.
 enum class KeyRead : uint8_t {
     Key,         // a key, in `key`

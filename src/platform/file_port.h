@@ -70,7 +70,7 @@ bool portSearchFinds(const char* name);
 
 // --- the block: memory for looking at a file in large pieces ----------------------
 // A block of memory that the platform keeps for reading a file in large
-// pieces and looking at them (the last lines of a text, tailLines), possibly
+// pieces and looking at them (the lines a listing draws, nextShownLines), possibly
 // outside the program's own data, so it is reached only through these.
 // Offsets are from the block's start; a read, a search or a copy must lie
 // within its size.
@@ -85,6 +85,9 @@ uint16_t portReadIntoBlock(int handle, uint16_t at, uint16_t count, uint16_t& go
 // How many of the `count` bytes from `at` on come before the first byte
 // `value`; count when none of them is `value`. Cannot fail.
 uint16_t portFindInBlock(uint16_t at, uint16_t count, uint8_t value);
+// Where among the `count` bytes from `at` on the last byte `value` is
+// (counted from `at`); count when none of them is `value`. Cannot fail.
+uint16_t portFindLastInBlock(uint16_t at, uint16_t count, uint8_t value);
 
 // Copies `count` bytes from `at` on out of the block. Cannot fail.
 void portCopyFromBlock(uint8_t* to, uint16_t at, uint16_t count);

@@ -126,17 +126,28 @@ void cancelAppend(TextFile& f);
 // At most `capacity` characters into line; the rest of the line is skipped.
 uint16_t readLine(TextFile& f, uint8_t* line, uint16_t capacity, uint16_t& length);
 uint16_t textAtEnd(TextFile& f, bool& atEnd);  // at the end or before a character 26
-// What readLine would give line by line from here until textAtEnd, without
-// reading every line: when the text before its end holds no character
-// `stop`, its last `count` lines (at most maxTailLines; fewer when it has
-// fewer), oldest first, line i in `width` bytes from lines + i * width,
-// cut to `width` characters as readLine cuts them, its length lengths[i];
-// got says how many, taken is true and f is at the end of the text. When
-// the text holds `stop` or a read fails, taken is false and f is where it
-// was, to be read line by line. Fails only when f cannot be put back.
+// The lines of a text that a listing must draw, without reading every
+// line. The listing writes each line, cut to `width` characters as readLine
+// cuts them, on the bottom row of the screen, which then scrolls, and the
+// screen is shown at every `stop` among those characters: so a line shapes
+// what is shown only while fewer than `count` lines (at most maxTailLines)
+// follow it, or up to a following line that holds `stop`. From the reader's
+// position to the end of its text, each nextShownLines gives the next
+// group, oldest first, line i in `width` bytes from lines + i * width, its
+// length lengths[i], got of them (both have room for `count` lines): the lines up to and including the next
+// line that holds `stop`, at most `count` of them and none that an earlier
+// group gave; when no such line is left, the last `count` lines after the
+// last group, and `last` is true and f is at the end of its text. Drawn
+// group after group, they give the screen that drawing every line gives,
+// at every `stop` and at the end.
+//
+// beginShownLines starts; taken is false when the platform has no block to
+// read the text in (file_port.h) or the file is too large for it: f is
+// then where it was, to be read line by line. Between the calls f is used
+// for nothing else.
 constexpr uint8_t maxTailLines = 32;
-uint16_t tailLines(TextFile& f, uint8_t stop, uint8_t count, uint8_t width, uint8_t* lines, uint8_t* lengths,
-                   uint8_t& got, bool& taken);
+uint16_t beginShownLines(TextFile& f, uint8_t stop, uint8_t count, uint8_t width, bool& taken);
+uint16_t nextShownLines(TextFile& f, uint8_t* lines, uint8_t* lengths, uint8_t& got, bool& last);
 uint16_t writeText(TextFile& f, TextView text);
 uint16_t writeTextLine(TextFile& f, TextView text);
 uint16_t closeTextFile(TextFile& f);  // written data reach the device

@@ -54,8 +54,8 @@ void drawHeader(const records::Line& dateLine) {
 // for 24 more lines; the row it is written on came up with the line end of
 // the line before it. So the screen after a line, and at a bell (7) in it,
 // depends only on that line and the 25 before it, and a line needs drawing
-// only when fewer than 26 follow it. The lines waiting to be drawn are
-// kept here, the oldest in slot `first`.
+// only when fewer than 26 follow it before the end or a line with a bell.
+// The lines waiting to be drawn are kept here, the oldest in slot `first`.
 constexpr uint8_t linesKept = 26;
 constexpr uint8_t width = lineBuffer.capacity;
 uint8_t waitingText[linesKept * width];
@@ -63,30 +63,49 @@ uint8_t waitingLength[linesKept];
 uint8_t first;
 uint8_t waitingCount;
 
+// Only the last of them may hold a bell: it is written on its own, the
+// others together, in at most two runs of the ring.
 void drawWaitingLines() {
-    for (; waitingCount > 0; --waitingCount) {
-        moveCursor(1, 25);
-        writeLine(TextView{waitingText + first * width, waitingLength[first]});
-        if (++first == linesKept) first = 0;
+    if (waitingCount == 0) return;
+    uint8_t last = static_cast<uint8_t>(first + waitingCount - 1);
+    if (last >= linesKept) last = static_cast<uint8_t>(last - linesKept);
+    bool bell = __builtin_memchr(waitingText + last * width, 7, waitingLength[last]) != nullptr;
+    uint8_t together = static_cast<uint8_t>(waitingCount - (bell ? 1 : 0));
+    while (together > 0) {
+        uint8_t run = first + together > linesKept ? static_cast<uint8_t>(linesKept - first) : together;
+        writeLinesAtBottom(waitingText + first * width, waitingLength + first, width, run);
+        first = static_cast<uint8_t>(first + run == linesKept ? 0 : first + run);
+        together = static_cast<uint8_t>(together - run);
     }
+    if (bell) {
+        moveCursor(1, 25);
+        writeLine(TextView{waitingText + last * width, waitingLength[last]});
+        first = static_cast<uint8_t>(last + 1 == linesKept ? 0 : last + 1);
+    }
+    waitingCount = 0;
 }
 
-// The journal's last lines at once, unless it holds a bell (7): a bell
-// shows the screen as it is at that line, with every line before it drawn,
-// so such a journal is listed line by line.
-uint16_t listLastLines(TextFile& journal, bool& taken) {
-    uint8_t got;
-    uint16_t result = tailLines(journal, 7, linesKept, width, waitingText, waitingLength, got, taken);
-    if (result != 0 || !taken) return result;
-    first = 0;
-    waitingCount = got;
-    if (got > 0) lineBuffer.assign(TextView{waitingText + (got - 1) * width, waitingLength[got - 1]});
-    drawWaitingLines();
-    return 0;
+// The journal's lines that shape the screen, group after group, each up to
+// a line with a bell or to the end (nextShownLines); taken is false when
+// the journal is to be listed line by line instead.
+uint16_t listShownLines(TextFile& journal, bool& taken) {
+    uint16_t result = beginShownLines(journal, 7, linesKept, width, taken);
+    for (bool last = false; result == 0 && taken && !last;) {
+        uint8_t got;
+        result = nextShownLines(journal, waitingText, waitingLength, got, last);
+        if (result != 0) break;
+        first = 0;
+        waitingCount = got;
+        if (got > 0) lineBuffer.assign(TextView{waitingText + (got - 1) * width, waitingLength[got - 1]});
+        drawWaitingLines();
+    }
+    return result;
 }
 
-// Reads the next line into the line buffer and into the slot after the
-// waiting lines.
+// Reads the next line into the slot after the waiting lines, `lastSlot`
+// (the line buffer takes it once the listing is over).
+uint8_t lastSlot;
+
 uint16_t listLine(TextFile& journal) {
     uint8_t slot = static_cast<uint8_t>(first + waitingCount);
     if (slot >= linesKept) slot = static_cast<uint8_t>(slot - linesKept);
@@ -95,7 +114,7 @@ uint16_t listLine(TextFile& journal) {
     uint16_t result = readLine(journal, text, width, length);
     if (result != 0) return result;
     waitingLength[slot] = static_cast<uint8_t>(length);
-    lineBuffer.assign(TextView{text, length});
+    lastSlot = slot;
     if (waitingCount < linesKept) ++waitingCount;
     else if (++first == linesKept) first = 0;  // the oldest no longer shapes the screen
     if (__builtin_memchr(text, 7, length) != nullptr) drawWaitingLines();
@@ -141,14 +160,17 @@ void GrantAccess() {
         }
         if (!atEnd) {
             bool taken;
-            mustSucceed(listLastLines(journal, taken));
+            mustSucceed(listShownLines(journal, taken));
+            bool listed = false;
             while (!taken && !atEnd) {
                 // What was read is on the screen before a failure stops the run.
                 uint16_t result = listLine(journal);
                 if (result == 0) result = textAtEnd(journal, atEnd);
                 if (result != 0) drawWaitingLines();
                 mustSucceed(result);
+                listed = true;
             }
+            if (listed) lineBuffer.assign(TextView{waitingText + lastSlot * width, waitingLength[lastSlot]});
             drawWaitingLines();
         }
         mustSucceed(closeTextFile(journal));

@@ -167,7 +167,7 @@ bool fileIs(Outcome& out, const char* portableName, const uint8_t* want, uint32_
 #define FILE_IS(name, ...) fileIs(out, name, __VA_ARGS__, __LINE__)
 
 // The big texts of the cases, one at a time, and a small one beside.
-Bytes<12300> big;
+Bytes<8600> big;
 Bytes<512> small;
 
 // --- openings and their error numbers -----------------------------------------------
@@ -688,7 +688,7 @@ void copyingTheRestOfAFile(Outcome& out) {
     static const Row rows[] = {
         {"nothing left", 3},
         {"a few bytes", 10},
-        {"more than one block", 10000},
+        {"more than one block", 8000},
     };
     for (const Row& row : rows) {
         out.row = row.what;
@@ -857,101 +857,85 @@ void writtenLinesEndInCrLf(Outcome& out) {
     FILE_IS("Vestrik.004", BYTES(""));
 }
 
-// --- the last lines of a text ----------------------------------------------------------
+// --- the lines a listing draws --------------------------------------------------------
 
-// The lines a reader of the text gets, each cut to `width`: how many, and
-// the last maxTailLines of them (line i of the ring at i % maxTailLines).
+// The last maxTailLines lines a reader of the text got, each cut to
+// `width` (line i of the ring at i % maxTailLines), and how many.
 struct Ring {
     uint16_t count;
     uint8_t lengths[maxTailLines];
     uint8_t lines[maxTailLines][80];
 };
 Ring ring;
-// The lines tailLines gives land in `big`, whose text is on the disk by
-// then (the .COM program has no room for a buffer of their own).
+// The lines nextShownLines gives land in `big`, whose text is on the disk
+// by then (the .COM program has no room for a buffer of their own).
 uint8_t* const tail = big.data;
 constexpr uint16_t tailRoom = maxTailLines * 80 + 8;
-static_assert(sizeof big.data >= tailRoom, "big holds the lines of a tail");
+static_assert(sizeof big.data >= tailRoom, "big holds the lines of a group");
 
-// The text's lines by readLine, from the `skip`th on: counted into the
-// ring; `bell` tells whether one of those from `skip` on holds a 7.
-void readReference(Outcome& out, uint8_t width, uint16_t skip, bool& bell) {
-    ring.count = 0;
-    bell = false;
-    TextFile f{};
-    REQUIRE_EQ(openTextFile(f, "Vestrik.004"), 0);
-    for (;;) {
-        bool atEnd = false;
-        if (!CHECK_EQ(textAtEnd(f, atEnd), 0) || atEnd) break;
-        uint8_t* line = ring.lines[ring.count % maxTailLines];
-        uint16_t length = 0;
-        if (!CHECK_EQ(readLine(f, line, width, length), 0)) break;
-        ring.lengths[ring.count % maxTailLines] = static_cast<uint8_t>(length);
-        if (ring.count >= skip)
-            for (uint16_t i = 0; i < length; ++i) bell = bell || line[i] == 7;
-        ++ring.count;
-    }
-    CHECK_EQ(closeTextFile(f), 0);
-}
-
-// tailLines after `skip` lines were read gives the last lines a reader
-// gets from there, or (taken false) leaves the reader where it stood, to go
-// on line by line; either way the reader ends at the end of the text. A
-// bell (7) in those lines must keep the tail from being taken.
-bool expectTailAsReading(Outcome& out, uint16_t skip, uint8_t count, uint8_t width) {
-    bool bell = false;
-    readReference(out, width, skip, bell);
-    if (skip > ring.count) skip = ring.count;
-    TextFile f{};
-    if (!CHECK_EQ(openTextFile(f, "Vestrik.004"), 0)) return false;
+// After `skip` lines read, the groups of nextShownLines are those of a
+// listing that reads every line in turn and keeps the last `count`: at each
+// line that holds a bell (7) among its first `width` characters, the lines
+// kept since the last group up to it; at the end, those after the last
+// group. The reader ends at the end of the text. Returns the number of
+// groups with a bell.
+uint16_t expectGroupsAsReading(Outcome& out, uint16_t skip, uint8_t count, uint8_t width) {
+    uint16_t bells = 0;
+    TextFile f{}, reference{};
+    if (!CHECK_EQ(openTextFile(f, "Vestrik.004"), 0)) return 0;
+    if (!CHECK_EQ(openTextFile(reference, "Vestrik.004"), 0)) return 0;
     uint8_t line[80];
     uint16_t length;
     bool atEnd = false;
-    for (uint16_t i = 0; i < skip; ++i) CHECK_EQ(readLine(f, line, width, length), 0);
+    for (uint16_t i = 0; i < skip; ++i) {
+        CHECK_EQ(readLine(f, line, width, length), 0);
+        CHECK_EQ(readLine(reference, line, width, length), 0);
+    }
     CHECK_EQ(textAtEnd(f, atEnd), 0);  // as the review calls it: the buffer holds what follows
-    for (uint16_t i = 0; i < tailRoom; ++i) tail[i] = 0xEE;
-    uint8_t lengths[maxTailLines];
-    uint8_t got = 99;
     bool taken = false;
-    CHECK_EQ(tailLines(f, 7, count, width, tail, lengths, got, taken), 0);
-    if (bell) CHECK(!taken);
-    if (taken) {
-        uint16_t keep = count < maxTailLines ? count : maxTailLines;
-        if (keep > ring.count - skip) keep = static_cast<uint16_t>(ring.count - skip);
-        CHECK_EQ(got, keep);
-        for (uint16_t i = 0; i < got && i < keep; ++i) {
-            uint16_t at = static_cast<uint16_t>((ring.count - keep + i) % maxTailLines);
+    CHECK_EQ(beginShownLines(f, 7, count, width, taken), 0);
+    if (!CHECK(taken)) return 0;
+    uint16_t keep = count < maxTailLines ? count : maxTailLines;
+    ring.count = 0;
+    for (uint16_t group = 0; group < 1000; ++group) {
+        // The reference's next group: the lines kept up to a bell or the end.
+        uint16_t waiting = 0;
+        bool bell = false;
+        for (;;) {
+            if (!CHECK_EQ(textAtEnd(reference, atEnd), 0) || atEnd) break;
+            uint8_t* kept = ring.lines[ring.count % maxTailLines];
+            if (!CHECK_EQ(readLine(reference, kept, width, length), 0)) break;
+            ring.lengths[ring.count % maxTailLines] = static_cast<uint8_t>(length);
+            ++ring.count;
+            if (waiting < keep) ++waiting;
+            for (uint16_t i = 0; i < length; ++i) bell = bell || kept[i] == 7;
+            if (bell) break;
+        }
+        for (uint16_t i = 0; i < tailRoom; ++i) tail[i] = 0xEE;
+        uint8_t lengths[maxTailLines];
+        uint8_t got = 99;
+        bool last = true;
+        CHECK_EQ(nextShownLines(f, tail, lengths, got, last), 0);
+        if (!CHECK(last == !bell) || !CHECK_EQ(got, waiting)) break;
+        for (uint16_t i = 0; i < got; ++i) {
+            uint16_t at = static_cast<uint16_t>((ring.count - got + i) % maxTailLines);
             CHECK(lengths[i] == ring.lengths[at] && same(tail + i * width, ring.lines[at], lengths[i]));
         }
-        CHECK_EQ(tail[got * width], 0xEE);  // nothing written past the lines it gave
-    } else {
-        CHECK_EQ(got, 0);
-        // Line by line from where it stood, as a second reader from the start.
-        TextFile reference{};
-        if (CHECK_EQ(openTextFile(reference, "Vestrik.004"), 0)) {
-            uint8_t wanted[80];
-            uint16_t wantedLength;
-            for (uint16_t i = 0; i < skip; ++i) readLine(reference, wanted, width, wantedLength);
-            for (uint16_t i = skip; i < ring.count; ++i) {
-                CHECK_EQ(textAtEnd(f, atEnd), 0);
-                if (!CHECK(!atEnd)) break;
-                CHECK_EQ(readLine(f, line, width, length), 0);
-                CHECK_EQ(readLine(reference, wanted, width, wantedLength), 0);
-                if (!CHECK(length == wantedLength && same(line, wanted, length))) break;
-            }
-            CHECK_EQ(closeTextFile(reference), 0);
-        }
+        CHECK_EQ(tail[keep * width], 0xEE);  // nothing written past the room of `count` lines
+        if (last) break;
+        ++bells;
     }
     CHECK_EQ(textAtEnd(f, atEnd), 0);
     CHECK(atEnd);
     CHECK_EQ(readLine(f, line, width, length), 0);
     CHECK_EQ(length, 0);
     CHECK_EQ(closeTextFile(f), 0);
-    return taken;
+    CHECK_EQ(closeTextFile(reference), 0);
+    return bells;
 }
 
 // The texts of the tail's table, by number; false past the last.
-bool tailText(uint16_t number, Bytes<12300>& b) {
+bool tailText(uint16_t number, Bytes<8600>& b) {
     constexpr uint16_t block = 4096;  // the size of the blocks the tail is read in
     b.clear();
     switch (number) {
@@ -971,15 +955,27 @@ bool tailText(uint16_t number, Bytes<12300>& b) {
     case 13: b.repeat('b', block - 1).add(BYTES("\r\nnext")); break;           // CR LF across two blocks
     case 14: b.repeat('b', block - 1).add(BYTES("\rnext\r")); break;           // a lone CR at a block's end
     case 15: b.repeat('b', block).add(BYTES("\x1a" "after\r\n")); break;      // the mark first in the second block
-    case 16: b.repeat('b', 2 * block).add(BYTES("x\r\n")).repeat('b', block); break;  // lines longer than a block
-    case 17: b.add(BYTES("ab\r\ncd\x07" "ef\r\ngh\r\n")); break;                // a bell: read line by line
+    case 16: b.repeat('b', block + 100).add(BYTES("x\r\n")).repeat('b', block); break;  // lines longer than a block
+    case 17: b.add(BYTES("ab\r\ncd\x07" "ef\r\ngh\r\n")); break;                // a bell in a middle line
     case 18: b.add(BYTES("ab\r\n\x1a\x07\r\n")); break;                         // a bell after the end counts for nothing
+    case 19: b.add(BYTES("\x07" "ab\r\ncd\r\n")); break;                          // a bell first
+    case 20: b.add(BYTES("ab\r\ncd\x07")); break;                                // a bell last, no line end
+    case 21: b.add(BYTES("abcdef\x07\r\nxy\r\n")); break;                       // a bell shown at width 70, not at 3
+    case 22: b.add(BYTES("a\x07" "b\x07\r\n\x07\r\nc\x07\nd\r\n")); break;            // two in a line, lines in a row
+    case 23: b.repeat('a', block - 5).add(BYTES("\r\n\x07")).repeat('c', 100).add(BYTES("\r\nz\r\n")); break;  // its line across a block's end
+    case 24: b.add(BYTES("x\r\n\x07")).repeat('c', block + 100).add(BYTES("\r\nnext\r\n")); break;  // its line longer than a block
+    case 25: b.repeat('a', block - 5).add(BYTES("\r\n\x07q\r\nnext\r\n")); break;     // its CR last in a block, the LF first in the next
+    case 26:                                                                      // a bell in every line, after many lines
+        for (uint16_t i = 0; i < 40; ++i) b.add(BYTES("line\r\n"));
+        for (uint16_t i = 0; i < 30; ++i) b.add(BYTES("\x07n\r\n"));
+        break;
+    case 27: b.repeat('L', 200).add(BYTES("\r")).repeat('b', 90).add(BYTES("\x07\n")).repeat('c', 2 * block); break;  // a bell past the width, long lines
     default: return false;
     }
     return true;
 }
 
-void theLastLinesAreThoseReadingLineByLineEndsWith(Outcome& out) {
+void theShownLinesAreThoseOfReadingLineByLine(Outcome& out) {
     char label[4] = {'0', '0', 0, 0};
     for (uint16_t number = 0; tailText(number, big); ++number) {
         label[0] = static_cast<char>('0' + number / 10);
@@ -989,25 +985,23 @@ void theLastLinesAreThoseReadingLineByLineEndsWith(Outcome& out) {
         static const uint8_t counts[] = {1, 2, 24}, widths[] = {3, 70};
         for (uint16_t skip = 0; skip < 2; ++skip)
             for (uint8_t count : counts)
-                for (uint8_t width : widths) expectTailAsReading(out, skip, count, width);
+                for (uint8_t width : widths) expectGroupsAsReading(out, skip, count, width);
     }
-    out.row = "18";
-    CHECK(expectTailAsReading(out, 0, 24, 70));  // the bell after the end does not stop the tail
     out.row = nullptr;
 }
 
 // Texts of random lines and line ends, long and short, some with a mark or
-// a bell somewhere, against reading line by line.
-void theLastLinesOfRandomTexts(Outcome& out) {
+// bells somewhere, against reading line by line.
+void theShownLinesOfRandomTexts(Outcome& out) {
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % n;
     };
-    uint16_t takenCount = 0;
+    uint16_t bellGroups = 0;
     for (int round = 0; round < 300; ++round) {
         big.clear();
-        uint32_t size = next(3) == 0 ? next(40) : next(12000);
+        uint32_t size = next(3) == 0 ? next(40) : next(8500);
         while (big.length < size) {
             uint32_t pick = next(100);
             if (pick < 8) big.add("\r", 1);
@@ -1015,14 +1009,14 @@ void theLastLinesOfRandomTexts(Outcome& out) {
             else if (pick < 17) big.add("\n", 1);
             else big.repeat(static_cast<uint8_t>('a' + next(26)), 1);
         }
-        static const uint8_t rares[] = {26, 7};
-        for (uint8_t rare : rares)
-            if (big.length > 0 && next(4) == 0) big.data[next(big.length)] = rare;
+        if (big.length > 0 && next(4) == 0) big.data[next(big.length)] = 26;
+        for (int bell = 0; bell < 3; ++bell)
+            if (big.length > 0 && next(3) == 0) big.data[next(big.length)] = 7;
         uint16_t skip = static_cast<uint16_t>(next(3));
         uint8_t count = static_cast<uint8_t>(1 + next(40)), width = static_cast<uint8_t>(1 + next(80));
         if (!CHECK(put("Vestrik.004", big.data, big.length))) break;
         uint16_t before = out.failures;
-        takenCount += expectTailAsReading(out, skip, count, width);
+        bellGroups += expectGroupsAsReading(out, skip, count, width);
         if (out.failures != before) {
             say(out, "  (in round ");
             sayNumber(out, static_cast<uint32_t>(round));
@@ -1030,7 +1024,7 @@ void theLastLinesOfRandomTexts(Outcome& out) {
             break;
         }
     }
-    CHECK(takenCount > 150);  // most texts hold no bell
+    CHECK(bellGroups > 20);  // some texts hold bells
 }
 
 // --- appending -------------------------------------------------------------------------
@@ -1257,8 +1251,8 @@ const Case cases[] = {
     CASE(linesAreReadUpToTheirEnd, both, false),
     CASE(readingAtTheEndGivesEmptyLines, both, false),
     CASE(writtenLinesEndInCrLf, both, false),
-    CASE(theLastLinesAreThoseReadingLineByLineEndsWith, both, false),
-    CASE(theLastLinesOfRandomTexts, both, false),
+    CASE(theShownLinesAreThoseOfReadingLineByLine, both, false),
+    CASE(theShownLinesOfRandomTexts, both, false),
     CASE(appendingStartsAtTheFirst26OfTheLast128BytesThatNoLineEndFollows, both, false),
     CASE(cancellingAnAppendLeavesTheFileAsItWas, both, false),
     CASE(appendingWithoutWritingStillCutsAt26, both, false),

@@ -188,6 +188,53 @@ TEST_F(ConsoleTest, AThousandLinesListedOnRow25LeaveTheNewest24AboveABlankRow) {
     EXPECT_EQ(cursorRow(), 1);
 }
 
+// Lines written together at the bottom give what writing them one by one on
+// row 25 gives: the cells, their colours, the cursor, for fewer lines than
+// rows and for enough to push everything off, lines empty, long, with codes
+// that move the cursor back or are drawn, over a screen of other colours.
+TEST_F(ConsoleTest, LinesWrittenTogetherAtTheBottomAreLinesWrittenOneByOne) {
+    const std::string texts[] = {"", "a", std::string(79, 'w'), "ab\x08" "c", "\x08\x08x", "t\x09u\x00v\x0c", " Montag"};
+    constexpr uint8_t width = 80;
+    uint8_t lines[40 * width];
+    uint8_t lengths[40];
+    for (uint8_t i = 0; i < 40; ++i) {
+        const std::string& text = texts[(i * 3 + 1) % 7];
+        std::copy(text.begin(), text.end(), lines + i * width);
+        lengths[i] = static_cast<uint8_t>(text.size());
+    }
+    for (uint8_t count : {0, 1, 2, 24, 25, 26, 40}) {
+        SCOPED_TRACE(int(count));
+        Screen result[2];
+        int column[2], row[2];
+        for (int together = 0; together < 2; ++together) {
+            setForeground(14);
+            setBackground(1);
+            clearScreen();
+            moveCursor(3, 7);
+            write(TEXT("before"));
+            moveCursor(1, 25);
+            write(TEXT("bottom row"));
+            setForeground(7);
+            setBackground(0);
+            if (together == 1) {
+                writeLinesAtBottom(lines, lengths, width, count);
+            } else {
+                for (uint8_t i = 0; i < count; ++i) {
+                    moveCursor(1, 25);
+                    writeLine(TextView{lines + i * width, lengths[i]});
+                }
+            }
+            column[together] = cursorColumn();
+            row[together] = cursorRow();
+            write(TEXT("after"));  // in the right place, on the row as it is kept
+            result[together] = captureScreen();
+        }
+        EXPECT_SCREEN(result[0], result[1]);
+        EXPECT_EQ(column[1], column[0]);
+        EXPECT_EQ(row[1], row[0]);
+    }
+}
+
 TEST_F(ConsoleTest, CodesUpTo13ThatMoveNothingAreDrawnWithinAText) {
     clearScreen();
     moveCursor(75, 4);

@@ -5,9 +5,10 @@
 // The store is a ring of rows: scrolling up moves no cells, it only makes
 // the row after the top one the new top and blanks the old top, which is
 // now the bottom row. Before the cells are handed out (presentScreen,
-// screenCells) the ring is turned back so that the top row comes first.
-// So a listing of many lines, each of which scrolls the screen, costs the
-// lines written, not the screen moved once a line.
+// screenCells) the ring is turned back in place so that the top row comes
+// first, each row moved once. So a listing of many lines, each of which
+// scrolls the screen, costs the lines written, not the screen moved once a
+// line.
 #include "src/platform/console.h"
 #include "src/base/decimal.h"
 #include "src/platform/console_port.h"
@@ -182,9 +183,7 @@ void write(TextView text) {
         int room = columns - 1 - column0;
         const uint8_t* runEnd = end - next < room ? end : next + room;
         const uint8_t* runStart = next;
-        uint16_t* to = cursorCells + column0;
-        uint16_t high = static_cast<uint16_t>(attribute << 8);
-        while (next < runEnd && *next > 13) *to++ = static_cast<uint16_t>(high | *next++);
+        next += portTextIntoCells(cursorCells + column0, next, static_cast<uint16_t>(runEnd - next), attribute);
         if (next != runStart) {
             column0 += static_cast<int>(next - runStart);
             cellsChanged = true;
@@ -214,6 +213,31 @@ void writeLine(TextView text) {
 void writeLine() {
     put(13);
     put(10);
+}
+
+void writeLinesAtBottom(const uint8_t* lines, const uint8_t* lengths, uint8_t width, uint8_t count) {
+    if (count < rows) {
+        for (uint8_t i = 0; i < count; ++i) {
+            moveCursor(1, rows);
+            writeLine(TextView{lines + i * width, lengths[i]});
+        }
+        return;
+    }
+    // Every row comes up anew: rows 1 to 24 hold the last 24 lines, each on
+    // a row that the line end before it blanked, and the last line end
+    // blanked row 25.
+    blankRows(cells, rows);
+    topRow = 0;
+    for (int row = 0; row < rows - 1; ++row) {
+        uint8_t n = static_cast<uint8_t>(count - (rows - 1) + row);
+        column0 = 0;
+        setCursorRow(row);
+        write(TextView{lines + n * width, lengths[n]});
+    }
+    column0 = 0;
+    setCursorRow(rows - 1);
+    cellsChanged = true;
+    cursorMoved = true;
 }
 
 uint8_t readKey() {

@@ -131,6 +131,10 @@ void portPresent(const uint16_t* cells, int column0, int row0, bool changed, boo
     setCursor(column0, row0);
 }
 
+uint16_t portTextIntoCells(uint16_t* cells, const uint8_t* text, uint16_t length, uint8_t attribute) {
+    return textIntoCells(cells, text, length, attribute);
+}
+
 void portBeep() {
     Registers r{};
     r.ax = 0x0E07;  // teletype output of the bell: the BIOS beeps, draws nothing

@@ -189,20 +189,42 @@ void farCopyWordsIn(void* to, uint16_t segment, uint16_t offset, uint16_t count)
     farCopyBytesIn(to, segment, offset, static_cast<uint16_t>(count * 2));
 }
 
-uint16_t farFindByte(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
-    if (count == 0) return 0;
-    uint32_t d = offset, c = count;
+namespace {
+// One REPNE SCASB for `value` over the `count` bytes from segment:offset on
+// (count at least 1), forwards from the first or, the direction flag set,
+// backwards from the last: false when none is `value`, else true with
+// `left` the bytes the search did not reach.
+bool scanFor(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value, bool backwards, uint16_t& left) {
+    uint32_t d = backwards ? static_cast<uint32_t>(offset) + count - 1 : offset, c = count;
     bool found;
     __asm__ __volatile__(
         "pushw %%es\n\t"
         "movw %w4, %%es\n\t"
+        "testb %b5, %b5\n\t"
+        "jz 1f\n\t"
+        "std\n"
+        "1:\n\t"
         "repne scasb\n\t"
+        "cld\n\t"
         "popw %%es"
         : "+D"(d), "+c"(c), "=@ccz"(found)
-        : "a"(value), "r"(segment)
+        : "a"(value), "r"(segment), "q"(backwards)
         : "memory");
-    // Stopped just after the byte found, with c bytes left behind it.
-    return found ? static_cast<uint16_t>(count - c - 1) : count;
+    left = static_cast<uint16_t>(c);
+    return found;
+}
+}  // namespace
+
+uint16_t farFindByte(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
+    uint16_t left;
+    return count != 0 && scanFor(segment, offset, count, value, false, left) ? static_cast<uint16_t>(count - left - 1)
+                                                                            : count;
+}
+
+uint16_t farFindLastByte(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
+    // Stopped just before the byte found: the bytes left lie before it.
+    uint16_t left;
+    return count != 0 && scanFor(segment, offset, count, value, true, left) ? left : count;
 }
 
 void farCopyWordsOut(uint16_t segment, uint16_t offset, const void* from, uint16_t count) {
@@ -215,6 +237,24 @@ void farCopyWordsOut(uint16_t segment, uint16_t offset, const void* from, uint16
         : "+S"(s), "+D"(d), "+c"(c)
         : "r"(segment)
         : "memory");
+}
+
+uint16_t textIntoCells(uint16_t* cells, const uint8_t* text, uint16_t length, uint8_t attribute) {
+    if (length == 0) return 0;
+    uint32_t s = reinterpret_cast<uintptr_t>(text), d = reinterpret_cast<uintptr_t>(cells), c = length;
+    // Stopped at a control code, CX still counts it.
+    __asm__ __volatile__(
+        "1:\n\t"
+        "lodsb\n\t"
+        "cmpb $13, %%al\n\t"
+        "jbe 2f\n\t"
+        "stosw\n\t"
+        "loop 1b\n"
+        "2:"
+        : "+S"(s), "+D"(d), "+c"(c)
+        : "a"(static_cast<uint16_t>(attribute << 8))
+        : "memory", "cc");
+    return static_cast<uint16_t>(length - c);
 }
 
 uint16_t firstDifferentWord(const uint16_t* a, const uint16_t* b, uint16_t count) {

@@ -63,6 +63,15 @@ void farCopyWordsOut(uint16_t segment, uint16_t offset, const void* from, uint16
 // first byte `value` (one REPNE SCASB), count when none is `value`. Also
 // the search of memchr in our own segment.
 uint16_t farFindByte(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value);
+// Where among the `count` bytes from segment:offset on the last byte
+// `value` is, counted from offset (one REPNE SCASB backwards, the
+// direction flag set during it); count when none is `value`.
+uint16_t farFindLastByte(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value);
+
+// Puts the bytes of `text` into `cells` of our own memory, the character
+// in each cell's low byte and `attribute` in its high one, up to the first
+// byte below 14 or the end (a LODSB and STOSW loop): how many it put.
+uint16_t textIntoCells(uint16_t* cells, const uint8_t* text, uint16_t length, uint8_t attribute);
 
 // Word-by-word comparison of two arrays of our own memory: the index of the
 // first (last) word where they differ, or count when they are equal.

@@ -252,6 +252,10 @@ void portPresent(const uint16_t* cells, int column0, int row0, bool changed, boo
     videoCall(0x0200, 0, 0, static_cast<uint16_t>(row0 << 8 | column0));
 }
 
+uint16_t portTextIntoCells(uint16_t* cells, const uint8_t* text, uint16_t length, uint8_t attribute) {
+    return textIntoCells(cells, text, length, attribute);
+}
+
 void portBeep() { videoCall(0x0E07); }
 
 KeyRead portReadKey(uint8_t& key) {

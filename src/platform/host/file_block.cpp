@@ -1,5 +1,5 @@
 // The block of file_port.h on Linux and on the simulated machine: an array
-// of the program's own memory, searched with memchr.
+// of the program's own memory, searched with memchr and memrchr.
 #include <string.h>
 
 #include "src/platform/file_port.h"
@@ -19,6 +19,11 @@ uint16_t portReadIntoBlock(int handle, uint16_t at, uint16_t count, uint16_t& go
 
 uint16_t portFindInBlock(uint16_t at, uint16_t count, uint8_t value) {
     const void* found = memchr(block + at, value, count);
+    return found != nullptr ? static_cast<uint16_t>(static_cast<const uint8_t*>(found) - (block + at)) : count;
+}
+
+uint16_t portFindLastInBlock(uint16_t at, uint16_t count, uint8_t value) {
+    const void* found = memrchr(block + at, value, count);
     return found != nullptr ? static_cast<uint16_t>(static_cast<const uint8_t*>(found) - (block + at)) : count;
 }
 

@@ -121,6 +121,21 @@ def dos_name(path: str) -> str:
     return path.replace("\\", "/").strip("/").upper()
 
 
+def _tree(drive: str, directory: str) -> dict[str, bytes]:
+    """Every file under a folder of an mtools drive (an image, or a
+    partition of one), subfolders included: 'SUB/NAME' -> bytes."""
+    with tempfile.TemporaryDirectory(prefix="vestrik-fd-get-") as scratch:
+        done = _mtools("mcopy", "-s", "-n", "-i", drive, "::/" + dos_name(directory), scratch, check=False)
+        out: dict[str, bytes] = {}
+        if done.returncode != 0:
+            return out
+        root = Path(scratch) / dos_name(directory).split("/")[-1]
+        for path in sorted(root.rglob("*")):
+            if path.is_file():
+                out[path.relative_to(root).as_posix().upper()] = path.read_bytes()
+        return out
+
+
 class Floppy:
     """A copy of the FreeDOS boot floppy, filled and read with mtools."""
 
@@ -410,8 +425,9 @@ HARD_DISK_SECTORS = 200 * 1024 * 2  # a 200 MiB disk
 
 def hard_disk(path: Path, files: dict[str, bytes], folder: str = "VESTRIK") -> str:
     """A raw disk with one FAT16 partition (drive C: of a PC booted from
-    the floppy) holding `files` in `folder`; the mtools drive of that
-    partition. Give it to PC(extra=hard_disk_option(path))."""
+    the floppy) holding `files` in `folder` (a name with '/' in a folder of
+    it, made as needed); the mtools drive of that partition. Give it to
+    PC(extra=hard_disk_option(path))."""
     with open(path, "wb") as disk:
         disk.truncate(HARD_DISK_SECTORS * 512)
         size = HARD_DISK_SECTORS - PARTITION_START
@@ -423,6 +439,9 @@ def hard_disk(path: Path, files: dict[str, bytes], folder: str = "VESTRIK") -> s
     subprocess.run(["mformat", "-i", drive, "-T", str(HARD_DISK_SECTORS - PARTITION_START), "-h", "16", "-s", "63",
                     "-H", str(PARTITION_START), "-v", "VESTRIK", "::"], check=True, env=env, capture_output=True)
     subprocess.run(["mmd", "-i", drive, "::/" + folder], check=True, env=env, capture_output=True)
+    folders = sorted({"/".join(name.split("/")[:n]) for name in files for n in range(1, name.count("/") + 1)})
+    for sub in folders:
+        subprocess.run(["mmd", "-i", drive, f"::/{folder}/{sub.upper()}"], check=True, env=env, capture_output=True)
     with tempfile.TemporaryDirectory() as scratch:
         for n, (name, data) in enumerate(files.items()):
             source = Path(scratch) / str(n)
@@ -479,6 +498,12 @@ def disk_after(before: bytes, entries: list[tuple[int, bytes, bool]], count: int
     for offset, data, _ in entries[:count]:
         disk[offset:offset + len(data)] = data
     return bytes(disk)
+
+
+def hard_disk_tree(drive: str, folder: str = "VESTRIK") -> dict[str, bytes]:
+    """Every file under `folder` of the disk made by hard_disk, subfolders
+    included, as Floppy.tree gives them."""
+    return _tree(drive, folder)
 
 
 # --- the keyboard -------------------------------------------------------------------------
