@@ -38,6 +38,7 @@ set(VESTRIK_SYSTEM_SOURCES
 # shares with the lock come from the system code above), and its port to
 # each platform.
 set(VESTRIK_SETUP_SOURCES
+    tools/setup/message.cpp
     tools/setup/password_store.cpp
     tools/setup/options.cpp
     tools/setup/password_keys.cpp

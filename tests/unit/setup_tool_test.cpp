@@ -10,8 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +52,7 @@ std::string rawInput;   // standard input byte for byte, instead of the line
 size_t inputPosition = 0;
 bool terminalLock = false;  // the lock in a terminal, else the lock on DOS
 bool dos = false;           // the tool's names and help as on DOS
+int refusedCharacter = -1;  // a byte of standard input that is no character of code page 437
 int replaceCalls = 0;
 
 struct Exited {
@@ -69,6 +74,7 @@ void reset() {
     replaceCalls = 0;
     terminalLock = false;
     dos = false;
+    refusedCharacter = -1;
 }
 }  // namespace fake
 
@@ -101,9 +107,9 @@ bool readInputByte(uint8_t& byte) {
     return true;
 }
 
-int inputCharacter(uint8_t lead) { return lead; }
+int inputCharacter(uint8_t lead) { return lead == fake::refusedCharacter ? -1 : lead; }
 
-TextView clearReadOnlyCommand() { return TEXT("chmod u+w "); }
+TextView clearReadOnlyCommand() { return fake::dos ? TEXT("ATTRIB -R ") : TEXT("chmod u+w "); }
 
 void currentDirectoryName(PathText& name) {
     if (getcwd(name.text, sizeof name.text) == nullptr) name.text[0] = 0;
@@ -145,16 +151,29 @@ TextView viewOf(const std::string& s) {
 
 std::string textOf(TextView t) { return std::string(reinterpret_cast<const char*>(t.data), t.length); }
 
+// What a Message put out, and the same as one line: the line ends of its
+// breaks read as the blanks they replaced, the last one left out.
+std::string captured;
+void capture(TextView t) { captured += textOf(t); }
+std::string capturedMessage() {
+    std::string text = captured;
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+    return joinedLines(text);
+}
+
 // Runs the command line through the parser; "" when accepted, else the
 // message (UTF-8 turned to CP437 is compared by the caller).
 std::string parse(const std::vector<std::string>& args, SetupOptions& o) {
-    Message m;
-    m.clear();
+    captured.clear();
+    Message m(capture);
     beginOptions(o);
+    bool taken = true;
     for (const auto& a : args)
-        if (!takeArgument(o, viewOf(a), m)) return textOf(m.view());
-    if (!endOptions(o, m)) return textOf(m.view());
-    return "";
+        if (taken) taken = takeArgument(o, viewOf(a), m);
+    if (taken) taken = endOptions(o, m);
+    if (taken) return "";
+    m.end();
+    return capturedMessage();
 }
 
 std::string codeOf(const std::string& keys) {
@@ -379,15 +398,17 @@ TEST(SetupPassword, KeysTheLockConsumesAreRefusedWithTheirPlace) {
 }
 
 TEST(SetupPassword, ExplanationsSayWhyAKeyCannotBeInThePassword) {
-    Message m;
-    m.clear();
+    captured.clear();
+    Message m(capture);
     explainKeyCheck(KeyCheck::unit31, 3, m);
-    EXPECT_EQ(textOf(m.view()),
+    m.end();
+    EXPECT_EQ(capturedMessage(),
               toCp437("Die 4. Taste (Zeichen 31) kann nicht im Paßwort stehen: an der Sperre beendet sie die "
                     "Eingabe wie Enter."));
-    m.clear();
+    captured.clear();
     explainKeyCheck(KeyCheck::backspace, 0, m);
-    EXPECT_EQ(textOf(m.view()), toCp437("Die 1. Taste (Rücktaste, Zeichen 8) kann nicht im Paßwort stehen: an der "
+    m.end();
+    EXPECT_EQ(capturedMessage(), toCp437("Die 1. Taste (Rücktaste, Zeichen 8) kann nicht im Paßwort stehen: an der "
                                       "Sperre beginnt sie die Eingabe neu."));
 }
 
@@ -1903,6 +1924,16 @@ const std::string samePc = "serial 1234-ABCD, free 1200 clusters, ticks 00:12:34
 
 std::string seedFile() { return readFile(seedFileName); }
 
+// The exit status of a draw that ends the run, -1 when it does not.
+int statusOfDraw() {
+    try {
+        drawSalt(samePc);
+    } catch (const fake::Exited& e) {
+        return e.code;
+    }
+    return -1;
+}
+
 // What a PC without any seed file draws.
 std::string saltWithoutSeed() {
     std::filesystem::create_directory("none");
@@ -1969,13 +2000,7 @@ TEST_F(SetupRun, ASeedFileThatCannotBeRenewedEndsTheRunBeforeTheInstallationChan
     install(abcCode, {"1", "1", "1", "9", "14", ""}, "05", "00");
     std::string files[] = {readFile("Vestrik.001"), readFile("Vestrik.002"), readFile("Vestrik.003")};
     std::filesystem::create_directory(seedFileName);
-    int code = -1;
-    try {
-        drawSalt(samePc);
-    } catch (const fake::Exited& e) {
-        code = e.code;
-    }
-    EXPECT_EQ(code, 1);
+    EXPECT_EQ(statusOfDraw(), 1);
     EXPECT_EQ(fake::err.rfind("Vestrik.rnd: Fehler ", 0), 0u) << fake::err;
     EXPECT_NE(fake::err.find(toCp437("Nichts geändert: die bisherigen Dateien gelten weiter.")), std::string::npos)
         << fake::err;
@@ -2028,4 +2053,314 @@ TEST_F(SetupRun, ARenewalCutOffLeavesTheInstallationWholeAndLosesNoSeed) {
             EXPECT_GE(cuts, 3) << how;
         }
     }
+}
+
+// --- every message in lines of at most 79 columns -------------------------------------------
+
+namespace {
+
+// A path under `base` as long as a path the tool takes (1023 characters),
+// of folders named by `letter`.
+std::string longestPath(const std::string& base, char letter) {
+    std::string path = base;
+    while (path.size() < 1023) {
+        size_t room = 1023 - path.size() - 1;
+        path += "/" + std::string(room > 200 ? 200 : room, letter);
+    }
+    return path;
+}
+
+// The texts of the tool's sources: each string literal (pieces written one
+// after the other joined), as the code page 437 text it gives.
+std::vector<std::string> literalsOf(const std::string& source) {
+    std::vector<std::string> found;
+    std::string current;
+    bool open = false;  // a literal is being joined
+    for (size_t i = 0; i < source.size(); ++i) {
+        char c = source[i];
+        if (source.compare(i, 2, "//") == 0) {
+            i = source.find('\n', i);
+            if (i == std::string::npos) break;
+            continue;
+        }
+        if (source.compare(i, 8, "#include") == 0 || source.compare(i, 13, "static_assert") == 0) {
+            i = source.find('\n', i);
+            continue;
+        }
+        if (c == '\'') {  // a character literal
+            i = source.find('\'', i + (source[i + 1] == '\\' ? 2 : 1) + 1);
+            continue;
+        }
+        if (c == '"') {
+            for (++i; i < source.size() && source[i] != '"'; ++i) {
+                if (source[i] == '\\') {
+                    ++i;
+                    current += source[i] == 'r' ? '\r' : source[i] == 'n' ? '\n' : source[i];
+                } else {
+                    current += source[i];
+                }
+            }
+            open = true;
+            continue;
+        }
+        if (open && !isspace(static_cast<unsigned char>(c))) {
+            found.push_back(fixture::cp437(current));
+            current.clear();
+            open = false;
+        }
+    }
+    return found;
+}
+
+// Blanks and line ends in any number as one blank, none at the ends.
+std::string flowing(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        bool blank = c == ' ' || c == '\r' || c == '\n';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// Texts that no run below can bring out without a file operation that fails
+// on its own (two in a row, or in a repair), or a kernel without a random
+// source; their lines are put together as every other message is. And what
+// is no message.
+const char* const notBroughtOut[] = {
+    "Eine unterbrochene Einrichtung ließ sich nicht zu Ende führen: ",
+    "Achtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf, der die Dateien ändert, oder die Sperre "
+    "führt sie zu Ende oder nimmt sie zurück.",
+    "Die Zufallsquelle des Linux-Kernels liefert nichts. Nichts geschrieben.",
+    "0123456789ABCDEF",  // the digits of a byte shown in hexadecimal
+};
+
+}  // namespace
+
+// Runs that together bring out every text of the tool, with the longest
+// fields it can meet: the directory, named by --dir or the current one, as
+// long as a path the tool takes; an option or value as long as an
+// argument; a file size of ten digits, a count of rounds of seven. Every
+// line the tool prints fits 79 columns, under both of its names (Linux,
+// DOS: VSETUP, its help in pages, ATTRIB -R).
+TEST_F(SetupRun, EveryMessageComesInLinesOfAtMost79Columns) {
+    const std::string longest = longestPath(scratch, 'd'), missing = longestPath(scratch, 'm');
+    ASSERT_EQ(longest.size(), 1023u);
+    const std::string argument(1023 - 12, 'v');
+    const std::string hashed1 = "#1:1:000102030405060708090a0b0c0d0e0f:" + std::string(64, '0');
+    const std::string hashedMost = "#1:1000000:000102030405060708090a0b0c0d0e0f:" + std::string(64, '0');
+    const std::vector<std::string> plain = {"1", "3", "1", "9", "14", ""};
+    auto installed = [](const std::string& code, std::vector<std::string> settings, const std::string& duration,
+                        const std::string& pending) {
+        return [=] { install(code, settings, duration, pending); };
+    };
+    auto withFile = [](const std::string& name, const std::string& bytes) {
+        return [=] {
+            install(abcCode, {"1", "3", "1", "9", "14", ""}, "05", "00");
+            writeFile(name, bytes);
+        };
+    };
+    auto nothing = [] {};
+    enum class In { nothing, line, raw, keys };
+    struct Run {
+        const char* what;
+        std::function<void()> lay;  // what lies in the directory before
+        std::vector<std::string> args;
+        In in;
+        std::string input;
+        bool terminalLock;
+    };
+    std::vector<Run> runs = {
+        {"the help", nothing, {"--help"}, In::nothing, "", false},
+        {"the help's second page", nothing, {"/?", "2"}, In::nothing, "", false},
+        {"the version", nothing, {"--version"}, In::nothing, "", false},
+        {"an unknown option", nothing, {"--" + argument + "xxxxxxxxxx"}, In::nothing, "", false},
+        {"no directory", nothing, {"--dir="}, In::nothing, "", false},
+        {"twice", nothing, {"--echo", "none", "--echo=none"}, In::nothing, "", false},
+        {"a value where none is taken", nothing, {"--show=" + argument}, In::nothing, "", false},
+        {"no value", nothing, {"--attempts"}, In::nothing, "", false},
+        {"no directory named", nothing, {"--dir"}, In::nothing, "", false},
+        {"no count", nothing, {"--iterations"}, In::nothing, "", false},
+        {"stdin and keep", nothing, {"--password-stdin", "--keep-password"}, In::nothing, "", false},
+        {"empty and keep", nothing, {"--empty-password", "--keep-password"}, In::nothing, "", false},
+        {"show and a setting", nothing, {"--show", "--attempts", "1"}, In::nothing, "", false},
+        {"a form", nothing, {"--store", argument}, In::nothing, "", false},
+        {"a count", nothing, {"--iterations", argument}, In::nothing, "", false},
+        {"a count for codes", nothing, {"--store", "codes", "--iterations", "5"}, In::nothing, "", false},
+        {"a count for an installation of codes", installed(abcCode, plain, "05", "00"),
+         {"--password-stdin", "--iterations", "5"}, In::line, "abc", false},
+        {"a hash kept as codes", installed(hashed1, plain, "05", "00"), {"--keep-password", "--store", "codes"},
+         In::nothing, "", false},
+        {"a hash kept with a new count", installed(hashed1, plain, "05", "00"),
+         {"--keep-password", "--iterations", "3"}, In::nothing, "", false},
+        {"no password source", nothing, {}, In::nothing, "", false},
+        {"a missing directory", nothing, {"--dir", missing, "--show"}, In::nothing, "", false},
+        {"a password typed twice, Backspace between", nothing, {}, In::keys, "xy\babc\rabc\r", false},
+        {"an entry cut short", nothing, {}, In::keys, "abc\rab", false},
+        {"Esc", nothing, {}, In::keys, "\x1b", false},
+        {"an empty entry, not J", nothing, {}, In::keys, "\rn", false},
+        {"two entries that differ", nothing, {}, In::keys, "abc\rabd\r", false},
+        {"22 keys", nothing, {}, In::keys, std::string(22, 'k') + "\r", false},
+        {"character 31", nothing, {}, In::keys, "ab\x1f\r", false},
+        {"Backspace in a line", nothing, {"--password-stdin"}, In::line, "ab\bc", false},
+        {"Enter as a scan code", nothing, {"--password-stdin"}, In::line, std::string("\0\r", 2), false},
+        {"character 127 for the terminal's lock", nothing, {"--password-stdin"}, In::line, "ab\x7f", true},
+        {"character 0 for the terminal's lock", nothing, {"--password-stdin"}, In::line, std::string("\0\x01", 2),
+         true},
+        {"a byte 0 at the end", nothing, {"--password-stdin"}, In::raw, std::string("ab\0", 3), false},
+        {"no character", nothing, {"--password-stdin"}, In::line, "a\xff", false},
+        {"no line", nothing, {"--password-stdin"}, In::nothing, "", false},
+        {"an empty line", nothing, {"--password-stdin"}, In::line, "", false},
+        {"21 keys, written and shown", nothing, {"--password-stdin"}, In::line, std::string(21, 'b'), false},
+        {"an empty password", nothing, {"--empty-password", "--banner-color", "9", "--prompt-color", "1"},
+         In::nothing, "", false},
+        {"a kept password no entry opens, colours 0, a lockout pending",
+         installed("12", {"1", "2", "0", "x", "y", ""}, "05", "01"), {"--keep-password"}, In::nothing, "", false},
+        {"a kept password never hashed", installed("12", plain, "05", "00"),
+         {"--keep-password", "--store", "hashed"}, In::nothing, "", false},
+        {"no password to keep", nothing, {"--keep-password"}, In::nothing, "", false},
+        {"show: codes, settings as the tool writes them", installed(abcCode, {"2", "3", "2", "12", "01", ""}, "07", "07"),
+         {"--show"}, In::nothing, "", false},
+        {"show: texts the tool would not write", installed("12", {"7", "", "x", "9", "14", ""}, "5", "  "),
+         {"--show"}, In::nothing, "", false},
+        {"show: other values", installed("", {"1", "2", "1", "0", "15", ""}, "01", "01"), {"--show"}, In::nothing, "",
+         false},
+        {"show: a hash of one round, records unreadable", installed(hashed1, plain, "\x03" "05", "00"), {"--show"},
+         In::nothing, "", false},
+        {"show: the most rounds, a lockout of none", installed(hashedMost, plain, "00", "\x03" "05"), {"--show"},
+         In::nothing, "", false},
+        {"show: a damaged hash, an empty Vestrik.003", withFile("Vestrik.001", record("#1:0:00:00", 255)), {"--show"},
+         In::nothing, "", false},
+        {"show: nothing there", nothing, {"--show"}, In::nothing, "", false},
+        {"show: an empty Vestrik.003", withFile("Vestrik.003", ""), {"--show"}, In::nothing, "", false},
+        {"show: files cut short", [] {
+             writeFile("Vestrik.001", record("12", 255).substr(0, 9));
+             writeFile("Vestrik.002", record("1", 2));
+             writeFile("Vestrik.003", bytes({2, '0'}));
+         },
+         {"--show"}, In::nothing, "", false},
+        {"an empty Vestrik.003", withFile("Vestrik.003", ""), {"--password-stdin"}, In::line, "abc", false},
+        {"a torn Vestrik.003 of a byte", withFile("Vestrik.003", "\x02"), {"--password-stdin"}, In::line, "abc",
+         false},
+        {"a torn Vestrik.003 of many", withFile("Vestrik.003", std::string(14, '\x02')), {"--password-stdin"},
+         In::line, "abc", false},
+        {"a torn Vestrik.003 of ten digits", [] {
+             install(abcCode, {"1", "3", "1", "9", "14", ""}, "05", "00");
+             ASSERT_EQ(::truncate("Vestrik.003", 4294967294LL), 0);
+         },
+         {"--password-stdin"}, In::line, "abc", false},
+        {"a link in a file's place", [] {
+             install(abcCode, {"1", "3", "1", "9", "14", ""}, "05", "00");
+             ASSERT_EQ(::unlink("Vestrik.002"), 0);
+             ASSERT_EQ(::symlink("elsewhere", "Vestrik.002"), 0);
+         },
+         {"--password-stdin"}, In::line, "abc", false},
+        {"a read-only file", [] {
+             install(abcCode, {"1", "3", "1", "9", "14", ""}, "05", "00");
+             ASSERT_EQ(::chmod("Vestrik.001", 0444), 0);
+         },
+         {"--password-stdin"}, In::line, "abc", false},
+        {"a directory in a file's place", [] { ASSERT_EQ(mkdir("Vestrik.002", 0755), 0); }, {"--password-stdin"},
+         In::line, "abc", false},
+        {"a link among the change's files", [] {
+             install(abcCode, {"1", "3", "1", "9", "14", ""}, "05", "00");
+             ASSERT_EQ(::symlink("elsewhere", "Vestrik.n01"), 0);
+         },
+         {"--password-stdin"}, In::line, "abc", false},
+        {"marks that do not fit", withFile("Vestrik.o00", ""), {"--password-stdin"}, In::line, "abc", false},
+        {"a new file that cannot be made", [] { ASSERT_EQ(mkdir("Vestrik.n02", 0755), 0); }, {"--password-stdin"},
+         In::line, "abc", false},
+    };
+    for (const char* option : {"--attempts", "--review", "--echo", "--banner-color", "--prompt-color", "--lockout"})
+        runs.push_back({"a refused value", nothing, {option, argument}, In::nothing, "", false});
+    for (const CutOff& c : cutOffs()) {
+        runs.push_back({"a change cut off, shown", [c] { lay(c); }, {"--show"}, In::nothing, "", false});
+        runs.push_back({"a change cut off, finished", [c] { lay(c); }, {"--keep-password"}, In::nothing, "", false});
+    }
+
+    std::string everything;  // all that every run printed
+    auto judge = [&](const std::string& what, const std::string& printed) {
+        for (const std::string& line : linesOf(printed))
+            EXPECT_LE(line.size(), 79u) << what << ":\n" << line;
+        everything += printed + "\n";
+    };
+    for (bool dos : {false, true}) {
+        for (const Run& r : runs) {
+            SCOPED_TRACE(std::string(r.what) + (dos ? " (DOS)" : ""));
+            ASSERT_EQ(chdir(scratch.c_str()), 0);
+            emptyDirectoryForTest();
+            fake::reset();
+            fake::dos = dos;
+            fake::terminalLock = r.terminalLock;
+            fake::refusedCharacter = 0xFF;
+            r.lay();
+            if (r.in == In::line) {
+                fake::hasInputLine = true;
+                fake::inputLine = r.input;
+            } else if (r.in == In::raw) {
+                fake::rawInputGiven = true;
+                fake::rawInput = r.input;
+            } else if (r.in == In::keys) {
+                fake::terminal = true;
+                fake::keys = r.input;
+            }
+            run(r.args);
+            judge(r.what, fake::out);
+            judge(r.what, fake::err);
+        }
+        // The directory named in full: given by --dir, or the current one.
+        emptyDirectoryForTest();
+        ASSERT_TRUE(std::filesystem::create_directories(longest));
+        for (bool given : {true, false}) {
+            ASSERT_EQ(chdir(given ? scratch.c_str() : longest.c_str()), 0);
+            fake::reset();
+            fake::dos = dos;
+            {
+                fixture::NoFreeDescriptor none;
+                ASSERT_TRUE(none.set());
+                run(given ? std::vector<std::string>{"--dir", longest, "--show"} : std::vector<std::string>{"--show"});
+            }
+            EXPECT_NE(flowing(fake::err).find("Verzeichnis \"" + longest.substr(0, 60)), std::string::npos) << fake::err;
+            judge("the directory not locked", fake::err);
+        }
+        ASSERT_EQ(chdir(scratch.c_str()), 0);
+        // Another run holds the installation.
+        {
+            int held = open(".", O_RDONLY | O_DIRECTORY);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(flock(held, LOCK_EX), 0);
+            fake::reset();
+            fake::dos = dos;
+            run({"--show"});
+            close(held);
+            judge("held by another run", fake::err);
+        }
+        // A seed file that cannot be renewed (the DOS salt).
+        emptyDirectoryForTest();
+        std::filesystem::create_directory(seedFileName);
+        fake::reset();
+        EXPECT_EQ(statusOfDraw(), 1);
+        judge("the seed file", fake::err);
+    }
+
+    // Together the runs brought out every text of the tool.
+    const std::string shown = flowing(everything);
+    int texts = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VESTRIK_SOURCE_DIR) + "/tools/setup")) {
+        std::string name = entry.path().filename().string();
+        // The ports of DOS and the Linux terminal run in the end-to-end tests.
+        if (entry.path().extension() != ".cpp" || name.rfind("port_", 0) == 0 || name == "password_dos.cpp") continue;
+        for (const std::string& literal : literalsOf(readFile(entry.path().string()))) {
+            std::string text = flowing(literal);
+            bool words = std::any_of(text.begin(), text.end(), [](char c) { return isalpha(static_cast<unsigned char>(c)); });
+            if (!words || text.size() < 3) continue;
+            if (std::any_of(std::begin(notBroughtOut), std::end(notBroughtOut),
+                            [&](const char* t) { return flowing(fixture::cp437(t)) == text; }))
+                continue;
+            ++texts;
+            EXPECT_NE(shown.find(text), std::string::npos) << name << ": no run brought out \"" << literal << "\"";
+        }
+    }
+    EXPECT_GT(texts, 150);
 }

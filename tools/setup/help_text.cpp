@@ -12,17 +12,21 @@ void sayCopyright() { say(TEXT(VESTRIK_COPYRIGHT)); }
 // terminal gets both at once.
 static void printHelpPage1(bool inPages) {
     TextView command = setupCommandName();
+    Message m(printOut);
     say(TEXT("Vestrik-Einrichtung " VESTRIK_VERSION ": schreibt Paßwort und Einstellungen der Sperre"));
     say(TEXT("(Vestrik.001, Vestrik.002, Vestrik.003) ins aktuelle Verzeichnis."));
-    printOut(TEXT("Aufruf: "));
-    printOut(command);
-    say(TEXT(" [Angaben]"));
+    m.add(TEXT("Aufruf: "));
+    m.add(command);
+    m.add(TEXT(" [Angaben]"));
+    m.end();
     say(TEXT(""));
     say(TEXT("Paßwort: ohne Angabe wird es zweimal verdeckt abgefragt."));
     say(TEXT("  --password-stdin       als eine Zeile von der Standardeingabe lesen"));
-    printOut(TEXT("                         ("));
-    printOut(command);
-    say(TEXT(" --password-stdin < DATEI)"));
+    m.padTo(25);
+    m.add(TEXT("("));
+    m.add(command);
+    m.add(TEXT(" --password-stdin < DATEI)"));
+    m.end();
     say(TEXT("  --keep-password        das Paßwort der Installation behalten"));
     say(TEXT("  --empty-password       leeres Paßwort (Enter allein öffnet) ohne Abfrage"));
     say(TEXT("Einstellungen: ohne Angabe bleibt der Wert der Installation, bei einer"));
@@ -39,17 +43,20 @@ static void printHelpPage1(bool inPages) {
     say(TEXT("  --lockout 0..99        Sperrzeit in Minuten nach zu vielen Fehlversuchen,"));
     say(TEXT("                         0 = keine [5]"));
     if (!inPages) return;
-    printOut(TEXT("Weiter: "));
-    printOut(command);
-    say(TEXT(" /? 2 (Sonstiges, Farben, das Paßwort, Ende)"));
+    m.add(TEXT("Weiter: "));
+    m.add(command);
+    m.add(TEXT(" /? 2 (Sonstiges, Farben, das Paßwort, Ende)"));
+    m.end();
 }
 
 static void printHelpPage2(bool inPages) {
     say(TEXT("Sonstiges:"));
     say(TEXT("  --store codes|hashed   Paßwort als Tastencodes oder als Hash speichern"));
-    printOut(TEXT("  --iterations N         Durchläufe des Hashs, 1..1000000 ["));
-    printOut(defaultIterationsHelp());
-    say(TEXT("]"));
+    Message m(printOut);
+    m.add(TEXT("  --iterations N         Durchläufe des Hashs, 1..1000000 ["));
+    m.add(defaultIterationsHelp());
+    m.add(TEXT("]"));
+    m.end();
     say(TEXT("  --dir VERZEICHNIS      dort statt im aktuellen Verzeichnis arbeiten"));
     say(TEXT("  --show                 die Einstellungen der Installation zeigen"));
     say(inPages ? TEXT("  --help, /?             diese Hilfe (/? 2: ihre zweite Seite)")
@@ -82,8 +89,10 @@ void printHelp(uint8_t page) {
 }
 
 void printVersion() {
-    printOut(setupCommandName());
-    say(TEXT(" (" VESTRIK_TITLE ")"));
+    Message m(printOut);
+    m.add(setupCommandName());
+    m.add(TEXT(" (" VESTRIK_TITLE ")"));
+    m.end();
     sayCopyright();
 }
 

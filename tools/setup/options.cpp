@@ -4,33 +4,6 @@
 #include "src/base/decimal.h"
 #include "src/control/help.h"
 
-// --- texts -------------------------------------------------------------------------
-
-void Message::add(TextView t) {
-    for (uint16_t i = 0; i < t.length; ++i) addChar(t.data[i]);
-}
-
-void Message::add(const char* ascii) { add(asciiView(ascii)); }
-
-void Message::addChar(uint8_t c) {
-    if (length < sizeof text) text[length++] = c;
-}
-
-void Message::addNumber(uint32_t n) {
-    uint8_t digits[10];
-    uint8_t count = decimalDigits(n, digits);
-    for (uint8_t i = 0; i < count; ++i) addChar(digits[i]);
-}
-
-void Message::addQuoted(TextView t) {
-    addChar('"');
-    for (uint16_t i = 0; i < t.length; ++i) {
-        uint8_t c = t.data[i];
-        addChar(c >= 32 && c < 127 ? c : '?');
-    }
-    addChar('"');
-}
-
 namespace {
 
 // A decimal number of at most 3 digits (leading zeros allowed); -1 otherwise.

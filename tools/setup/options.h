@@ -5,25 +5,8 @@
 #include "src/base/types.h"
 #include "src/config/config.h"
 #include "src/platform/system.h"
+#include "tools/setup/message.h"
 #include "tools/setup/password_store.h"
-
-// --- texts for the user ---------------------------------------------------------
-
-// A message being put together (code page 437).
-struct Message {
-    uint16_t length;
-    uint8_t text[700];
-
-    void clear() { length = 0; }
-    void add(TextView t);
-    void add(const char* ascii);
-    void addChar(uint8_t c);
-    void addNumber(uint32_t n);
-    // A text the user gave, in quotes; bytes outside printable ASCII as '?'.
-    void addQuoted(TextView t);
-    TextView view() const { return TextView{text, length}; }
-};
-
 
 // --- the settings -------------------------------------------------------------
 

@@ -8,35 +8,39 @@ namespace setup {
 // Returns the number of keys typed (the first 22 are kept).
 // Esc as the first key (also after Backspace) leaves the tool.
 static uint16_t readEntry(TextView prompt, uint8_t* keys) {
-    printOut(prompt);
+    Message out(printOut);
+    out.add(prompt);
+    out.endAsPrompt();
     uint16_t count = 0;
     for (;;) {
         uint8_t key;
         bool read = readSecretKey(key);
         noteSecretKeyTiming();
         if (!read) {
-            printOut(TEXT("\r\n"));
-            message.add(TEXT("Die Eingabe endete vor Enter."));
-            refuse();
+            out.end();
+            Message m(printError);
+            m.add(TEXT("Die Eingabe endete vor Enter."));
+            refuse(m);
         }
         if (key == 27 && count == 0) {
-            printOut(TEXT("\r\n"));
-            printError(TEXT("Abgebrochen mit Esc: nichts geschrieben.\r\n"));
+            out.end();
+            sayError(TEXT("Abgebrochen mit Esc: nichts geschrieben."));
             finish(exitRefused);
         }
         if (key == 13) break;
         if (key == 8) {
             count = 0;
             forgetSecret(keys, maxPasswordKeys + 1);
-            printOut(TEXT("\r\n"));
+            out.end();
             say(TEXT("Rücktaste: die Eingabe beginnt von vorn."));
-            printOut(prompt);
+            out.add(prompt);
+            out.endAsPrompt();
             continue;
         }
         if (count <= maxPasswordKeys) keys[count] = key;
         if (count < 0xFFFF) ++count;
     }
-    printOut(TEXT("\r\n"));
+    out.end();
     return count;
 }
 
@@ -45,26 +49,30 @@ static void acceptKeys(const uint8_t* keys, uint16_t count, PasswordCode& code) 
     uint16_t kept = count > maxPasswordKeys + 1 ? maxPasswordKeys + 1 : count;
     uint16_t where;
     KeyCheck check = checkPasswordKeys(keys, kept, where);
+    Message m(printError);
     if (check != KeyCheck::ok) {
-        explainKeyCheck(check, where, message);
-        refuse();
+        explainKeyCheck(check, where, m);
+        refuse(m);
     }
     uint16_t unreceived = firstKeyTheLockCannotReceive(keys, kept);
     if (unreceived < kept) {
-        explainUnreceivedKey(keys[unreceived], unreceived, message);
-        refuse();
+        explainUnreceivedKey(keys[unreceived], unreceived, m);
+        refuse(m);
     }
     encodePassword(keys, count, code);
 }
 
 // An empty first entry is taken only when the answer to the question is J.
 static void confirmEmptyPassword() {
-    printOut(TEXT("Ein leeres Paßwort öffnet die Sperre mit Enter allein. Wirklich leer lassen? (J/N) "));
+    say(TEXT("Ein leeres Paßwort öffnet die Sperre mit Enter allein."));
+    Message out(printOut);
+    out.add(TEXT("Wirklich leer lassen? (J/N) "));
+    out.endAsPrompt();
     uint8_t key = 0;
     bool read = readSecretKey(key);
-    printOut(TEXT("\r\n"));
+    out.end();
     if (read && (key == 'J' || key == 'j')) return;
-    printError(TEXT("Kein leeres Paßwort: nichts geschrieben.\r\n"));
+    sayError(TEXT("Kein leeres Paßwort: nichts geschrieben."));
     finish(exitRefused);
 }
 
@@ -81,8 +89,9 @@ uint16_t promptForPassword() {
     acceptKeys(typedKeys[1], repeated, repeatedPassword);
     // The lock compares codes, so the two entries must give the same code.
     if (!samePasswordCode(newPassword, repeatedPassword)) {
-        message.add(TEXT("Die beiden Eingaben stimmen nicht überein."));
-        refuse();
+        Message m(printError);
+        m.add(TEXT("Die beiden Eingaben stimmen nicht überein."));
+        refuse(m);
     }
     forgetSecret(typedKeys, sizeof typedKeys);
     forgetSecret(&repeatedPassword, sizeof repeatedPassword);
@@ -123,30 +132,34 @@ uint16_t passwordFromInput() {
         if (byte == 0) {
             addKey(0);
             if (!readInputByte(byte)) {
-                message.add(TEXT("Die Eingabe endet mit einem Nullbyte ohne den Scancode danach (eine "
-                                 "Sondertaste besteht aus dem Byte 0 und ihrem Scancode)."));
-                refuse();
+                Message m(printError);
+                m.add(TEXT("Die Eingabe endet mit einem Nullbyte ohne den Scancode danach (eine "
+                           "Sondertaste besteht aus dem Byte 0 und ihrem Scancode)."));
+                refuse(m);
             }
             addKey(byte);
         } else {
             int c = inputCharacter(byte);
             if (c < 0) {
-                message.add(TEXT("Die Eingabe enthält ein Zeichen, das es in Codeseite 437 nicht gibt, "
-                                 "oder ist kein gültiges UTF-8."));
-                refuse();
+                Message m(printError);
+                m.add(TEXT("Die Eingabe enthält ein Zeichen, das es in Codeseite 437 nicht gibt, "
+                           "oder ist kein gültiges UTF-8."));
+                refuse(m);
             }
             addKey(static_cast<uint8_t>(c));
         }
         more = readInputByte(byte);
     }
     if (!lineGiven) {
-        message.add(TEXT("Kein Paßwort auf der Standardeingabe (eine Zeile erwartet)."));
-        refuse();
+        Message m(printError);
+        m.add(TEXT("Kein Paßwort auf der Standardeingabe (eine Zeile erwartet)."));
+        refuse(m);
     }
     if (count == 0 && !options.emptyPassword) {
-        message.add(TEXT("Die Zeile ist leer. Ein leeres Paßwort (Enter allein öffnet die Sperre) nur mit "
-                         "--empty-password."));
-        refuse();
+        Message m(printError);
+        m.add(TEXT("Die Zeile ist leer. Ein leeres Paßwort (Enter allein öffnet die Sperre) nur mit "
+                   "--empty-password."));
+        refuse(m);
     }
     acceptKeys(inputLine, count, newPassword);
     forgetSecret(inputLine, sizeof inputLine);

@@ -12,7 +12,9 @@ void newPasswordSalt(uint8_t* salt) {
         ssize_t n = getrandom(salt + got, passwordSaltBytes - got, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            printError(TEXT("Die Zufallsquelle des Linux-Kernels liefert nichts. Nichts geschrieben.\r\n"));
+            Message m(printError);
+            m.add(TEXT("Die Zufallsquelle des Linux-Kernels liefert nichts. Nichts geschrieben."));
+            m.end();
             setupExit(1);
         }
         got = static_cast<uint16_t>(got + n);

@@ -2,7 +2,6 @@
 #include "tools/setup/password_store.h"
 
 #include "src/crypto/sha256.h"
-#include "tools/setup/options.h"
 #include "tools/setup/password_keys.h"
 
 void beginPasswordStoreOptions(PasswordStoreOptions& options) {

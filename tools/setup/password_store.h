@@ -5,8 +5,7 @@
 #pragma once
 #include "src/base/types.h"
 #include "src/config/password_form.h"
-
-struct Message;
+#include "tools/setup/message.h"
 
 // The count that costs about one second of a 386 (DOSBox at a fixed 3000
 // cycles, bench/dos_password_hash.py): vestrik-setup's default, since its

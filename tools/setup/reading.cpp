@@ -12,17 +12,18 @@ namespace setup {
 void holdInstallation() {
     uint16_t error = lockInstallation(false);
     if (error == 0) return;
+    Message m(printError);
     if (error == installationBusy) {
-        message.add(TEXT("Die Dateien in diesem Verzeichnis werden gerade geändert (eine andere Einrichtung "
-                         "oder die Sperre läuft): dieser Aufruf ändert nichts. Bitte danach noch einmal aufrufen."));
+        m.add(TEXT("Die Dateien in diesem Verzeichnis werden gerade geändert (eine andere Einrichtung "
+                   "oder die Sperre läuft): dieser Aufruf ändert nichts. Bitte danach noch einmal aufrufen."));
     } else {
-        addDirectory();
-        message.add(TEXT(": "));
-        addError(error);
-        message.add(TEXT(" beim Sperren gegen gleichzeitige Änderungen (dazu muß das Verzeichnis lesbar "
-                         "sein); ohne die Sperre arbeitet dieser Aufruf nicht: nichts geschrieben."));
+        addDirectory(m);
+        m.add(TEXT(": "));
+        addError(m, error);
+        m.add(TEXT(" beim Sperren gegen gleichzeitige Änderungen (dazu muß das Verzeichnis lesbar "
+                   "sein); ohne die Sperre arbeitet dieser Aufruf nicht: nichts geschrieben."));
     }
-    complain();
+    m.end();
     finish(exitFileError);
 }
 
@@ -32,30 +33,31 @@ void releaseInstallation() { unlockInstallation(); }
 bool changeMismatch;
 
 // "Vestrik.001 ist eine symbolische Verknüpfung; ...: " (Linux).
-static void addLinkNamed(const char* name) {
-    message.add(name);
-    message.add(TEXT(" ist eine symbolische Verknüpfung; die Einrichtung legt keine an, schreibt durch keine und "
+static void addLinkNamed(Message& m, const char* name) {
+    m.add(name);
+    m.add(TEXT(" ist eine symbolische Verknüpfung; die Einrichtung legt keine an, schreibt durch keine und "
                      "ersetzt keine: "));
 }
 
 // Marks that do not fit the files: what the user can do about them. A
 // symbolic link among them is named: no change makes one.
 static void explainMismatch() {
+    Message m(printError);
     const char* link = linkAmongChangeFiles();
     if (link != nullptr) {
-        addLinkNamed(link);
-        message.add(TEXT("sie gehört zu keiner Einrichtung, keine Datei wurde geändert. Sie entfernen (eine der "
-                         "drei Dateien: durch die Datei selbst ersetzen); dann läuft die Einrichtung wieder."));
-        complain();
+        addLinkNamed(m, link);
+        m.add(TEXT("sie gehört zu keiner Einrichtung, keine Datei wurde geändert. Sie entfernen (eine der "
+                   "drei Dateien: durch die Datei selbst ersetzen); dann läuft die Einrichtung wieder."));
+        m.end();
         return;
     }
-    message.add(TEXT("Reste einer unterbrochenen Einrichtung (Vestrik.n00 bis n03, Vestrik.o00 bis o03, "
-                     "Vestrik.m00) passen nicht zu Vestrik.001, Vestrik.002 und Vestrik.003: keine "
-                     "Datei wurde geändert, die Sperre arbeitet mit den drei Dateien, wie sie sind."));
-    complain();
-    message.add(TEXT("Stimmen die drei Dateien, so die Reste löschen (sie gehören zu keiner gültigen "
-                     "Einrichtung mehr); dann läuft die Einrichtung wieder."));
-    complain();
+    m.add(TEXT("Reste einer unterbrochenen Einrichtung (Vestrik.n00 bis n03, Vestrik.o00 bis o03, "
+               "Vestrik.m00) passen nicht zu Vestrik.001, Vestrik.002 und Vestrik.003: keine "
+               "Datei wurde geändert, die Sperre arbeitet mit den drei Dateien, wie sie sind."));
+    m.end();
+    m.add(TEXT("Stimmen die drei Dateien, so die Reste löschen (sie gehören zu keiner gültigen "
+               "Einrichtung mehr); dann läuft die Einrichtung wieder."));
+    m.end();
 }
 
 // A change that an earlier run left unfinished is brought to its end first;
@@ -67,22 +69,21 @@ void finishChangeCutOff(bool examineOnly) {
         explainMismatch();
         changeMismatch = true;
         if (!examineOnly) {
-            printError(TEXT("Nichts geschrieben.\r\n"));
+            sayError(TEXT("Nichts geschrieben."));
             finish(exitFileError);
         }
         return;
     }
     if (examineOnly) {
         if (outcome == ChangeOutcome::completed)
-            message.add(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
+            say(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
                      "Sperre setzt die neuen Dateien ein."));
         else if (outcome == ChangeOutcome::undone)
-            message.add(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
+            say(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
                      "Sperre setzt die bisherigen Dateien wieder ein."));
         else if (outcome == ChangeOutcome::discarded)
-            message.add(TEXT("Reste einer nicht begonnenen Einrichtung liegen vor: der nächste Aufruf ohne --show "
+            say(TEXT("Reste einer nicht begonnenen Einrichtung liegen vor: der nächste Aufruf ohne --show "
                      "oder die Sperre löscht sie."));
-        if (outcome != ChangeOutcome::none) sayMessage();
         return;
     }
     if (outcome == ChangeOutcome::completed) {
@@ -91,10 +92,11 @@ void finishChangeCutOff(bool examineOnly) {
         say(TEXT("Unterbrochene Einrichtung zurückgenommen: die bisherigen Dateien gelten."));
     }
     if (error == 0) return;
-    message.add(TEXT("Eine unterbrochene Einrichtung ließ sich nicht zu Ende führen: "));
-    addError(error);
-    message.add(".");
-    complain();
+    Message m(printError);
+    m.add(TEXT("Eine unterbrochene Einrichtung ließ sich nicht zu Ende führen: "));
+    addError(m, error);
+    m.add(".");
+    m.end();
     finish(exitFileError);
 }
 
@@ -112,22 +114,22 @@ void readInstallation() {
 
 // "5 Bytes: 02 30 35 02 30": the size of a file and its first bytes in
 // hexadecimal.
-static void addFileBytes(const char* name) {
+static void addFileBytes(Message& m, const char* name) {
     EntryInfo entry;
     lookUpEntry(name, entry);
-    message.addNumber(entry.size);
-    message.add(entry.size == 1 ? TEXT(" Byte") : TEXT(" Bytes"));
+    m.addNumber(entry.size);
+    m.add(entry.size == 1 ? TEXT(" Byte") : TEXT(" Bytes"));
     RecordFile file;
     if (entry.size == 0 || openRecordFileForReading(file, name, 1) != 0) return;
-    message.add(":");
+    m.add(":");
     const char* const digits = "0123456789ABCDEF";
     uint8_t byte;
     for (uint16_t i = 0; i < 12 && readRecord(file, &byte) == 0; ++i) {
-        message.addChar(' ');
-        message.addChar(static_cast<uint8_t>(digits[byte >> 4]));
-        message.addChar(static_cast<uint8_t>(digits[byte & 15]));
+        m.addChar(' ');
+        m.addChar(static_cast<uint8_t>(digits[byte >> 4]));
+        m.addChar(static_cast<uint8_t>(digits[byte & 15]));
     }
-    if (entry.size > 12) message.add(" ...");
+    if (entry.size > 12) m.add(" ...");
     closeRecordFile(file);
 }
 
@@ -135,16 +137,17 @@ static void addFileBytes(const char* name) {
 // nobody knows: the tool writes nothing rather than a cleared one.
 void refuseUnreadableLockout() {
     if (lockoutError == 0 || isMissingFileError(lockoutError)) return;
-    message.add(TEXT("Vestrik.003 läßt sich nicht ganz lesen: "));
-    addError(lockoutError);
-    message.add(TEXT(". Die Datei enthält "));
-    addFileBytes(installedFileNames[2]);
-    message.add(TEXT(". Eine ausstehende Sperre darin ginge verloren: nichts geschrieben."));
-    complain();
-    message.add(TEXT("Reparatur: Vestrik.003 auf zwei Einträge zu 3 Bytes bringen, etwa 02 30 35 02 30 35 "
-                     "(5 Minuten Sperrzeit, Sperre steht aus) oder 02 30 35 02 30 30 (keine steht aus), "
-                     "oder die Datei löschen, wenn keine Sperre aussteht; dann den Aufruf wiederholen."));
-    complain();
+    Message m(printError);
+    m.add(TEXT("Vestrik.003 läßt sich nicht ganz lesen: "));
+    addError(m, lockoutError);
+    m.add(TEXT(". Die Datei enthält "));
+    addFileBytes(m, installedFileNames[2]);
+    m.add(TEXT(". Eine ausstehende Sperre darin ginge verloren: nichts geschrieben."));
+    m.end();
+    m.add(TEXT("Reparatur: Vestrik.003 auf zwei Einträge zu 3 Bytes bringen, etwa 02 30 35 02 30 35 "
+               "(5 Minuten Sperrzeit, Sperre steht aus) oder 02 30 35 02 30 30 (keine steht aus), "
+               "oder die Datei löschen, wenn keine Sperre aussteht; dann den Aufruf wiederholen."));
+    m.end();
     finish(exitFileError);
 }
 
@@ -154,23 +157,24 @@ void refuseObstacle() {
     Obstacle obstacle = findObstacle(file);
     if (obstacle == Obstacle::none) return;
     const char* name = installedFileNames[file];
+    Message m(printError);
     if (obstacle == Obstacle::link) {
-        addLinkNamed(name);
-        message.add(TEXT("sie durch die Datei selbst ersetzen, oder die Einrichtung mit --dir im Verzeichnis der "
-                         "Datei aufrufen"));
+        addLinkNamed(m, name);
+        m.add(TEXT("sie durch die Datei selbst ersetzen, oder die Einrichtung mit --dir im Verzeichnis der "
+                   "Datei aufrufen"));
     } else if (obstacle == Obstacle::readOnly) {
-        message.add(name);
-        message.add(TEXT(" ist schreibgeschützt (Attribut R) und kann nicht ersetzt werden; den Schutz "
-                         "aufheben, etwa mit: "));
-        message.add(clearReadOnlyCommand());
-        message.add(name);
+        m.add(name);
+        m.add(TEXT(" ist schreibgeschützt (Attribut R) und kann nicht ersetzt werden; den Schutz "
+                   "aufheben, etwa mit: "));
+        m.add(clearReadOnlyCommand());
+        m.add(name);
     } else {
-        message.add(name);
-        message.add(TEXT(" ist keine Datei (ein Verzeichnis?) und kann nicht ersetzt werden; es umbenennen "
-                         "oder entfernen"));
+        m.add(name);
+        m.add(TEXT(" ist keine Datei (ein Verzeichnis?) und kann nicht ersetzt werden; es umbenennen "
+                   "oder entfernen"));
     }
-    message.add(TEXT(". Nichts geschrieben."));
-    complain();
+    m.add(TEXT(". Nichts geschrieben."));
+    m.end();
     finish(exitFileError);
 }
 

@@ -20,75 +20,53 @@ void wipeSecrets() {
 }
 
 void say(TextView text) {
-    printOut(text);
-    printOut(TEXT("\r\n"));
+    Message m(printOut);
+    m.add(text);
+    m.end();
 }
 
-// A text as lines of at most 79 characters, broken at blanks, so that it
-// reads well on an 80-column screen.
-static void printWrapped(void (*print)(TextView), TextView text) {
-    constexpr uint16_t width = 79;
-    uint16_t start = 0;
-    while (text.length - start > width) {
-        uint16_t cut = start + width;
-        while (cut > start && text.data[cut] != ' ') --cut;
-        if (cut == start) cut = start + width;  // a word longer than a line
-        print(TextView{text.data + start, static_cast<uint16_t>(cut - start)});
-        print(TEXT("\r\n"));
-        start = cut;
-        while (start < text.length && text.data[start] == ' ') ++start;
-    }
-    print(TextView{text.data + start, static_cast<uint16_t>(text.length - start)});
-    print(TEXT("\r\n"));
+void sayError(TextView text) {
+    Message m(printError);
+    m.add(text);
+    m.end();
 }
 
-// The message on standard output.
-void sayMessage() {
-    printWrapped(printOut, message.view());
-    message.clear();
-}
-
-// The message on standard error.
-void complain() {
-    printWrapped(printError, message.view());
-    message.clear();
-}
-
-[[noreturn]] void refuse() {
-    complain();
-    printError(TEXT("Nichts geschrieben. Hilfe: "));
-    printError(setupCommandName());
-    printError(setupHelpInPages() ? TEXT(" /?\r\n") : TEXT(" --help\r\n"));
+[[noreturn]] void refuse(Message& m) {
+    m.end();
+    m.add(TEXT("Nichts geschrieben. Hilfe: "));
+    m.add(setupCommandName());
+    m.add(setupHelpInPages() ? TEXT(" /?") : TEXT(" --help"));
+    m.end();
     finish(exitRefused);
 }
 
 // "Fehler 5 (Zugriff verweigert)": the number and what it means.
-void addError(uint16_t error) {
-    message.add(TEXT("Fehler "));
-    message.addNumber(error);
+void addError(Message& m, uint16_t error) {
+    m.add(TEXT("Fehler "));
+    m.addNumber(error);
     TextView meaning = fileErrorMeaning(error);
     if (meaning.length == 0) return;
-    message.add(" (");
-    message.add(meaning);
-    message.add(")");
+    m.add(" (");
+    m.add(meaning);
+    m.add(")");
 }
 
-void addFileError(const char* name, uint16_t error) {
-    message.add(name);
-    message.add(": ");
-    addError(error);
+void addFileError(Message& m, const char* name, uint16_t error) {
+    m.add(name);
+    m.add(": ");
+    addError(m, error);
 }
 
 // 'Verzeichnis "inner"': as --dir names it, else the current one's full name.
-void addDirectory() {
-    message.add(TEXT("Verzeichnis "));
+void addDirectory(Message& m) {
+    m.add(TEXT("Verzeichnis "));
     if (options.hasDirectory) {
-        message.addQuoted(TextView{reinterpret_cast<const uint8_t*>(options.directory.text), options.directory.length});
+        m.addQuoted(TextView{reinterpret_cast<const uint8_t*>(options.directory.text), options.directory.length});
         return;
     }
     PathText current;
     currentDirectoryName(current);
-    message.addQuoted(TextView{reinterpret_cast<const uint8_t*>(current.text), current.length});
+    m.addQuoted(TextView{reinterpret_cast<const uint8_t*>(current.text), current.length});
 }
 
 }  // namespace setup

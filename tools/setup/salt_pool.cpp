@@ -66,6 +66,7 @@ void drawSaltRenewingSeed(uint8_t* salt) {
     // file hold them for anyone who reads the disk.
     uint16_t error = renewSeedFile(digest);
     if (error == 0) return;
-    setup::addFileError(seedFileName, error);
-    setup::writeFailed();
+    Message m(printError);
+    setup::addFileError(m, seedFileName, error);
+    setup::writeFailed(m);
 }

@@ -47,7 +47,6 @@
 namespace setup {
 
 SetupOptions options;
-Message message;
 
 uint8_t typedKeys[2][maxPasswordKeys + 1];
 uint8_t inputLine[256];
@@ -76,15 +75,15 @@ PathText argument;
 // The options, each argument in turn; a refused one ends the run.
 void takeCommandLine() {
     beginOptions(options);
-    message.clear();
     changeMismatch = false;
+    Message refusal(printError);
     int count = setupArgumentCount();
     for (int i = 0; i < count; ++i) {
         if (!setupArgument(i, argument)) break;
         TextView a{reinterpret_cast<const uint8_t*>(argument.text), argument.length};
-        if (!takeArgument(options, a, message)) refuse();
+        if (!takeArgument(options, a, refusal)) refuse(refusal);
     }
-    if (!endOptions(options, message)) refuse();
+    if (!endOptions(options, refusal)) refuse(refusal);
 }
 
 // --help and --version end the run with their texts.
@@ -100,10 +99,11 @@ void answerHelpOrVersion() {
 }
 
 [[noreturn]] void directoryFailed(uint16_t error) {
-    addDirectory();
-    message.add(": ");
-    addError(error);
-    complain();
+    Message m(printError);
+    addDirectory(m);
+    m.add(": ");
+    addError(m, error);
+    m.end();
     finish(exitFileError);
 }
 
@@ -126,9 +126,10 @@ void enterDirectory() {
 // Without a terminal the password must come from an option.
 void requirePasswordSource() {
     if (options.passwordStdin || options.keepPassword || options.emptyPassword || inputIsTerminal()) return;
-    message.add(TEXT("Die Standardeingabe ist kein Terminal: --password-stdin, --keep-password oder "
-                     "--empty-password angeben."));
-    refuse();
+    Message m(printError);
+    m.add(TEXT("Die Standardeingabe ist kein Terminal: --password-stdin, --keep-password oder "
+               "--empty-password angeben."));
+    refuse(m);
 }
 
 // A change cut off is finished before the password is asked for; the
@@ -148,10 +149,11 @@ uint16_t takePassword() {
 }
 
 [[noreturn]] void keptPasswordUnreadable() {
-    addFileError(passwordFileName, passwordError);
-    message.add(TEXT("; ohne sie geht --keep-password nicht."));
-    complain();
-    printError(TEXT("Nichts geschrieben.\r\n"));
+    Message m(printError);
+    addFileError(m, passwordFileName, passwordError);
+    m.add(TEXT("; ohne sie geht --keep-password nicht."));
+    m.end();
+    sayError(TEXT("Nichts geschrieben."));
     finish(exitFileError);
 }
 
@@ -171,18 +173,18 @@ void holdAndReadInstallation() {
 // A kept password that no entry can open is never hashed: the hash would
 // look whole to --show and to its owner, and let nobody in all the same.
 [[noreturn]] void damagedPasswordNotHashed() {
-    message.add(TEXT("Das behaltene Paßwort ist beschädigt (keine Eingabe paßt dazu); als Hash sähe es heil aus "
-                     "und ließe doch niemanden ein. --keep-password mit --store hashed geht daher nicht: ein "
-                     "neues Paßwort setzen (ohne --keep-password)."));
-    complain();
-    printError(TEXT("Nichts geschrieben.\r\n"));
+    sayError(TEXT("Das behaltene Paßwort ist beschädigt (keine Eingabe paßt dazu); als Hash sähe es heil aus "
+                  "und ließe doch niemanden ein. --keep-password mit --store hashed geht daher nicht: ein "
+                  "neues Paßwort setzen (ohne --keep-password)."));
+    sayError(TEXT("Nichts geschrieben."));
     finish(exitFileError);
 }
 
 // The texts of the files, the password in the form it is stored in.
 void composeInstallation(uint16_t keys) {
     PasswordForm installedForm = passwordError == 0 ? formOf(existingPassword) : PasswordForm::codes;
-    if (!passwordStoreAllowed(options.store, installedForm, options.keepPassword, message)) refuse();
+    Message refusal(printError);
+    if (!passwordStoreAllowed(options.store, installedForm, options.keepPassword, refusal)) refuse(refusal);
     if (options.keepPassword && hashingHidesDamage(options.store, installedForm, existingPassword))
         damagedPasswordNotHashed();
     composeTexts();

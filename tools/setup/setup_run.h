@@ -24,8 +24,6 @@ constexpr uint8_t exitFileError = 1;
 constexpr uint8_t exitRefused = 2;
 
 extern SetupOptions options;
-// The message being put together, said by sayMessage or complain.
-extern Message message;
 
 // Secrets: the typed keys, the line read, the codes, the record bytes.
 extern uint8_t typedKeys[2][maxPasswordKeys + 1];
@@ -55,20 +53,19 @@ extern InstallationTexts texts;
 void wipeSecrets();
 // The end of a run: the secrets wiped, the exit status.
 [[noreturn]] void finish(uint8_t code);
-// A line on standard output.
+// A message of one text on standard output / standard error (message.h:
+// every text of the tool goes out through a Message).
 void say(TextView text);
-// The message on standard output / standard error, in lines that fit the
-// screen, and then cleared.
-void sayMessage();
-void complain();
-// The message on standard error, nothing written, the end with exitRefused.
-[[noreturn]] void refuse();
+void sayError(TextView text);
+// The refusal composed in `m` (on standard error) ended, then that nothing
+// was written and where the help is; the end with exitRefused.
+[[noreturn]] void refuse(Message& m);
 // "Fehler 5 (Zugriff verweigert)", and with the file's name before it.
-void addError(uint16_t error);
-void addFileError(const char* name, uint16_t error);
+void addError(Message& m, uint16_t error);
+void addFileError(Message& m, const char* name, uint16_t error);
 // 'Verzeichnis "inner"': the directory the run works in, as --dir names
 // it, else the current one's full name.
-void addDirectory();
+void addDirectory(Message& m);
 
 // --- reading.cpp ------------------------------------------------------------------
 // The installation this run's, or the end when another run holds it or it
@@ -103,8 +100,9 @@ void warnings(uint16_t keys);
 // The three files written as one change; a failure ends the run.
 void writeInstallation();
 // The end of a run that failed before the installation changed: the
-// message composed (addFileError) and "Nichts geändert", exit status 1.
-[[noreturn]] void writeFailed();
+// message composed in `m` (addFileError) ended, and "Nichts geändert",
+// exit status 1.
+[[noreturn]] void writeFailed(Message& m);
 
 // --- help_text.cpp ----------------------------------------------------------------
 void printHelp(uint8_t page);

@@ -3,146 +3,149 @@
 
 namespace setup {
 
-static void addLabel(TextView label) {
-    message.add(label);
-    for (uint16_t n = label.length; n < 30; ++n) message.addChar(' ');
+static void addLabel(Message& m, TextView label) {
+    m.add(label);
+    m.padTo(30);
 }
 
 // What the option would give for the lock's reading of a record, and the
 // record's own text when the tool would not have written it so.
-static void addSettingSource(Setting setting, uint8_t value, bool optionCanGiveIt, const ShortString<2>& raw) {
+static void addSettingSource(Message& m, Setting setting, uint8_t value, bool optionCanGiveIt, const ShortString<2>& raw) {
     ShortString<2> canonical;
     settingText(setting, value, canonical);
     bool asWritten = optionCanGiveIt && sameText(canonical.view(), raw.view());
-    message.add(" (");
+    m.add(" (");
     if (!asWritten) {
-        message.add(TEXT("Eintrag "));
-        message.addQuoted(raw.view());
-        message.add(optionCanGiveIt ? TEXT(", wie ") : TEXT(", nicht erkannt"));
+        m.add(TEXT("Eintrag "));
+        m.addQuoted(raw.view());
+        m.add(optionCanGiveIt ? TEXT(", wie ") : TEXT(", nicht erkannt"));
     }
     if (optionCanGiveIt) {
-        message.add(optionName(setting));
-        message.addChar(' ');
-        addOptionValue(message, setting, value);
+        m.add(optionName(setting));
+        m.addChar(' ');
+        addOptionValue(m, setting, value);
     }
-    message.add(")");
+    m.add(")");
 }
 
 static void showPassword() {
-    addLabel(TEXT("Paßwort:"));
+    Message m(printOut);
+    addLabel(m, TEXT("Paßwort:"));
     if (passwordError != 0) {
-        message.add(isMissingFileError(passwordError) ? TEXT("fehlt") : TEXT("unlesbar"));
+        m.add(isMissingFileError(passwordError) ? TEXT("fehlt") : TEXT("unlesbar"));
     } else if (existingPassword.length == 0) {
-        message.add(TEXT("leer (Enter allein öffnet die Sperre)"));
+        m.add(TEXT("leer (Enter allein öffnet die Sperre)"));
     } else if (formOf(existingPassword) == PasswordForm::damagedHash) {
-        message.add(TEXT("beschädigt (Hash unlesbar, keine Eingabe paßt)"));
+        m.add(TEXT("beschädigt (Hash unlesbar, keine Eingabe paßt)"));
     } else if (storedPasswordDamaged(existingPassword)) {
-        message.add(TEXT("beschädigt (keine Eingabe paßt dazu)"));
+        m.add(TEXT("beschädigt (keine Eingabe paßt dazu)"));
     } else {
-        describeStoredPassword(existingPassword.view(), message);
+        describeStoredPassword(existingPassword.view(), m);
     }
     forgetSecret(&existingPassword, sizeof existingPassword);
-    sayMessage();
+    m.end();
 }
 
 static void showSettings() {
+    Message m(printOut);
     if (settingsError != 0) {
-        addLabel(TEXT("Einstellungen:"));
-        message.add(isMissingFileError(settingsError) ? TEXT("fehlen") : TEXT("unlesbar"));
-        sayMessage();
+        addLabel(m, TEXT("Einstellungen:"));
+        m.add(isMissingFileError(settingsError) ? TEXT("fehlen") : TEXT("unlesbar"));
+        m.end();
         return;
     }
     Settings decoded;
     decodeSettingsTexts(existingSettings, decoded);
 
     uint8_t v = decodedValue(settingAttempts, decoded);
-    addLabel(TEXT("Versuche bis zur Sperre:"));
-    message.addNumber(v);
-    addSettingSource(settingAttempts, v, true, existingSettings[0]);
-    sayMessage();
+    addLabel(m, TEXT("Versuche bis zur Sperre:"));
+    m.addNumber(v);
+    addSettingSource(m, settingAttempts, v, true, existingSettings[0]);
+    m.end();
 
     v = decodedValue(settingReview, decoded);
-    addLabel(TEXT("Fehlversuche zeigen:"));
-    message.add(v == 3 ? TEXT("nie") : v == 2 ? TEXT("nur wenn es welche gibt") : TEXT("immer"));
-    addSettingSource(settingReview, v, true, existingSettings[1]);
-    sayMessage();
+    addLabel(m, TEXT("Fehlversuche zeigen:"));
+    m.add(v == 3 ? TEXT("nie") : v == 2 ? TEXT("nur wenn es welche gibt") : TEXT("immer"));
+    addSettingSource(m, settingReview, v, true, existingSettings[1]);
+    m.end();
 
     v = decodedValue(settingEcho, decoded);
-    addLabel(TEXT("Anzeige beim Tippen:"));
-    message.add(v == 2 ? TEXT("das Zeichen") : v == 1 ? TEXT("ein Stern je Taste") : TEXT("nichts"));
-    addSettingSource(settingEcho, v, true, existingSettings[2]);
-    sayMessage();
+    addLabel(m, TEXT("Anzeige beim Tippen:"));
+    m.add(v == 2 ? TEXT("das Zeichen") : v == 1 ? TEXT("ein Stern je Taste") : TEXT("nichts"));
+    addSettingSource(m, settingEcho, v, true, existingSettings[2]);
+    m.end();
 
     for (int c = 0; c < 2; ++c) {
         Setting s = c == 0 ? settingBannerColor : settingPromptColor;
         v = decodedValue(s, decoded);
-        addLabel(s == settingBannerColor ? TEXT("Bannerfarbe:") : TEXT("Farbe von Eingabe und Titel:"));
-        message.addNumber(v);
-        message.addChar(' ');
-        message.add(colourName(v));
-        addSettingSource(s, v, v != 0, existingSettings[s]);
-        sayMessage();
+        addLabel(m, s == settingBannerColor ? TEXT("Bannerfarbe:") : TEXT("Farbe von Eingabe und Titel:"));
+        m.addNumber(v);
+        m.addChar(' ');
+        m.add(colourName(v));
+        addSettingSource(m, s, v, v != 0, existingSettings[s]);
+        m.end();
     }
 }
 
 // What the countdown makes of a record of Vestrik.003 (the lock's own
 // reading): its minutes, and the record itself when the tool would not have
 // written it so.
-static void addLockoutText(const uint8_t* record, const ShortString<2>& text) {
+static void addLockoutText(Message& m, const uint8_t* record, const ShortString<2>& text) {
     uint16_t minutes = countdownMinutes(text);
     bool asWritten = lockoutOptionValue(text) >= 0;
     if (minutes == 0) {
-        message.add(asWritten ? TEXT("keine") : TEXT("keine Zeit"));
+        m.add(asWritten ? TEXT("keine") : TEXT("keine Zeit"));
     } else {
-        message.addNumber(minutes);
-        message.add(minutes == 1 ? TEXT(" Minute") : TEXT(" Minuten"));
+        m.addNumber(minutes);
+        m.add(minutes == 1 ? TEXT(" Minute") : TEXT(" Minuten"));
     }
     if (asWritten) return;
     if (record[0] > 2) {
-        message.add(TEXT(" (Eintrag unlesbar: die längste Sperrzeit)"));
+        m.add(TEXT(" (Eintrag unlesbar: die längste Sperrzeit)"));
         return;
     }
-    message.add(TEXT(" (Eintrag "));
-    message.addQuoted(text.view());
-    if (minutes != 0) message.add(TEXT(", keine Minutenzahl: die längste Sperrzeit"));
-    message.add(")");
+    m.add(TEXT(" (Eintrag "));
+    m.addQuoted(text.view());
+    if (minutes != 0) m.add(TEXT(", keine Minutenzahl: die längste Sperrzeit"));
+    m.add(")");
 }
 
 static void showLockout() {
-    addLabel(TEXT("Sperrzeit:"));
+    Message m(printOut);
+    addLabel(m, TEXT("Sperrzeit:"));
     if (lockoutError != 0) {
-        message.add(isMissingFileError(lockoutError) ? TEXT("fehlt") : TEXT("unlesbar"));
-        sayMessage();
+        m.add(isMissingFileError(lockoutError) ? TEXT("fehlt") : TEXT("unlesbar"));
+        m.end();
         return;
     }
     if (!existingLockout.read) {
         // The lock gives an empty file the longest time and nothing pending.
         ShortString<2> assumed;
         assumed.assign(assumedLockoutDuration());
-        message.addNumber(countdownMinutes(assumed));
-        message.add(TEXT(" Minuten (die Datei ist leer: die längste Sperrzeit)"));
-        sayMessage();
-        addLabel(TEXT("Ausstehende Sperre:"));
-        message.add(TEXT("keine"));
-        sayMessage();
+        m.addNumber(countdownMinutes(assumed));
+        m.add(TEXT(" Minuten (die Datei ist leer: die längste Sperrzeit)"));
+        m.end();
+        addLabel(m, TEXT("Ausstehende Sperre:"));
+        m.add(TEXT("keine"));
+        m.end();
         return;
     }
-    addLockoutText(existingLockout.bytes, existingValues.lockoutDuration);
+    addLockoutText(m, existingLockout.bytes, existingValues.lockoutDuration);
     int value = lockoutOptionValue(existingValues.lockoutDuration);
     if (value >= 0) {
-        message.add(" (--lockout ");
-        message.addNumber(static_cast<uint32_t>(value));
-        message.add(")");
+        m.add(" (--lockout ");
+        m.addNumber(static_cast<uint32_t>(value));
+        m.add(")");
     }
-    sayMessage();
-    addLabel(TEXT("Ausstehende Sperre:"));
+    m.end();
+    addLabel(m, TEXT("Ausstehende Sperre:"));
     if (sameText(existingValues.pendingLockout.view(), noLockoutPending())) {
-        message.add(TEXT("keine"));
+        m.add(TEXT("keine"));
     } else {
-        addLockoutText(existingLockout.bytes + lockoutRecordSize, existingValues.pendingLockout);
-        message.add(TEXT(", läuft beim nächsten Start"));
+        addLockoutText(m, existingLockout.bytes + lockoutRecordSize, existingValues.pendingLockout);
+        m.add(TEXT(", läuft beim nächsten Start"));
     }
-    sayMessage();
+    m.end();
 }
 
 // Shows what the lock would make of the installation. True when all three
@@ -155,8 +158,9 @@ bool showInstallation() {
     for (int i = 0; i < installationFileCount; ++i) {
         uint16_t error = i == 0 ? passwordError : i == 1 ? settingsError : lockoutError;
         if (error == 0) continue;
-        addFileError(installedFileNames[i], error);
-        complain();
+        Message m(printError);
+        addFileError(m, installedFileNames[i], error);
+        m.end();
     }
     return passwordError == 0 && settingsError == 0 && lockoutError == 0;
 }

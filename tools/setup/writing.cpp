@@ -31,10 +31,9 @@ static uint16_t writeNewFile(int i) {
     return error;
 }
 
-// The message composed before the clean-up (addFileError), shown after it.
-[[noreturn]] void writeFailed() {
-    complain();
-    printError(TEXT("Nichts geändert: die bisherigen Dateien gelten weiter.\r\n"));
+[[noreturn]] void writeFailed(Message& m) {
+    m.end();
+    sayError(TEXT("Nichts geändert: die bisherigen Dateien gelten weiter."));
     finish(exitFileError);
 }
 
@@ -45,25 +44,24 @@ void writeInstallation() {
     for (int i = 0; i < installationFileCount; ++i) {
         uint16_t error = writeNewFile(i);
         if (error != 0) {
-            addFileError(newFileNames[i], error);
+            Message m(printError);
+            addFileError(m, newFileNames[i], error);
             discardNewFiles();
-            writeFailed();
+            writeFailed(m);
         }
     }
     int failed;
     bool undone;
     uint16_t error = replaceInstallation(failed, undone);
     if (error == 0) return;
-    if (!undone) {
-        addFileError(installedFileNames[failed], error);
-        complain();
-        message.add(TEXT("Achtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf, der die "
-                         "Dateien ändert, oder die Sperre führt sie zu Ende oder nimmt sie zurück."));
-        complain();
-        finish(exitFileError);
-    }
-    addFileError(installedFileNames[failed], error);
-    writeFailed();
+    Message m(printError);
+    addFileError(m, installedFileNames[failed], error);
+    if (undone) writeFailed(m);
+    m.end();
+    m.add(TEXT("Achtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf, der die "
+               "Dateien ändert, oder die Sperre führt sie zu Ende oder nimmt sie zurück."));
+    m.end();
+    finish(exitFileError);
 }
 
 // --- what goes into the files ------------------------------------------------------------
@@ -100,9 +98,10 @@ void composeTexts() {
 }
 
 static void warn(TextView text) {
-    message.add(TEXT("Hinweis: "));
-    message.add(text);
-    complain();
+    Message m(printError);
+    m.add(TEXT("Hinweis: "));
+    m.add(text);
+    m.end();
 }
 
 void warnings(uint16_t keys) {
