@@ -145,6 +145,18 @@ std::string joinedLines(std::string text) {
     return text;
 }
 
+// Blanks and line ends in any number as one blank, none at the ends.
+std::string flowing(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        bool blank = c == ' ' || c == '\r' || c == '\n';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 TextView viewOf(const std::string& s) {
     return TextView{reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint16_t>(s.size())};
 }
@@ -366,6 +378,53 @@ TEST(SetupOptions, HelpShowDirectoryAndPasswordSources) {
     EXPECT_EQ(parse({"--empty-password", "--keep-password"}, o),
               toCp437("--empty-password und --keep-password schließen einander aus."));
     EXPECT_EQ(parse({"--show", "--empty-password"}, o), toCp437("--show zeigt nur an; es geht nur mit --dir zusammen."));
+}
+
+// --- the one print routine ------------------------------------------------------------------
+
+TEST(SetupMessage, LinesBreakAtTheLastBlankBeforeThe80thColumn) {
+    const std::string w70(70, 'w'), w79(79, 'w');
+    struct Case {
+        const char* what;
+        std::string text;
+        uint8_t indent;
+        bool prompt;
+        std::string lines;
+    } cases[] = {
+        {"short", "abc def", 0, false, "abc def\r\n"},
+        {"79 columns", w79, 0, false, w79 + "\r\n"},
+        {"a word past the 79th", w70 + " abcdefghij", 0, false, w70 + "\r\nabcdefghij\r\n"},
+        {"the 80th a blank", w79 + "  next", 0, false, w79 + "\r\nnext\r\n"},
+        {"a word longer than a line", w79 + "xyz", 0, false, w79 + "\r\nxyz\r\n"},
+        {"blanks at a break dropped", w70 + "     abcdefghij", 0, false, w70 + "\r\nabcdefghij\r\n"},
+        {"leading blanks kept", "  --x    y", 0, false, "  --x    y\r\n"},
+        {"an indent after a break", w70 + " abcdefghij", 4, false, w70 + "\r\n    abcdefghij\r\n"},
+        {"a line feed", "one\ntwo", 0, false, "one\r\ntwo\r\n"},
+        {"a prompt", "Frage? ", 0, true, "Frage? "},
+        {"a prompt that breaks", w70 + " Frage? (J/N) ", 0, true, w70 + " Frage?\r\n(J/N) "},
+        {"an empty line", "", 0, false, "\r\n"},
+    };
+    for (const Case& c : cases) {
+        captured.clear();
+        Message m(capture, c.indent);
+        m.add(viewOf(c.text));
+        if (c.prompt) m.endAsPrompt();
+        else m.end();
+        EXPECT_EQ(captured, c.lines) << c.what;
+    }
+    // A column for the help's second column, and a line that already reaches it.
+    captured.clear();
+    Message m(capture, 25);
+    m.add("  --a");
+    m.padTo(25);
+    m.add("b");
+    m.end();
+    const std::string longOption = "  --" + std::string(30, 'o');
+    m.add(longOption.c_str());
+    m.padTo(25);
+    m.add("c");
+    m.end();
+    EXPECT_EQ(captured, "  --a" + std::string(20, ' ') + "b\r\n" + longOption + "\r\n" + std::string(25, ' ') + "c\r\n");
 }
 
 // --- the password keys ------------------------------------------------------------------------
@@ -948,7 +1007,10 @@ TEST_F(SetupRun, ATemporaryThatCannotBeCreatedChangesNothing) {
     EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 1);
     EXPECT_EQ(readFile("Vestrik.001"), old1);
     EXPECT_FALSE(present("Vestrik.n01"));
-    EXPECT_NE(fake::err.find("Vestrik.n02: Fehler 5"), std::string::npos) << fake::err;
+    EXPECT_NE(flowing(fake::err).find("Fehler 5 (Zugriff verweigert) beim Anlegen von Vestrik.n02."), std::string::npos)
+        << fake::err;
+    EXPECT_NE(fake::err.find(toCp437("Nichts geändert: die bisherigen Dateien gelten weiter.")), std::string::npos)
+        << fake::err;
 }
 
 TEST_F(SetupRun, ShowTellsTheLocksReadingAndNeverThePassword) {
@@ -1044,6 +1106,22 @@ TEST_F(SetupRun, LongMessagesAreBrokenAtBlanksToFitEightyColumns) {
                                  "keine Sperrzeit).\r\n"
                                  "Nichts geschrieben. Hilfe: vestrik-setup --help\r\n"));
 }
+
+namespace {
+// While it lives, rename `n` of the file layer (counted from 0) fails
+// with EACCES, as a rename the system refuses (through the cut points).
+struct FailingRename {
+    explicit FailingRename(int n) {
+        cut::limit = 1 << 30;
+        cut::done = cut::renames = 0;
+        cut::failingRename = n;
+    }
+    ~FailingRename() {
+        cut::limit = -1;
+        cut::failingRename = -1;
+    }
+};
+}  // namespace
 
 // --- a change cut off ------------------------------------------------------------------------
 
@@ -1189,6 +1267,32 @@ TEST_F(SetupRun, AChangeOfTheToolFinishesAChangeCutOffAndSaysSo) {
                                          "Dateien gelten.";
         EXPECT_NE(fake::out.find(toCp437(said)), std::string::npos) << c.what << fake::out;
     }
+}
+
+// A repair that a refused rename stops says that and where, and nothing
+// of an outcome it did not reach; its marks stay for the next run.
+TEST_F(SetupRun, AChangeCutOffThatCannotBeFinishedSaysSoAndWhere) {
+    const CutOff undo = cutOffs()[7];
+    ASSERT_EQ(undo.outcome, ChangeOutcome::undone);
+    lay(undo);
+    int status;
+    {
+        FailingRename failing(0);
+        status = run({"--keep-password"});
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(fake::out, "");
+    EXPECT_EQ(flowing(fake::err), flowing(toCp437("Verzeichnis \"" + scratch + "\": eine unterbrochene Einrichtung "
+                                                  "ließ sich nicht zu Ende führen: Fehler 5 (Zugriff verweigert). Ihre "
+                                                  "Reste bleiben für den nächsten Aufruf; nichts geschrieben.")));
+    EXPECT_TRUE(present("Vestrik.o00"));
+    // The next run finishes it (and then finds no password to keep in the
+    // two-byte files of the table).
+    fake::reset();
+    run({"--keep-password"});
+    EXPECT_NE(fake::out.find(toCp437("Unterbrochene Einrichtung zurückgenommen")), std::string::npos) << fake::out;
+    expectWhole(undo);
+    expectNoWorkFiles();
 }
 
 TEST_F(SetupRun, ShowingReportsAChangeCutOffAndChangesNothing) {
@@ -1642,13 +1746,76 @@ TEST_F(SetupRun, ErrorsAreShownWithTheGermanMeaningOfTheirNumber) {
     fake::reset();
     EXPECT_EQ(run({"--dir", "missing", "--show"}), 1);
     EXPECT_EQ(fake::err, "Verzeichnis \"missing\": Fehler 3 (Pfad nicht gefunden)\r\n");
+    // A file is no directory, and the message says so.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--dir", "plain", "--show"}, {"--dir", "plain", "--password-stdin"}}) {
+        fake::reset();
+        EXPECT_EQ(runWithLine(args, "abc"), 1);
+        EXPECT_EQ(flowing(fake::err), "\"plain\" ist eine Datei, kein Verzeichnis: --dir nennt das Verzeichnis, in dem "
+                                      "Vestrik.001, Vestrik.002 und Vestrik.003 liegen.");
+        EXPECT_EQ(readFile("plain"), "x");
+    }
     fake::reset();
     fixture::FileSizeLimit limit(100);  // the 256-byte password record does not fit
     if (!limit.set()) GTEST_SKIP() << "no file-size limit here";
     EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 1);
-    EXPECT_EQ(fake::err, toCp437("Vestrik.n01: Fehler 101 (Schreibfehler: Datenträger voll)\r\n"
-                                 "Nichts geändert: die bisherigen Dateien gelten weiter.\r\n"));
+    EXPECT_EQ(flowing(fake::err), flowing(toCp437("Verzeichnis \"" + scratch + "\": Fehler 101 (Schreibfehler: "
+                                                  "Datenträger voll) beim Schreiben von Vestrik.n01.\r\n"
+                                                  "Nichts geschrieben.\r\n")));
     expectNoWorkFiles();
+}
+
+
+// A file that cannot be made, written or put in place: the message names
+// the directory (as --dir gives it, else the current one), the error and
+// what was tried; it speaks of the earlier files only where there were
+// some. Nothing is changed.
+TEST_F(SetupRun, AFailedWriteNamesTheDirectoryAndWhatWasTried) {
+    struct Case {
+        const char* what;
+        const char* tried;  // the end of the first line
+        int failingRename;
+        bool sizeLimit;
+    } cases[] = {
+        {"a new file that cannot be made", "Fehler 5 (Zugriff verweigert) beim Anlegen von Vestrik.n01.", -1, false},
+        {"a new file that cannot be written", "Fehler 101 (Schreibfehler: Datenträger voll) beim Schreiben von Vestrik.n01.",
+         -1, true},
+        {"a file that cannot be put in place", "Fehler 5 (Zugriff verweigert) beim Ersetzen von Vestrik.002.", 2, false},
+    };
+    ASSERT_EQ(mkdir("inner", 0755), 0);
+    for (const Case& c : cases) {
+        for (bool earlier : {false, true}) {
+            for (bool given : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (earlier ? ", an installation there" : ", none there") +
+                             (given ? ", --dir" : ""));
+                ASSERT_EQ(chdir((scratch + "/inner").c_str()), 0);
+                emptyDirectoryForTest();
+                if (earlier) install("777", {"1", "3", "1", "9", "14", ""}, "33", "00");
+                std::map<std::string, std::string> before = filesHere();
+                if (c.failingRename < 0 && !c.sizeLimit) ASSERT_EQ(mkdir("Vestrik.n01", 0755), 0);
+                if (given) ASSERT_EQ(chdir(scratch.c_str()), 0);
+                fake::reset();
+                std::vector<std::string> args = {"--password-stdin"};
+                if (given) args = {"--dir", "inner", "--password-stdin"};
+                int status;
+                {
+                    fixture::FileSizeLimit limit(c.sizeLimit ? 100 : 1 << 30);
+                    ASSERT_TRUE(limit.set());
+                    FailingRename failing(c.failingRename);
+                    status = runWithLine(args, "abc");
+                }
+                EXPECT_EQ(status, 1);
+                std::string named = given ? "inner" : scratch + "/inner";
+                EXPECT_EQ(flowing(fake::err),
+                          flowing(toCp437("Verzeichnis \"" + named + "\": " + c.tried + "\r\n" +
+                                          (earlier ? "Nichts geändert: die bisherigen Dateien gelten weiter.\r\n"
+                                                   : "Nichts geschrieben.\r\n"))));
+                ASSERT_EQ(chdir((scratch + "/inner").c_str()), 0);
+                std::filesystem::remove("Vestrik.n01");
+                EXPECT_EQ(filesHere(), before);
+            }
+        }
+    }
 }
 
 // The tool's own texts are in the lock's spelling (ß after a long vowel and
@@ -2001,7 +2168,10 @@ TEST_F(SetupRun, ASeedFileThatCannotBeRenewedEndsTheRunBeforeTheInstallationChan
     std::string files[] = {readFile("Vestrik.001"), readFile("Vestrik.002"), readFile("Vestrik.003")};
     std::filesystem::create_directory(seedFileName);
     EXPECT_EQ(statusOfDraw(), 1);
-    EXPECT_EQ(fake::err.rfind("Vestrik.rnd: Fehler ", 0), 0u) << fake::err;
+    EXPECT_EQ(flowing(fake::err).rfind("Verzeichnis \"" + scratch + "\": Fehler 5 (Zugriff verweigert) beim Erneuern "
+                                       "von Vestrik.rnd.", 0),
+              0u)
+        << fake::err;
     EXPECT_NE(fake::err.find(toCp437("Nichts geändert: die bisherigen Dateien gelten weiter.")), std::string::npos)
         << fake::err;
     EXPECT_EQ(readFile("Vestrik.001"), files[0]);
@@ -2112,24 +2282,10 @@ std::vector<std::string> literalsOf(const std::string& source) {
     return found;
 }
 
-// Blanks and line ends in any number as one blank, none at the ends.
-std::string flowing(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        bool blank = c == ' ' || c == '\r' || c == '\n';
-        if (blank && (out.empty() || out.back() == ' ')) continue;
-        out += blank ? ' ' : c;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
-// Texts that no run below can bring out without a file operation that fails
-// on its own (two in a row, or in a repair), or a kernel without a random
-// source; their lines are put together as every other message is. And what
-// is no message.
+// Texts that no run below can bring out without two file operations that
+// fail in a row, or a kernel without a random source; their lines are put
+// together as every other message is. And what is no message.
 const char* const notBroughtOut[] = {
-    "Eine unterbrochene Einrichtung ließ sich nicht zu Ende führen: ",
     "Achtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf, der die Dateien ändert, oder die Sperre "
     "führt sie zu Ende oder nimmt sie zurück.",
     "Die Zufallsquelle des Linux-Kernels liefert nichts. Nichts geschrieben.",
@@ -2170,6 +2326,8 @@ TEST_F(SetupRun, EveryMessageComesInLinesOfAtMost79Columns) {
         In in;
         std::string input;
         bool terminalLock;
+        int failingRename = -1;  // FailingRename
+        bool sizeLimit = false;  // a file-size limit of 100 bytes
     };
     std::vector<Run> runs = {
         {"the help", nothing, {"--help"}, In::nothing, "", false},
@@ -2196,6 +2354,11 @@ TEST_F(SetupRun, EveryMessageComesInLinesOfAtMost79Columns) {
          {"--keep-password", "--iterations", "3"}, In::nothing, "", false},
         {"no password source", nothing, {}, In::nothing, "", false},
         {"a missing directory", nothing, {"--dir", missing, "--show"}, In::nothing, "", false},
+        {"a file for a directory", [missing] {
+             std::filesystem::create_directories(std::filesystem::path(missing).parent_path());
+             writeFile(missing, "x");
+         },
+         {"--dir", missing, "--show"}, In::nothing, "", false},
         {"a password typed twice, Backspace between", nothing, {}, In::keys, "xy\babc\rabc\r", false},
         {"an entry cut short", nothing, {}, In::keys, "abc\rab", false},
         {"Esc", nothing, {}, In::keys, "\x1b", false},
@@ -2271,6 +2434,11 @@ TEST_F(SetupRun, EveryMessageComesInLinesOfAtMost79Columns) {
         {"marks that do not fit", withFile("Vestrik.o00", ""), {"--password-stdin"}, In::line, "abc", false},
         {"a new file that cannot be made", [] { ASSERT_EQ(mkdir("Vestrik.n02", 0755), 0); }, {"--password-stdin"},
          In::line, "abc", false},
+        {"a new file that cannot be written", nothing, {"--password-stdin"}, In::line, "abc", false, -1, true},
+        {"a file that cannot be put in place", installed(abcCode, plain, "05", "00"), {"--password-stdin"}, In::line,
+         "abc", false, 2},
+        {"a change cut off that cannot be finished", [] { lay(cutOffs()[7]); }, {"--keep-password"}, In::nothing, "",
+         false, 0},
     };
     for (const char* option : {"--attempts", "--review", "--echo", "--banner-color", "--prompt-color", "--lockout"})
         runs.push_back({"a refused value", nothing, {option, argument}, In::nothing, "", false});
@@ -2305,7 +2473,12 @@ TEST_F(SetupRun, EveryMessageComesInLinesOfAtMost79Columns) {
                 fake::terminal = true;
                 fake::keys = r.input;
             }
-            run(r.args);
+            {
+                fixture::FileSizeLimit limit(r.sizeLimit ? 100 : 1 << 30);
+                ASSERT_TRUE(limit.set());
+                FailingRename failing(r.failingRename);
+                run(r.args);
+            }
             judge(r.what, fake::out);
             judge(r.what, fake::err);
         }

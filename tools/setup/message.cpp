@@ -13,6 +13,10 @@ void Message::add(TextView text) {
 void Message::add(const char* ascii) { add(asciiView(ascii)); }
 
 void Message::addChar(uint8_t c) {
+    if (c == '\n') {
+        putOut(true);
+        return;
+    }
     // The blanks at a break are dropped, on both sides of it.
     if (c == ' ' && continued_) return;
     if (length_ == messageWidth) {

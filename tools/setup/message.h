@@ -13,13 +13,20 @@
 
 constexpr uint8_t messageWidth = 79;
 
+// A code page 437 literal (TEXT) as a NUL-terminated string: the form of a
+// message's texts that costs its callers the least code (a TEXT literal
+// always ends in a NUL).
+#define CTEXT(s) (reinterpret_cast<const char*>(TEXT(s).data))
+
 struct Message {
     // The lines go to `print`, each ended by CR LF; a line that a break
     // continues begins with `indent` blanks (the help's second column).
     explicit Message(void (*print)(TextView), uint8_t indent = 0);
 
+    // Text to put out; a line feed ('\n') in it ends a line there.
     void add(TextView text);
-    void add(const char* ascii);
+    // A NUL-terminated text (code page 437: CTEXT).
+    void add(const char* text);
     void addChar(uint8_t c);
     void addNumber(uint32_t n);
     // A text the user gave, in quotes; bytes outside printable ASCII as '?'.

@@ -135,7 +135,7 @@ bool takeValue(SetupOptions& options, int8_t id, TextView value, Message& error)
     if (id == optionIterations) return takeIterationsValue(options.store, value, error);
     if (id == optionDirectory) {
         if (value.length == 0 || value.length >= sizeof options.directory.text) {
-            error.add(TEXT("--dir: ein Verzeichnis angeben."));
+            error.add(CTEXT("--dir: ein Verzeichnis angeben."));
             return false;
         }
         for (uint16_t i = 0; i < value.length; ++i) options.directory.text[i] = static_cast<char>(value.data[i]);
@@ -150,7 +150,7 @@ bool takeValue(SetupOptions& options, int8_t id, TextView value, Message& error)
         error.add(optionName(s));
         error.add(": ");
         error.addQuoted(value);
-        error.add(TEXT(" ist kein erlaubter Wert; erlaubt sind "));
+        error.add(CTEXT(" ist kein erlaubter Wert; erlaubt sind "));
         error.add(allowedValues(s));
         error.add(".");
         return false;
@@ -224,13 +224,13 @@ bool takeArgument(SetupOptions& options, TextView argument, Message& error) {
     }
     OptionId id = optionOf(name);
     if (id == optionUnknown) {
-        error.add(TEXT("Unbekannte Angabe "));
+        error.add(CTEXT("Unbekannte Angabe "));
         error.addQuoted(argument);
         error.add(".");
         return false;
     }
     if (alreadyGiven(options, id)) {
-        error.add(TEXT("Doppelte Angabe "));
+        error.add(CTEXT("Doppelte Angabe "));
         error.addQuoted(name);
         error.add(".");
         return false;
@@ -243,7 +243,7 @@ bool takeArgument(SetupOptions& options, TextView argument, Message& error) {
     }
     if (hasValue) {
         error.addQuoted(name);
-        error.add(TEXT(" nimmt keinen Wert."));
+        error.add(CTEXT(" nimmt keinen Wert."));
         return false;
     }
     switch (id) {
@@ -262,7 +262,7 @@ bool endOptions(SetupOptions& options, Message& error) {
         int8_t id = options.awaiting;
         options.awaiting = -1;
         error.add(nameOfOption(id));
-        error.add(TEXT(" verlangt einen Wert"));
+        error.add(CTEXT(" verlangt einen Wert"));
         if (id < settingCount) {
             error.add(": ");
             error.add(allowedValues(static_cast<Setting>(id)));
@@ -272,11 +272,11 @@ bool endOptions(SetupOptions& options, Message& error) {
     }
     if (options.help || options.version) return true;
     if (options.passwordStdin && options.keepPassword) {
-        error.add(TEXT("--password-stdin und --keep-password schließen einander aus."));
+        error.add(CTEXT("--password-stdin und --keep-password schließen einander aus."));
         return false;
     }
     if (options.emptyPassword && options.keepPassword) {
-        error.add(TEXT("--empty-password und --keep-password schließen einander aus."));
+        error.add(CTEXT("--empty-password und --keep-password schließen einander aus."));
         return false;
     }
     if (options.show) {
@@ -284,7 +284,7 @@ bool endOptions(SetupOptions& options, Message& error) {
                      options.store.formGiven || options.store.iterationsGiven;
         for (int s = 0; s < settingCount; ++s) other = other || options.given[s];
         if (other) {
-            error.add(TEXT("--show zeigt nur an; es geht nur mit --dir zusammen."));
+            error.add(CTEXT("--show zeigt nur an; es geht nur mit --dir zusammen."));
             return false;
         }
     }

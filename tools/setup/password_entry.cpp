@@ -19,12 +19,12 @@ static uint16_t readEntry(TextView prompt, uint8_t* keys) {
         if (!read) {
             out.end();
             Message m(printError);
-            m.add(TEXT("Die Eingabe endete vor Enter."));
+            m.add(CTEXT("Die Eingabe endete vor Enter."));
             refuse(m);
         }
         if (key == 27 && count == 0) {
             out.end();
-            sayError(TEXT("Abgebrochen mit Esc: nichts geschrieben."));
+            sayError(CTEXT("Abgebrochen mit Esc: nichts geschrieben."));
             finish(exitRefused);
         }
         if (key == 13) break;
@@ -32,7 +32,7 @@ static uint16_t readEntry(TextView prompt, uint8_t* keys) {
             count = 0;
             forgetSecret(keys, maxPasswordKeys + 1);
             out.end();
-            say(TEXT("Rücktaste: die Eingabe beginnt von vorn."));
+            say(CTEXT("Rücktaste: die Eingabe beginnt von vorn."));
             out.add(prompt);
             out.endAsPrompt();
             continue;
@@ -64,21 +64,21 @@ static void acceptKeys(const uint8_t* keys, uint16_t count, PasswordCode& code) 
 
 // An empty first entry is taken only when the answer to the question is J.
 static void confirmEmptyPassword() {
-    say(TEXT("Ein leeres Paßwort öffnet die Sperre mit Enter allein."));
+    say(CTEXT("Ein leeres Paßwort öffnet die Sperre mit Enter allein."));
     Message out(printOut);
-    out.add(TEXT("Wirklich leer lassen? (J/N) "));
+    out.add(CTEXT("Wirklich leer lassen? (J/N) "));
     out.endAsPrompt();
     uint8_t key = 0;
     bool read = readSecretKey(key);
     out.end();
     if (read && (key == 'J' || key == 'j')) return;
-    sayError(TEXT("Kein leeres Paßwort: nichts geschrieben."));
+    sayError(CTEXT("Kein leeres Paßwort: nichts geschrieben."));
     finish(exitRefused);
 }
 
 uint16_t promptForPassword() {
-    say(TEXT("Höchstens 21 Tastenanschläge; Enter beendet die Eingabe, die Rücktaste beginnt"));
-    say(TEXT("sie neu, Esc als erste Taste bricht ab, ohne etwas zu schreiben."));
+    say(CTEXT("Höchstens 21 Tastenanschläge; Enter beendet die Eingabe, die Rücktaste beginnt"));
+    say(CTEXT("sie neu, Esc als erste Taste bricht ab, ohne etwas zu schreiben."));
     uint16_t count = readEntry(TEXT("Paßwort: "), typedKeys[0]);
     acceptKeys(typedKeys[0], count, newPassword);
     if (count == 0) {
@@ -90,7 +90,7 @@ uint16_t promptForPassword() {
     // The lock compares codes, so the two entries must give the same code.
     if (!samePasswordCode(newPassword, repeatedPassword)) {
         Message m(printError);
-        m.add(TEXT("Die beiden Eingaben stimmen nicht überein."));
+        m.add(CTEXT("Die beiden Eingaben stimmen nicht überein."));
         refuse(m);
     }
     forgetSecret(typedKeys, sizeof typedKeys);
@@ -133,7 +133,7 @@ uint16_t passwordFromInput() {
             addKey(0);
             if (!readInputByte(byte)) {
                 Message m(printError);
-                m.add(TEXT("Die Eingabe endet mit einem Nullbyte ohne den Scancode danach (eine "
+                m.add(CTEXT("Die Eingabe endet mit einem Nullbyte ohne den Scancode danach (eine "
                            "Sondertaste besteht aus dem Byte 0 und ihrem Scancode)."));
                 refuse(m);
             }
@@ -142,7 +142,7 @@ uint16_t passwordFromInput() {
             int c = inputCharacter(byte);
             if (c < 0) {
                 Message m(printError);
-                m.add(TEXT("Die Eingabe enthält ein Zeichen, das es in Codeseite 437 nicht gibt, "
+                m.add(CTEXT("Die Eingabe enthält ein Zeichen, das es in Codeseite 437 nicht gibt, "
                            "oder ist kein gültiges UTF-8."));
                 refuse(m);
             }
@@ -152,12 +152,12 @@ uint16_t passwordFromInput() {
     }
     if (!lineGiven) {
         Message m(printError);
-        m.add(TEXT("Kein Paßwort auf der Standardeingabe (eine Zeile erwartet)."));
+        m.add(CTEXT("Kein Paßwort auf der Standardeingabe (eine Zeile erwartet)."));
         refuse(m);
     }
     if (count == 0 && !options.emptyPassword) {
         Message m(printError);
-        m.add(TEXT("Die Zeile ist leer. Ein leeres Paßwort (Enter allein öffnet die Sperre) nur mit "
+        m.add(CTEXT("Die Zeile ist leer. Ein leeres Paßwort (Enter allein öffnet die Sperre) nur mit "
                    "--empty-password."));
         refuse(m);
     }

@@ -13,7 +13,7 @@ void newPasswordSalt(uint8_t* salt) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             Message m(printError);
-            m.add(TEXT("Die Zufallsquelle des Linux-Kernels liefert nichts. Nichts geschrieben."));
+            m.add(CTEXT("Die Zufallsquelle des Linux-Kernels liefert nichts. Nichts geschrieben."));
             m.end();
             setupExit(1);
         }

@@ -17,9 +17,9 @@ bool takeStoreValue(PasswordStoreOptions& options, TextView value, Message& erro
         options.hashed = sameWord(value, "hashed");
         return true;
     }
-    error.add(TEXT("--store: "));
+    error.add(CTEXT("--store: "));
     error.addQuoted(value);
-    error.add(TEXT(" ist kein erlaubter Wert; erlaubt sind codes oder hashed."));
+    error.add(CTEXT(" ist kein erlaubter Wert; erlaubt sind codes oder hashed."));
     return false;
 }
 
@@ -31,9 +31,9 @@ bool takeIterationsValue(PasswordStoreOptions& options, TextView value, Message&
         else n = n * 10 + (value.data[i] - '0');
     }
     if (!number || n < 1 || n > maxPasswordIterations) {
-        error.add(TEXT("--iterations: "));
+        error.add(CTEXT("--iterations: "));
         error.addQuoted(value);
-        error.add(TEXT(" ist kein erlaubter Wert; erlaubt sind 1 bis 1000000 Durchläufe."));
+        error.add(CTEXT(" ist kein erlaubter Wert; erlaubt sind 1 bis 1000000 Durchläufe."));
         return false;
     }
     options.iterationsGiven = true;
@@ -43,7 +43,7 @@ bool takeIterationsValue(PasswordStoreOptions& options, TextView value, Message&
 
 bool checkPasswordStoreOptions(const PasswordStoreOptions& options, Message& error) {
     if (options.iterationsGiven && options.formGiven && !options.hashed) {
-        error.add(TEXT("--iterations gilt nur für --store hashed."));
+        error.add(CTEXT("--iterations gilt nur für --store hashed."));
         return false;
     }
     return true;
@@ -61,18 +61,18 @@ bool storesHashed(const PasswordStoreOptions& options, PasswordForm installed) {
 bool passwordStoreAllowed(const PasswordStoreOptions& options, PasswordForm installed, bool kept, Message& error) {
     bool hashed = storesHashed(options, installed);
     if (options.iterationsGiven && !hashed) {
-        error.add(TEXT("--iterations gilt nur für den Hash: dazu --store hashed angeben."));
+        error.add(CTEXT("--iterations gilt nur für den Hash: dazu --store hashed angeben."));
         return false;
     }
     if (!kept || installed == PasswordForm::codes) return true;
     if (!hashed) {
-        error.add(TEXT("--store codes mit --keep-password geht nicht: die Installation speichert das Paßwort "
+        error.add(CTEXT("--store codes mit --keep-password geht nicht: die Installation speichert das Paßwort "
                        "als Hash, aus dem sich seine Codes nicht zurückgewinnen lassen. Dazu das Paßwort neu "
                        "eingeben."));
         return false;
     }
     if (options.iterationsGiven) {
-        error.add(TEXT("--iterations mit --keep-password geht nicht: das Paßwort ist schon als Hash "
+        error.add(CTEXT("--iterations mit --keep-password geht nicht: das Paßwort ist schon als Hash "
                        "gespeichert. Für eine neue Zahl von Durchläufen das Paßwort neu eingeben."));
         return false;
     }
@@ -109,10 +109,10 @@ bool hashingHidesDamage(const PasswordStoreOptions& options, PasswordForm instal
 void describeStoredPassword(TextView stored, Message& m) {
     HashedPassword fields;
     if (decodePasswordForm(stored, fields) != PasswordForm::hashed) {
-        m.add(TEXT("gesetzt"));
+        m.add(CTEXT("gesetzt"));
         return;
     }
-    m.add(TEXT("Hash, "));
+    m.add(CTEXT("Hash, "));
     m.addNumber(fields.iterations);
-    m.add(fields.iterations == 1 ? TEXT(" Durchlauf (--store hashed)") : TEXT(" Durchläufe (--store hashed)"));
+    m.add(fields.iterations == 1 ? CTEXT(" Durchlauf (--store hashed)") : CTEXT(" Durchläufe (--store hashed)"));
 }

@@ -14,13 +14,13 @@ void holdInstallation() {
     if (error == 0) return;
     Message m(printError);
     if (error == installationBusy) {
-        m.add(TEXT("Die Dateien in diesem Verzeichnis werden gerade geändert (eine andere Einrichtung "
+        m.add(CTEXT("Die Dateien in diesem Verzeichnis werden gerade geändert (eine andere Einrichtung "
                    "oder die Sperre läuft): dieser Aufruf ändert nichts. Bitte danach noch einmal aufrufen."));
     } else {
         addDirectory(m);
-        m.add(TEXT(": "));
+        m.add(CTEXT(": "));
         addError(m, error);
-        m.add(TEXT(" beim Sperren gegen gleichzeitige Änderungen (dazu muß das Verzeichnis lesbar "
+        m.add(CTEXT(" beim Sperren gegen gleichzeitige Änderungen (dazu muß das Verzeichnis lesbar "
                    "sein); ohne die Sperre arbeitet dieser Aufruf nicht: nichts geschrieben."));
     }
     m.end();
@@ -35,7 +35,7 @@ bool changeMismatch;
 // "Vestrik.001 ist eine symbolische Verknüpfung; ...: " (Linux).
 static void addLinkNamed(Message& m, const char* name) {
     m.add(name);
-    m.add(TEXT(" ist eine symbolische Verknüpfung; die Einrichtung legt keine an, schreibt durch keine und "
+    m.add(CTEXT(" ist eine symbolische Verknüpfung; die Einrichtung legt keine an, schreibt durch keine und "
                      "ersetzt keine: "));
 }
 
@@ -46,16 +46,16 @@ static void explainMismatch() {
     const char* link = linkAmongChangeFiles();
     if (link != nullptr) {
         addLinkNamed(m, link);
-        m.add(TEXT("sie gehört zu keiner Einrichtung, keine Datei wurde geändert. Sie entfernen (eine der "
+        m.add(CTEXT("sie gehört zu keiner Einrichtung, keine Datei wurde geändert. Sie entfernen (eine der "
                    "drei Dateien: durch die Datei selbst ersetzen); dann läuft die Einrichtung wieder."));
         m.end();
         return;
     }
-    m.add(TEXT("Reste einer unterbrochenen Einrichtung (Vestrik.n00 bis n03, Vestrik.o00 bis o03, "
+    m.add(CTEXT("Reste einer unterbrochenen Einrichtung (Vestrik.n00 bis n03, Vestrik.o00 bis o03, "
                "Vestrik.m00) passen nicht zu Vestrik.001, Vestrik.002 und Vestrik.003: keine "
                "Datei wurde geändert, die Sperre arbeitet mit den drei Dateien, wie sie sind."));
     m.end();
-    m.add(TEXT("Stimmen die drei Dateien, so die Reste löschen (sie gehören zu keiner gültigen "
+    m.add(CTEXT("Stimmen die drei Dateien, so die Reste löschen (sie gehören zu keiner gültigen "
                "Einrichtung mehr); dann läuft die Einrichtung wieder."));
     m.end();
 }
@@ -69,35 +69,37 @@ void finishChangeCutOff(bool examineOnly) {
         explainMismatch();
         changeMismatch = true;
         if (!examineOnly) {
-            sayError(TEXT("Nichts geschrieben."));
+            sayError(CTEXT("Nichts geschrieben."));
             finish(exitFileError);
         }
         return;
     }
     if (examineOnly) {
         if (outcome == ChangeOutcome::completed)
-            say(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
+            say(CTEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
                      "Sperre setzt die neuen Dateien ein."));
         else if (outcome == ChangeOutcome::undone)
-            say(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
+            say(CTEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
                      "Sperre setzt die bisherigen Dateien wieder ein."));
         else if (outcome == ChangeOutcome::discarded)
-            say(TEXT("Reste einer nicht begonnenen Einrichtung liegen vor: der nächste Aufruf ohne --show "
+            say(CTEXT("Reste einer nicht begonnenen Einrichtung liegen vor: der nächste Aufruf ohne --show "
                      "oder die Sperre löscht sie."));
         return;
     }
-    if (outcome == ChangeOutcome::completed) {
-        say(TEXT("Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten."));
-    } else if (outcome != ChangeOutcome::none) {
-        say(TEXT("Unterbrochene Einrichtung zurückgenommen: die bisherigen Dateien gelten."));
+    if (error != 0) {
+        Message m(printError);
+        addDirectory(m);
+        m.add(CTEXT(": eine unterbrochene Einrichtung ließ sich nicht zu Ende führen: "));
+        addError(m, error);
+        m.add(CTEXT(". Ihre Reste bleiben für den nächsten Aufruf; nichts geschrieben."));
+        m.end();
+        finish(exitFileError);
     }
-    if (error == 0) return;
-    Message m(printError);
-    m.add(TEXT("Eine unterbrochene Einrichtung ließ sich nicht zu Ende führen: "));
-    addError(m, error);
-    m.add(".");
-    m.end();
-    finish(exitFileError);
+    if (outcome == ChangeOutcome::completed) {
+        say(CTEXT("Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten."));
+    } else if (outcome != ChangeOutcome::none) {
+        say(CTEXT("Unterbrochene Einrichtung zurückgenommen: die bisherigen Dateien gelten."));
+    }
 }
 
 // --- reading an installation ----------------------------------------------------
@@ -118,7 +120,7 @@ static void addFileBytes(Message& m, const char* name) {
     EntryInfo entry;
     lookUpEntry(name, entry);
     m.addNumber(entry.size);
-    m.add(entry.size == 1 ? TEXT(" Byte") : TEXT(" Bytes"));
+    m.add(entry.size == 1 ? CTEXT(" Byte") : CTEXT(" Bytes"));
     RecordFile file;
     if (entry.size == 0 || openRecordFileForReading(file, name, 1) != 0) return;
     m.add(":");
@@ -138,13 +140,13 @@ static void addFileBytes(Message& m, const char* name) {
 void refuseUnreadableLockout() {
     if (lockoutError == 0 || isMissingFileError(lockoutError)) return;
     Message m(printError);
-    m.add(TEXT("Vestrik.003 läßt sich nicht ganz lesen: "));
+    m.add(CTEXT("Vestrik.003 läßt sich nicht ganz lesen: "));
     addError(m, lockoutError);
-    m.add(TEXT(". Die Datei enthält "));
+    m.add(CTEXT(". Die Datei enthält "));
     addFileBytes(m, installedFileNames[2]);
-    m.add(TEXT(". Eine ausstehende Sperre darin ginge verloren: nichts geschrieben."));
+    m.add(CTEXT(". Eine ausstehende Sperre darin ginge verloren: nichts geschrieben."));
     m.end();
-    m.add(TEXT("Reparatur: Vestrik.003 auf zwei Einträge zu 3 Bytes bringen, etwa 02 30 35 02 30 35 "
+    m.add(CTEXT("Reparatur: Vestrik.003 auf zwei Einträge zu 3 Bytes bringen, etwa 02 30 35 02 30 35 "
                "(5 Minuten Sperrzeit, Sperre steht aus) oder 02 30 35 02 30 30 (keine steht aus), "
                "oder die Datei löschen, wenn keine Sperre aussteht; dann den Aufruf wiederholen."));
     m.end();
@@ -160,20 +162,20 @@ void refuseObstacle() {
     Message m(printError);
     if (obstacle == Obstacle::link) {
         addLinkNamed(m, name);
-        m.add(TEXT("sie durch die Datei selbst ersetzen, oder die Einrichtung mit --dir im Verzeichnis der "
+        m.add(CTEXT("sie durch die Datei selbst ersetzen, oder die Einrichtung mit --dir im Verzeichnis der "
                    "Datei aufrufen"));
     } else if (obstacle == Obstacle::readOnly) {
         m.add(name);
-        m.add(TEXT(" ist schreibgeschützt (Attribut R) und kann nicht ersetzt werden; den Schutz "
+        m.add(CTEXT(" ist schreibgeschützt (Attribut R) und kann nicht ersetzt werden; den Schutz "
                    "aufheben, etwa mit: "));
         m.add(clearReadOnlyCommand());
         m.add(name);
     } else {
         m.add(name);
-        m.add(TEXT(" ist keine Datei (ein Verzeichnis?) und kann nicht ersetzt werden; es umbenennen "
+        m.add(CTEXT(" ist keine Datei (ein Verzeichnis?) und kann nicht ersetzt werden; es umbenennen "
                    "oder entfernen"));
     }
-    m.add(TEXT(". Nichts geschrieben."));
+    m.add(CTEXT(". Nichts geschrieben."));
     m.end();
     finish(exitFileError);
 }

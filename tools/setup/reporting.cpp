@@ -19,13 +19,13 @@ void wipeSecrets() {
     setupExit(code);
 }
 
-void say(TextView text) {
+void say(const char* text) {
     Message m(printOut);
     m.add(text);
     m.end();
 }
 
-void sayError(TextView text) {
+void sayError(const char* text) {
     Message m(printError);
     m.add(text);
     m.end();
@@ -33,16 +33,16 @@ void sayError(TextView text) {
 
 [[noreturn]] void refuse(Message& m) {
     m.end();
-    m.add(TEXT("Nichts geschrieben. Hilfe: "));
+    m.add(CTEXT("Nichts geschrieben. Hilfe: "));
     m.add(setupCommandName());
-    m.add(setupHelpInPages() ? TEXT(" /?") : TEXT(" --help"));
+    m.add(setupHelpInPages() ? CTEXT(" /?") : CTEXT(" --help"));
     m.end();
     finish(exitRefused);
 }
 
 // "Fehler 5 (Zugriff verweigert)": the number and what it means.
 void addError(Message& m, uint16_t error) {
-    m.add(TEXT("Fehler "));
+    m.add(CTEXT("Fehler "));
     m.addNumber(error);
     TextView meaning = fileErrorMeaning(error);
     if (meaning.length == 0) return;
@@ -57,9 +57,18 @@ void addFileError(Message& m, const char* name, uint16_t error) {
     addError(m, error);
 }
 
+void addFileFailure(Message& m, uint16_t error, const char* doing, const char* name) {
+    addDirectory(m);
+    m.add(": ");
+    addError(m, error);
+    m.add(doing);
+    m.add(name);
+    m.add(".");
+}
+
 // 'Verzeichnis "inner"': as --dir names it, else the current one's full name.
 void addDirectory(Message& m) {
-    m.add(TEXT("Verzeichnis "));
+    m.add(CTEXT("Verzeichnis "));
     if (options.hasDirectory) {
         m.addQuoted(TextView{reinterpret_cast<const uint8_t*>(options.directory.text), options.directory.length});
         return;

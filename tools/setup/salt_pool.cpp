@@ -67,6 +67,6 @@ void drawSaltRenewingSeed(uint8_t* salt) {
     uint16_t error = renewSeedFile(digest);
     if (error == 0) return;
     Message m(printError);
-    setup::addFileError(m, seedFileName, error);
+    setup::addFileFailure(m, error, CTEXT(" beim Erneuern von "), seedFileName);
     setup::writeFailed(m);
 }

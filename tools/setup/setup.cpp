@@ -98,11 +98,20 @@ void answerHelpOrVersion() {
     }
 }
 
+// A file is named where a directory is wanted, or the error.
 [[noreturn]] void directoryFailed(uint16_t error) {
     Message m(printError);
-    addDirectory(m);
-    m.add(": ");
-    addError(m, error);
+    EntryInfo entry;
+    lookUpEntry(options.directory.text, entry);
+    if (entry.kind == EntryKind::file) {
+        m.addQuoted(TextView{reinterpret_cast<const uint8_t*>(options.directory.text), options.directory.length});
+        m.add(CTEXT(" ist eine Datei, kein Verzeichnis: --dir nennt das Verzeichnis, in dem Vestrik.001, "
+                   "Vestrik.002 und Vestrik.003 liegen."));
+    } else {
+        addDirectory(m);
+        m.add(": ");
+        addError(m, error);
+    }
     m.end();
     finish(exitFileError);
 }
@@ -127,7 +136,7 @@ void enterDirectory() {
 void requirePasswordSource() {
     if (options.passwordStdin || options.keepPassword || options.emptyPassword || inputIsTerminal()) return;
     Message m(printError);
-    m.add(TEXT("Die Standardeingabe ist kein Terminal: --password-stdin, --keep-password oder "
+    m.add(CTEXT("Die Standardeingabe ist kein Terminal: --password-stdin, --keep-password oder "
                "--empty-password angeben."));
     refuse(m);
 }
@@ -151,9 +160,9 @@ uint16_t takePassword() {
 [[noreturn]] void keptPasswordUnreadable() {
     Message m(printError);
     addFileError(m, passwordFileName, passwordError);
-    m.add(TEXT("; ohne sie geht --keep-password nicht."));
+    m.add(CTEXT("; ohne sie geht --keep-password nicht."));
     m.end();
-    sayError(TEXT("Nichts geschrieben."));
+    sayError(CTEXT("Nichts geschrieben."));
     finish(exitFileError);
 }
 
@@ -173,10 +182,10 @@ void holdAndReadInstallation() {
 // A kept password that no entry can open is never hashed: the hash would
 // look whole to --show and to its owner, and let nobody in all the same.
 [[noreturn]] void damagedPasswordNotHashed() {
-    sayError(TEXT("Das behaltene Paßwort ist beschädigt (keine Eingabe paßt dazu); als Hash sähe es heil aus "
+    sayError(CTEXT("Das behaltene Paßwort ist beschädigt (keine Eingabe paßt dazu); als Hash sähe es heil aus "
                   "und ließe doch niemanden ein. --keep-password mit --store hashed geht daher nicht: ein "
                   "neues Paßwort setzen (ohne --keep-password)."));
-    sayError(TEXT("Nichts geschrieben."));
+    sayError(CTEXT("Nichts geschrieben."));
     finish(exitFileError);
 }
 
@@ -196,7 +205,7 @@ void composeInstallation(uint16_t keys) {
 
 // What was written, and what the lock will make of it.
 [[noreturn]] void reportWritten() {
-    say(TEXT("Geschrieben: Vestrik.001, Vestrik.002, Vestrik.003."));
+    say(CTEXT("Geschrieben: Vestrik.001, Vestrik.002, Vestrik.003."));
     showInstallation();
     finish(exitDone);
 }

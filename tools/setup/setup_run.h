@@ -55,14 +55,18 @@ void wipeSecrets();
 [[noreturn]] void finish(uint8_t code);
 // A message of one text on standard output / standard error (message.h:
 // every text of the tool goes out through a Message).
-void say(TextView text);
-void sayError(TextView text);
+void say(const char* text);
+void sayError(const char* text);
 // The refusal composed in `m` (on standard error) ended, then that nothing
 // was written and where the help is; the end with exitRefused.
 [[noreturn]] void refuse(Message& m);
 // "Fehler 5 (Zugriff verweigert)", and with the file's name before it.
 void addError(Message& m, uint16_t error);
 void addFileError(Message& m, const char* name, uint16_t error);
+// 'Verzeichnis "inner": Fehler 5 (Zugriff verweigert) beim Anlegen von
+// Vestrik.n01.': where, the error, what the run tried (" beim Anlegen
+// von ") and on which file.
+void addFileFailure(Message& m, uint16_t error, const char* doing, const char* name);
 // 'Verzeichnis "inner"': the directory the run works in, as --dir names
 // it, else the current one's full name.
 void addDirectory(Message& m);
@@ -100,8 +104,8 @@ void warnings(uint16_t keys);
 // The three files written as one change; a failure ends the run.
 void writeInstallation();
 // The end of a run that failed before the installation changed: the
-// message composed in `m` (addFileError) ended, and "Nichts geändert",
-// exit status 1.
+// message composed in `m` (addFileFailure) ended, then that nothing was
+// changed (the earlier files stand, when there are any), exit status 1.
 [[noreturn]] void writeFailed(Message& m);
 
 // --- help_text.cpp ----------------------------------------------------------------

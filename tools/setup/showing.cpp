@@ -3,7 +3,7 @@
 
 namespace setup {
 
-static void addLabel(Message& m, TextView label) {
+static void addLabel(Message& m, const char* label) {
     m.add(label);
     m.padTo(30);
 }
@@ -16,9 +16,9 @@ static void addSettingSource(Message& m, Setting setting, uint8_t value, bool op
     bool asWritten = optionCanGiveIt && sameText(canonical.view(), raw.view());
     m.add(" (");
     if (!asWritten) {
-        m.add(TEXT("Eintrag "));
+        m.add(CTEXT("Eintrag "));
         m.addQuoted(raw.view());
-        m.add(optionCanGiveIt ? TEXT(", wie ") : TEXT(", nicht erkannt"));
+        m.add(optionCanGiveIt ? CTEXT(", wie ") : CTEXT(", nicht erkannt"));
     }
     if (optionCanGiveIt) {
         m.add(optionName(setting));
@@ -30,15 +30,15 @@ static void addSettingSource(Message& m, Setting setting, uint8_t value, bool op
 
 static void showPassword() {
     Message m(printOut);
-    addLabel(m, TEXT("Paßwort:"));
+    addLabel(m, CTEXT("Paßwort:"));
     if (passwordError != 0) {
-        m.add(isMissingFileError(passwordError) ? TEXT("fehlt") : TEXT("unlesbar"));
+        m.add(isMissingFileError(passwordError) ? CTEXT("fehlt") : CTEXT("unlesbar"));
     } else if (existingPassword.length == 0) {
-        m.add(TEXT("leer (Enter allein öffnet die Sperre)"));
+        m.add(CTEXT("leer (Enter allein öffnet die Sperre)"));
     } else if (formOf(existingPassword) == PasswordForm::damagedHash) {
-        m.add(TEXT("beschädigt (Hash unlesbar, keine Eingabe paßt)"));
+        m.add(CTEXT("beschädigt (Hash unlesbar, keine Eingabe paßt)"));
     } else if (storedPasswordDamaged(existingPassword)) {
-        m.add(TEXT("beschädigt (keine Eingabe paßt dazu)"));
+        m.add(CTEXT("beschädigt (keine Eingabe paßt dazu)"));
     } else {
         describeStoredPassword(existingPassword.view(), m);
     }
@@ -49,8 +49,8 @@ static void showPassword() {
 static void showSettings() {
     Message m(printOut);
     if (settingsError != 0) {
-        addLabel(m, TEXT("Einstellungen:"));
-        m.add(isMissingFileError(settingsError) ? TEXT("fehlen") : TEXT("unlesbar"));
+        addLabel(m, CTEXT("Einstellungen:"));
+        m.add(isMissingFileError(settingsError) ? CTEXT("fehlen") : CTEXT("unlesbar"));
         m.end();
         return;
     }
@@ -58,27 +58,27 @@ static void showSettings() {
     decodeSettingsTexts(existingSettings, decoded);
 
     uint8_t v = decodedValue(settingAttempts, decoded);
-    addLabel(m, TEXT("Versuche bis zur Sperre:"));
+    addLabel(m, CTEXT("Versuche bis zur Sperre:"));
     m.addNumber(v);
     addSettingSource(m, settingAttempts, v, true, existingSettings[0]);
     m.end();
 
     v = decodedValue(settingReview, decoded);
-    addLabel(m, TEXT("Fehlversuche zeigen:"));
-    m.add(v == 3 ? TEXT("nie") : v == 2 ? TEXT("nur wenn es welche gibt") : TEXT("immer"));
+    addLabel(m, CTEXT("Fehlversuche zeigen:"));
+    m.add(v == 3 ? CTEXT("nie") : v == 2 ? CTEXT("nur wenn es welche gibt") : CTEXT("immer"));
     addSettingSource(m, settingReview, v, true, existingSettings[1]);
     m.end();
 
     v = decodedValue(settingEcho, decoded);
-    addLabel(m, TEXT("Anzeige beim Tippen:"));
-    m.add(v == 2 ? TEXT("das Zeichen") : v == 1 ? TEXT("ein Stern je Taste") : TEXT("nichts"));
+    addLabel(m, CTEXT("Anzeige beim Tippen:"));
+    m.add(v == 2 ? CTEXT("das Zeichen") : v == 1 ? CTEXT("ein Stern je Taste") : CTEXT("nichts"));
     addSettingSource(m, settingEcho, v, true, existingSettings[2]);
     m.end();
 
     for (int c = 0; c < 2; ++c) {
         Setting s = c == 0 ? settingBannerColor : settingPromptColor;
         v = decodedValue(s, decoded);
-        addLabel(m, s == settingBannerColor ? TEXT("Bannerfarbe:") : TEXT("Farbe von Eingabe und Titel:"));
+        addLabel(m, s == settingBannerColor ? CTEXT("Bannerfarbe:") : CTEXT("Farbe von Eingabe und Titel:"));
         m.addNumber(v);
         m.addChar(' ');
         m.add(colourName(v));
@@ -94,27 +94,27 @@ static void addLockoutText(Message& m, const uint8_t* record, const ShortString<
     uint16_t minutes = countdownMinutes(text);
     bool asWritten = lockoutOptionValue(text) >= 0;
     if (minutes == 0) {
-        m.add(asWritten ? TEXT("keine") : TEXT("keine Zeit"));
+        m.add(asWritten ? CTEXT("keine") : CTEXT("keine Zeit"));
     } else {
         m.addNumber(minutes);
-        m.add(minutes == 1 ? TEXT(" Minute") : TEXT(" Minuten"));
+        m.add(minutes == 1 ? CTEXT(" Minute") : CTEXT(" Minuten"));
     }
     if (asWritten) return;
     if (record[0] > 2) {
-        m.add(TEXT(" (Eintrag unlesbar: die längste Sperrzeit)"));
+        m.add(CTEXT(" (Eintrag unlesbar: die längste Sperrzeit)"));
         return;
     }
-    m.add(TEXT(" (Eintrag "));
+    m.add(CTEXT(" (Eintrag "));
     m.addQuoted(text.view());
-    if (minutes != 0) m.add(TEXT(", keine Minutenzahl: die längste Sperrzeit"));
+    if (minutes != 0) m.add(CTEXT(", keine Minutenzahl: die längste Sperrzeit"));
     m.add(")");
 }
 
 static void showLockout() {
     Message m(printOut);
-    addLabel(m, TEXT("Sperrzeit:"));
+    addLabel(m, CTEXT("Sperrzeit:"));
     if (lockoutError != 0) {
-        m.add(isMissingFileError(lockoutError) ? TEXT("fehlt") : TEXT("unlesbar"));
+        m.add(isMissingFileError(lockoutError) ? CTEXT("fehlt") : CTEXT("unlesbar"));
         m.end();
         return;
     }
@@ -123,10 +123,10 @@ static void showLockout() {
         ShortString<2> assumed;
         assumed.assign(assumedLockoutDuration());
         m.addNumber(countdownMinutes(assumed));
-        m.add(TEXT(" Minuten (die Datei ist leer: die längste Sperrzeit)"));
+        m.add(CTEXT(" Minuten (die Datei ist leer: die längste Sperrzeit)"));
         m.end();
-        addLabel(m, TEXT("Ausstehende Sperre:"));
-        m.add(TEXT("keine"));
+        addLabel(m, CTEXT("Ausstehende Sperre:"));
+        m.add(CTEXT("keine"));
         m.end();
         return;
     }
@@ -138,12 +138,12 @@ static void showLockout() {
         m.add(")");
     }
     m.end();
-    addLabel(m, TEXT("Ausstehende Sperre:"));
+    addLabel(m, CTEXT("Ausstehende Sperre:"));
     if (sameText(existingValues.pendingLockout.view(), noLockoutPending())) {
-        m.add(TEXT("keine"));
+        m.add(CTEXT("keine"));
     } else {
         addLockoutText(m, existingLockout.bytes + lockoutRecordSize, existingValues.pendingLockout);
-        m.add(TEXT(", läuft beim nächsten Start"));
+        m.add(CTEXT(", läuft beim nächsten Start"));
     }
     m.end();
 }

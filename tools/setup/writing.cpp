@@ -3,29 +3,33 @@
 
 namespace setup {
 
-static uint16_t writeRecords(const char* name, uint16_t recordSize, const uint8_t* bytes, uint16_t count) {
+// 0, or the error; `made` says whether the file was made (else its
+// creation failed).
+static uint16_t writeRecords(const char* name, uint16_t recordSize, const uint8_t* bytes, uint16_t count,
+                             bool& made) {
     RecordFile file;
     // A work file, made new, never through a link. The password file is
     // its owner's alone: its codes give the password back.
     uint16_t error = createNewRecordFile(file, name, recordSize,
                                          recordSize == passwordRecordSize ? NewFileReaders::ownerOnly
                                                                            : NewFileReaders::usual);
+    made = error == 0;
     if (error != 0) return error;
     for (uint16_t i = 0; i < count && error == 0; ++i) error = writeRecord(file, bytes + i * recordSize);
     return closeRecordFileAfter(file, error);
 }
 
-static uint16_t writeNewFile(int i) {
+static uint16_t writeNewFile(int i, bool& made) {
     uint16_t error;
     if (i == 0) {
         passwordFileBytes(newPassword, recordBytes);
-        error = writeRecords(newFileNames[0], passwordRecordSize, recordBytes, 1);
+        error = writeRecords(newFileNames[0], passwordRecordSize, recordBytes, 1, made);
     } else if (i == 1) {
         settingsFileBytes(texts, recordBytes);
-        error = writeRecords(newFileNames[1], settingsRecordSize, recordBytes, settingsRecordCount);
+        error = writeRecords(newFileNames[1], settingsRecordSize, recordBytes, settingsRecordCount, made);
     } else {
         lockoutFileBytes(texts, recordBytes);
-        error = writeRecords(newFileNames[2], lockoutRecordSize, recordBytes, 2);
+        error = writeRecords(newFileNames[2], lockoutRecordSize, recordBytes, 2, made);
     }
     forgetSecret(recordBytes, sizeof recordBytes);
     return error;
@@ -33,7 +37,10 @@ static uint16_t writeNewFile(int i) {
 
 [[noreturn]] void writeFailed(Message& m) {
     m.end();
-    sayError(TEXT("Nichts geändert: die bisherigen Dateien gelten weiter."));
+    bool earlierFiles = !isMissingFileError(passwordError) || !isMissingFileError(settingsError) ||
+                        !isMissingFileError(lockoutError);
+    sayError(earlierFiles ? CTEXT("Nichts geändert: die bisherigen Dateien gelten weiter.")
+                          : CTEXT("Nichts geschrieben."));
     finish(exitFileError);
 }
 
@@ -42,10 +49,11 @@ static uint16_t writeNewFile(int i) {
 // either the old files or the new ones, once the next run has finished it.
 void writeInstallation() {
     for (int i = 0; i < installationFileCount; ++i) {
-        uint16_t error = writeNewFile(i);
+        bool made;
+        uint16_t error = writeNewFile(i, made);
         if (error != 0) {
             Message m(printError);
-            addFileError(m, newFileNames[i], error);
+            addFileFailure(m, error, made ? CTEXT(" beim Schreiben von ") : CTEXT(" beim Anlegen von "), newFileNames[i]);
             discardNewFiles();
             writeFailed(m);
         }
@@ -55,10 +63,10 @@ void writeInstallation() {
     uint16_t error = replaceInstallation(failed, undone);
     if (error == 0) return;
     Message m(printError);
-    addFileError(m, installedFileNames[failed], error);
+    addFileFailure(m, error, CTEXT(" beim Ersetzen von "), installedFileNames[failed]);
     if (undone) writeFailed(m);
     m.end();
-    m.add(TEXT("Achtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf, der die "
+    m.add(CTEXT("Achtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf, der die "
                "Dateien ändert, oder die Sperre führt sie zu Ende oder nimmt sie zurück."));
     m.end();
     finish(exitFileError);
@@ -97,9 +105,9 @@ void composeTexts() {
     }
 }
 
-static void warn(TextView text) {
+static void warn(const char* text) {
     Message m(printError);
-    m.add(TEXT("Hinweis: "));
+    m.add(CTEXT("Hinweis: "));
     m.add(text);
     m.end();
 }
@@ -107,24 +115,24 @@ static void warn(TextView text) {
 void warnings(uint16_t keys) {
     if (options.keepPassword) {
         if (storedPasswordDamaged(newPassword))
-            warn(TEXT("das behaltene Paßwort ist beschädigt; keine Eingabe paßt dazu."));
+            warn(CTEXT("das behaltene Paßwort ist beschädigt; keine Eingabe paßt dazu."));
     } else if (keys == maxPasswordKeys) {
-        warn(TEXT("bei 21 Tastenanschlägen endet die Eingabe an der Sperre mit dem letzten von selbst, "
+        warn(CTEXT("bei 21 Tastenanschlägen endet die Eingabe an der Sperre mit dem letzten von selbst, "
                   "ohne Enter."));
     }
-    if (newPassword.length == 0) warn(TEXT("das Paßwort ist leer; an der Sperre öffnet Enter allein."));
+    if (newPassword.length == 0) warn(CTEXT("das Paßwort ist leer; an der Sperre öffnet Enter allein."));
 
     Settings decoded;
     decodeSettingsTexts(texts.settings, decoded);
-    if (decoded.bannerColor == 0) warn(TEXT("Bannerfarbe 0 ist schwarz; das Banner ist auf dem schwarzen Hintergrund unsichtbar."));
+    if (decoded.bannerColor == 0) warn(CTEXT("Bannerfarbe 0 ist schwarz; das Banner ist auf dem schwarzen Hintergrund unsichtbar."));
     if (decoded.promptColor == 0)
-        warn(TEXT("Eingabefarbe 0 ist schwarz; Paßwortzeile und Titel sind unsichtbar."));
+        warn(CTEXT("Eingabefarbe 0 ist schwarz; Paßwortzeile und Titel sind unsichtbar."));
     else if (decoded.promptColor == decoded.bannerColor % 8)
-        warn(TEXT("Titeltext und Hintergrund der Titelzeile haben dieselbe Farbe; der Titel ist unsichtbar."));
+        warn(CTEXT("Titeltext und Hintergrund der Titelzeile haben dieselbe Farbe; der Titel ist unsichtbar."));
     ShortString<2> pending;
     decodeLockoutRecord(texts.pendingRecord, pending);
     if (!sameText(pending.view(), noLockoutPending()))
-        warn(TEXT("eine Sperre steht aus; sie läuft beim nächsten Start ab."));
+        warn(CTEXT("eine Sperre steht aus; sie läuft beim nächsten Start ab."));
 }
 
 }  // namespace setup
