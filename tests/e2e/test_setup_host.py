@@ -480,12 +480,13 @@ class AtTerminal:
     def seen(self) -> bytes:
         return bytes(self.run.output) + self.run.stderr
 
-    def read_until(self, text: str, timeout: float = pty_host.HANG_SECONDS) -> bool:
+    def read_until(self, text: str, timeout: float = pty_host.HANG_SECONDS, count: int = 1) -> bool:
+        """Until `text` has come `count` times."""
         wanted = text.encode("utf-8")
         deadline = time.monotonic() + timeout
-        while wanted not in self.seen and time.monotonic() < deadline and self.result is None:
+        while self.seen.count(wanted) < count and time.monotonic() < deadline and self.result is None:
             self.run.pump(0.05)
-        return wanted in self.seen
+        return self.seen.count(wanted) >= count
 
     def type(self, data: bytes) -> None:
         self.run.type(data, pause=0.1)  # lets Esc sequences arrive whole, like typed keys
@@ -538,21 +539,30 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
     finally:
         t.close()
 
-    # Different entries: nothing written.
-    d = Path(tempfile.mkdtemp(dir=scratch))
-    t = AtTerminal(tool, [], d)
-    try:
-        t.read_until("Paßwort: ")
-        t.type(b"abc\r")
-        t.read_until("wiederholen: ")
-        t.type(b"abd\r")
-        rc = t.wait()
-        c.check("terminal: a different repeat is refused", rc == 2 and t.read_until("stimmen nicht überein", 1),
-                repr(t.seen))
-        c.check("terminal: then nothing is written", names_in(d) == [], str(names_in(d)))
-        c.check("terminal: given back after a refusal", t.restored())
-    finally:
-        t.close()
+    # Different entries are asked for again, three rounds at most: the
+    # third that differs writes nothing, a round that matches its password.
+    for repeats, status in (([b"abd", b"xyz", b"abc"], 0), ([b"abd", b"xyz", b"pqr"], 2)):
+        d = Path(tempfile.mkdtemp(dir=scratch))
+        t = AtTerminal(tool, [], d)
+        name = f"terminal, repeats {b' '.join(repeats).decode()}"
+        try:
+            for n, repeat in enumerate(repeats, 1):
+                c.check(f"{name}: round {n} asks", t.read_until("Paßwort: ", count=n), repr(t.seen))
+                t.type(b"abc\r")
+                t.read_until("wiederholen: ", count=n)
+                t.type(repeat + b"\r")
+            rc = t.wait()
+            c.check(f"{name}: exit {status}", rc == status, repr(t.seen))
+            if status == 0:
+                c.check(f"{name}: the password written", (d / "Vestrik.001").read_bytes() == password_file(ABC),
+                        repr(t.seen))
+            else:
+                c.check(f"{name}: says so after the third, nothing written",
+                        t.read_until("stimmten dreimal nicht überein: nichts geschrieben.", 1) and names_in(d) == [],
+                        repr(t.seen))
+            c.check(f"{name}: given back", t.restored())
+        finally:
+            t.close()
 
     # Esc as the first key of an entry leaves; later it is a key of the password
     # (Esc 27 "4930"). Each piece is typed on its own, so that a lone Esc is

@@ -948,7 +948,7 @@ TEST_F(SetupRun, TerminalEntriesThatAreRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {"abc\rabd\r", "Die beiden Eingaben stimmen nicht überein."},
+        {"abc\rabd\rx\ry\rp\rq\r", "Die beiden Eingaben stimmten dreimal nicht überein: nichts geschrieben."},
         {std::string("\0;", 2) + std::string(20, 'a') + "\r", "Das Paßwort ist zu lang"},
         {"ab\x1f\r", "Die 3. Taste (Zeichen 31)"},
         {"abc\rab", "Die Eingabe endete vor Enter."},
@@ -959,6 +959,45 @@ TEST_F(SetupRun, TerminalEntriesThatAreRefused) {
         EXPECT_NE(fake::err.find(toCp437(c.message)), std::string::npos) << fake::err;
         EXPECT_FALSE(present("Vestrik.001"));
         expectNoWorkFiles();
+    }
+}
+
+// Two entries that differ are asked for again, in three rounds at most,
+// as passwd does; a round that matches (or an empty first entry taken with
+// J) writes its password, the third that differs ends the run with 2.
+TEST_F(SetupRun, EntriesThatDifferAreAskedForAgainInThreeRounds) {
+    const std::string again = "Die beiden Eingaben stimmen nicht überein; bitte beide noch einmal.\r\n";
+    struct Case {
+        const char* what;
+        std::string keys;
+        int status;
+        std::string written;  // Vestrik.001's code, when written
+        int rounds;           // the prompts for the first entry
+        std::string err;      // UTF-8
+    } cases[] = {
+        {"the first round", "abc\rabc\r", 0, abcCode, 1, ""},
+        {"the second", "abc\rabd\rabc\rabc\r", 0, abcCode, 2, again},
+        {"the third", "x\ry\rx\rz\rabc\rabc\r", 0, abcCode, 3, again + again},
+        {"an empty one in the second, J", "abc\rabd\r\rJ", 0, "", 2, again + "Hinweis: das Paßwort ist leer; an "
+                                                                 "der Sperre öffnet Enter allein.\r\n"},
+        {"none", "abc\rabd\rx\ry\rp\rq\r", 2, "-", 3,
+         again + again + "Die beiden Eingaben stimmten dreimal nicht überein: nichts geschrieben.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        emptyDirectoryForTest();
+        fake::reset();
+        EXPECT_EQ(runAtTerminal({}, c.keys), c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(readFile("Vestrik.001"), record(c.written, 255));
+        } else {
+            EXPECT_FALSE(present("Vestrik.001"));
+        }
+        expectNoWorkFiles();
+        int rounds = 0;
+        for (size_t at = 0; (at = fake::out.find(toCp437("Paßwort: \r\n"), at)) != std::string::npos; ++at) ++rounds;
+        EXPECT_EQ(rounds, c.rounds) << fake::out;
+        EXPECT_EQ(fake::err, toCp437(c.err));
     }
 }
 
@@ -2363,7 +2402,7 @@ TEST_F(SetupRun, EveryMessageComesInLinesOfAtMost79Columns) {
         {"an entry cut short", nothing, {}, In::keys, "abc\rab", false},
         {"Esc", nothing, {}, In::keys, "\x1b", false},
         {"an empty entry, not J", nothing, {}, In::keys, "\rn", false},
-        {"two entries that differ", nothing, {}, In::keys, "abc\rabd\r", false},
+        {"two entries that differ, three times", nothing, {}, In::keys, "abc\rabd\rx\ry\rp\rq\r", false},
         {"22 keys", nothing, {}, In::keys, std::string(22, 'k') + "\r", false},
         {"character 31", nothing, {}, In::keys, "ab\x1f\r", false},
         {"Backspace in a line", nothing, {"--password-stdin"}, In::line, "ab\bc", false},

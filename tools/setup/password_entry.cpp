@@ -76,26 +76,31 @@ static void confirmEmptyPassword() {
     finish(exitRefused);
 }
 
+// Two entries that differ are asked for again, up to three rounds (as
+// passwd does).
 uint16_t promptForPassword() {
-    say(CTEXT("Höchstens 21 Tastenanschläge; Enter beendet die Eingabe, die Rücktaste beginnt"));
-    say(CTEXT("sie neu, Esc als erste Taste bricht ab, ohne etwas zu schreiben."));
-    uint16_t count = readEntry(TEXT("Paßwort: "), typedKeys[0]);
-    acceptKeys(typedKeys[0], count, newPassword);
-    if (count == 0) {
-        confirmEmptyPassword();
-        return 0;
+    say(CTEXT("Höchstens 21 Tastenanschläge; Enter beendet die Eingabe, die Rücktaste beginnt\n"
+              "sie neu, Esc als erste Taste bricht ab, ohne etwas zu schreiben."));
+    for (int round = 1;; ++round) {
+        uint16_t count = readEntry(TEXT("Paßwort: "), typedKeys[0]);
+        acceptKeys(typedKeys[0], count, newPassword);
+        if (count == 0) {
+            confirmEmptyPassword();
+            return 0;
+        }
+        uint16_t repeated = readEntry(TEXT("Paßwort wiederholen: "), typedKeys[1]);
+        acceptKeys(typedKeys[1], repeated, repeatedPassword);
+        // The lock compares codes, so the two entries must give the same code.
+        bool same = samePasswordCode(newPassword, repeatedPassword);
+        forgetSecret(typedKeys, sizeof typedKeys);
+        forgetSecret(&repeatedPassword, sizeof repeatedPassword);
+        if (same) return count;
+        if (round == 3) {
+            sayError(CTEXT("Die beiden Eingaben stimmten dreimal nicht überein: nichts geschrieben."));
+            finish(exitRefused);
+        }
+        sayError(CTEXT("Die beiden Eingaben stimmen nicht überein; bitte beide noch einmal."));
     }
-    uint16_t repeated = readEntry(TEXT("Paßwort wiederholen: "), typedKeys[1]);
-    acceptKeys(typedKeys[1], repeated, repeatedPassword);
-    // The lock compares codes, so the two entries must give the same code.
-    if (!samePasswordCode(newPassword, repeatedPassword)) {
-        Message m(printError);
-        m.add(CTEXT("Die beiden Eingaben stimmen nicht überein."));
-        refuse(m);
-    }
-    forgetSecret(typedKeys, sizeof typedKeys);
-    forgetSecret(&repeatedPassword, sizeof repeatedPassword);
-    return count;
 }
 
 // The password as one line of standard input, by one rule on every
