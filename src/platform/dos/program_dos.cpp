@@ -68,13 +68,6 @@ bool readStandardInputByte(uint8_t& byte) {
     return !r.carry && r.ax == 1;
 }
 
-uint8_t readKeyWithoutEcho() {
-    Registers r{};
-    r.ax = 0x0700;
-    intcall(0x21, r);
-    return r.al();
-}
-
 namespace {
 constexpr uint8_t ctrlBreakCharacter = 3;
 uint8_t pendingScanCode;
