@@ -2116,11 +2116,12 @@ namespace {
 
 // The salt drawn after a PC offered `machine`, with the seed files as they
 // lie; the seed file is renewed.
-std::string drawSalt(const std::string& machine) {
+std::string drawSalt(const std::string& machine, uint16_t* error = nullptr) {
     addToSaltPool(machine.data(), static_cast<uint16_t>(machine.size()));
     addSeedFilesToPool();
     uint8_t salt[passwordSaltBytes];
-    drawSaltRenewingSeed(salt);
+    uint16_t drawn = drawSaltRenewingSeed(salt);
+    if (error != nullptr) *error = drawn;
     return std::string(reinterpret_cast<const char*>(salt), sizeof salt);
 }
 
@@ -2129,16 +2130,6 @@ std::string drawSalt(const std::string& machine) {
 const std::string samePc = "serial 1234-ABCD, free 1200 clusters, ticks 00:12:34";
 
 std::string seedFile() { return readFile(seedFileName); }
-
-// The exit status of a draw that ends the run, -1 when it does not.
-int statusOfDraw() {
-    try {
-        drawSalt(samePc);
-    } catch (const fake::Exited& e) {
-        return e.code;
-    }
-    return -1;
-}
 
 // What a PC without any seed file draws.
 std::string saltWithoutSeed() {
@@ -2206,13 +2197,9 @@ TEST_F(SetupRun, ASeedFileThatCannotBeRenewedEndsTheRunBeforeTheInstallationChan
     install(abcCode, {"1", "1", "1", "9", "14", ""}, "05", "00");
     std::string files[] = {readFile("Vestrik.001"), readFile("Vestrik.002"), readFile("Vestrik.003")};
     std::filesystem::create_directory(seedFileName);
-    EXPECT_EQ(statusOfDraw(), 1);
-    EXPECT_EQ(flowing(fake::err).rfind("Verzeichnis \"" + scratch + "\": Fehler 5 (Zugriff verweigert) beim Erneuern "
-                                       "von Vestrik.rnd.", 0),
-              0u)
-        << fake::err;
-    EXPECT_NE(fake::err.find(toCp437("Nichts geändert: die bisherigen Dateien gelten weiter.")), std::string::npos)
-        << fake::err;
+    uint16_t error = 0;
+    drawSalt(samePc, &error);
+    EXPECT_EQ(error, dosError::accessDenied);  // the run ends with it (test_salts: the message on DOS)
     EXPECT_EQ(readFile("Vestrik.001"), files[0]);
     EXPECT_EQ(readFile("Vestrik.002"), files[1]);
     EXPECT_EQ(readFile("Vestrik.003"), files[2]);
@@ -2321,13 +2308,16 @@ std::vector<std::string> literalsOf(const std::string& source) {
     return found;
 }
 
-// Texts that no run below can bring out without two file operations that
-// fail in a row, or a kernel without a random source; their lines are put
-// together as every other message is. And what is no message.
+// Texts that no run below can bring out: without two file operations
+// that fail in a row, a kernel without a random source, and the DOS salt's
+// seed file, which is no part of the tool on Linux (test_salts brings out
+// its message on the FreeDOS PC); their lines are put together as every
+// other message is. And what is no message.
 const char* const notBroughtOut[] = {
-    "Achtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf, der die Dateien ändert, oder die Sperre "
-    "führt sie zu Ende oder nimmt sie zurück.",
-    "Die Zufallsquelle des Linux-Kernels liefert nichts. Nichts geschrieben.",
+    "\nAchtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf, der die Dateien ändert, oder die "
+    "Sperre führt sie zu Ende oder nimmt sie zurück.",
+    "Die Zufallsquelle des Systems liefert kein Salz für den Hash.",
+    " beim Erneuern von ",
     "0123456789ABCDEF",  // the digits of a byte shown in hexadecimal
 };
 
@@ -2548,12 +2538,6 @@ TEST_F(SetupRun, EveryMessageComesInLinesOfAtMost79Columns) {
             close(held);
             judge("held by another run", fake::err);
         }
-        // A seed file that cannot be renewed (the DOS salt).
-        emptyDirectoryForTest();
-        std::filesystem::create_directory(seedFileName);
-        fake::reset();
-        EXPECT_EQ(statusOfDraw(), 1);
-        judge("the seed file", fake::err);
     }
 
     // Together the runs brought out every text of the tool.

@@ -79,18 +79,18 @@ bool passwordStoreAllowed(const PasswordStoreOptions& options, PasswordForm inst
     return true;
 }
 
-void composeStoredPassword(const PasswordStoreOptions& options, PasswordForm installed, PasswordCode& text) {
+uint16_t composeStoredPassword(const PasswordStoreOptions& options, PasswordForm installed, const PasswordCode& code,
+                               PasswordCode& stored) {
     // A kept hashed record (or a damaged one) is written as it was.
-    if (!storesHashed(options, installed) || formOf(text) != PasswordForm::codes) return;
+    stored = code;
+    if (!storesHashed(options, installed) || formOf(code) != PasswordForm::codes) return 0;
     // The count first: on DOS its measurement's end is one more instant
-    // for the salt.
+    // for the salt. The salt is no secret: the record holds it.
     uint32_t iterations = options.iterationsGiven ? options.iterations : defaultPasswordIterations();
     uint8_t salt[passwordSaltBytes];
-    newPasswordSalt(salt);
-    PasswordCode code = text;
-    hashPasswordCode(code.view(), iterations, salt, text);
-    forgetSecret(&code, sizeof code);
-    forgetSecret(salt, sizeof salt);
+    uint16_t error = newPasswordSalt(salt);
+    if (error == 0) hashPasswordCode(code.view(), iterations, salt, stored);
+    return error;
 }
 
 bool storedPasswordDamaged(const PasswordCode& stored) {

@@ -9,34 +9,31 @@ namespace setup {
 // releaseInstallation (Linux: no other run of the tool changes it, and the
 // lock writes Vestrik.003 only before or after); a run that finds it taken,
 // or that cannot take it, changes nothing.
-void holdInstallation() {
+bool holdInstallation(const Directory& directory) {
     uint16_t error = lockInstallation(false);
-    if (error == 0) return;
+    if (error == 0) return true;
     Message m(printError);
     if (error == installationBusy) {
         m.add(CTEXT("Die Dateien in diesem Verzeichnis werden gerade geändert (eine andere Einrichtung "
-                   "oder die Sperre läuft): dieser Aufruf ändert nichts. Bitte danach noch einmal aufrufen."));
+                    "oder die Sperre läuft): dieser Aufruf ändert nichts. Bitte danach noch einmal aufrufen."));
     } else {
-        addDirectory(m);
+        addDirectory(m, directory);
         m.add(CTEXT(": "));
         addError(m, error);
         m.add(CTEXT(" beim Sperren gegen gleichzeitige Änderungen (dazu muß das Verzeichnis lesbar "
-                   "sein); ohne die Sperre arbeitet dieser Aufruf nicht: nichts geschrieben."));
+                    "sein); ohne die Sperre arbeitet dieser Aufruf nicht: nichts geschrieben."));
     }
     m.end();
-    finish(exitFileError);
+    return false;
 }
 
 void releaseInstallation() { unlockInstallation(); }
-
-// Marks were found that do not fit the files.
-bool changeMismatch;
 
 // "Vestrik.001 ist eine symbolische Verknüpfung; ...: " (Linux).
 static void addLinkNamed(Message& m, const char* name) {
     m.add(name);
     m.add(CTEXT(" ist eine symbolische Verknüpfung; die Einrichtung legt keine an, schreibt durch keine und "
-                     "ersetzt keine: "));
+                "ersetzt keine: "));
 }
 
 // Marks that do not fit the files: what the user can do about them. A
@@ -47,71 +44,77 @@ static void explainMismatch() {
     if (link != nullptr) {
         addLinkNamed(m, link);
         m.add(CTEXT("sie gehört zu keiner Einrichtung, keine Datei wurde geändert. Sie entfernen (eine der "
-                   "drei Dateien: durch die Datei selbst ersetzen); dann läuft die Einrichtung wieder."));
+                    "drei Dateien: durch die Datei selbst ersetzen); dann läuft die Einrichtung wieder."));
         m.end();
         return;
     }
     m.add(CTEXT("Reste einer unterbrochenen Einrichtung (Vestrik.n00 bis n03, Vestrik.o00 bis o03, "
-               "Vestrik.m00) passen nicht zu Vestrik.001, Vestrik.002 und Vestrik.003: keine "
-               "Datei wurde geändert, die Sperre arbeitet mit den drei Dateien, wie sie sind."));
-    m.end();
-    m.add(CTEXT("Stimmen die drei Dateien, so die Reste löschen (sie gehören zu keiner gültigen "
-               "Einrichtung mehr); dann läuft die Einrichtung wieder."));
+                "Vestrik.m00) passen nicht zu Vestrik.001, Vestrik.002 und Vestrik.003: keine "
+                "Datei wurde geändert, die Sperre arbeitet mit den drei Dateien, wie sie sind.\n"
+                "Stimmen die drei Dateien, so die Reste löschen (sie gehören zu keiner gültigen "
+                "Einrichtung mehr); dann läuft die Einrichtung wieder."));
     m.end();
 }
 
-// A change that an earlier run left unfinished is brought to its end first;
-// with `examineOnly` (--show) it is only reported.
-void finishChangeCutOff(bool examineOnly) {
+bool finishChangeCutOff(const Directory& directory) {
     ChangeOutcome outcome;
-    uint16_t error = repairInterruptedChange(outcome, examineOnly);
+    uint16_t error = repairInterruptedChange(outcome);
     if (outcome == ChangeOutcome::mismatch) {
         explainMismatch();
-        changeMismatch = true;
-        if (!examineOnly) {
-            sayError(CTEXT("Nichts geschrieben."));
-            finish(exitFileError);
-        }
-        return;
-    }
-    if (examineOnly) {
-        if (outcome == ChangeOutcome::completed)
-            say(CTEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
-                     "Sperre setzt die neuen Dateien ein."));
-        else if (outcome == ChangeOutcome::undone)
-            say(CTEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
-                     "Sperre setzt die bisherigen Dateien wieder ein."));
-        else if (outcome == ChangeOutcome::discarded)
-            say(CTEXT("Reste einer nicht begonnenen Einrichtung liegen vor: der nächste Aufruf ohne --show "
-                     "oder die Sperre löscht sie."));
-        return;
+        sayError(CTEXT("Nichts geschrieben."));
+        return false;
     }
     if (error != 0) {
         Message m(printError);
-        addDirectory(m);
+        addDirectory(m, directory);
         m.add(CTEXT(": eine unterbrochene Einrichtung ließ sich nicht zu Ende führen: "));
         addError(m, error);
         m.add(CTEXT(". Ihre Reste bleiben für den nächsten Aufruf; nichts geschrieben."));
         m.end();
-        finish(exitFileError);
+        return false;
     }
-    if (outcome == ChangeOutcome::completed) {
+    if (outcome == ChangeOutcome::completed)
         say(CTEXT("Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten."));
-    } else if (outcome != ChangeOutcome::none) {
+    else if (outcome != ChangeOutcome::none)
         say(CTEXT("Unterbrochene Einrichtung zurückgenommen: die bisherigen Dateien gelten."));
+    return true;
+}
+
+bool reportChangeCutOff() {
+    ChangeOutcome outcome;
+    repairInterruptedChange(outcome, true);
+    if (outcome == ChangeOutcome::mismatch) {
+        explainMismatch();
+        return false;
     }
+    if (outcome == ChangeOutcome::completed)
+        say(CTEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
+                  "Sperre setzt die neuen Dateien ein."));
+    else if (outcome == ChangeOutcome::undone)
+        say(CTEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
+                  "Sperre setzt die bisherigen Dateien wieder ein."));
+    else if (outcome == ChangeOutcome::discarded)
+        say(CTEXT("Reste einer nicht begonnenen Einrichtung liegen vor: der nächste Aufruf ohne --show "
+                  "oder die Sperre löscht sie."));
+    return true;
 }
 
 // --- reading an installation ----------------------------------------------------
 
-// The three files as the lock reads them, by its own readers.
-void readInstallation() {
-    passwordError = readStoredPassword(existingPassword, FileOpening::reading);
-    settingsError = readSettingsTexts(existingSettings, FileOpening::reading);
-    lockoutError = readLockoutRecords(existingLockout);
-    existingValues.lockoutDuration.clear();
-    existingValues.pendingLockout.clear();
-    if (existingLockout.read) decodeLockoutPair(existingLockout, existingValues);
+Installation readInstallation(PasswordCode& password) {
+    Installation installed;
+    installed.passwordError = readStoredPassword(password, FileOpening::reading);
+    installed.settingsError = readSettingsTexts(installed.settings, FileOpening::reading);
+    installed.lockoutError = readLockoutRecords(installed.lockout);
+    installed.lockoutValues.lockoutDuration.clear();
+    installed.lockoutValues.pendingLockout.clear();
+    if (installed.lockout.read) decodeLockoutPair(installed.lockout, installed.lockoutValues);
+    return installed;
+}
+
+bool hadFiles(const Installation& installed) {
+    return !isMissingFileError(installed.passwordError) || !isMissingFileError(installed.settingsError) ||
+           !isMissingFileError(installed.lockoutError);
 }
 
 // "5 Bytes: 02 30 35 02 30": the size of a file and its first bytes in
@@ -137,47 +140,59 @@ static void addFileBytes(Message& m, const char* name) {
 
 // A Vestrik.003 that cannot be read whole holds a pending lockout that
 // nobody knows: the tool writes nothing rather than a cleared one.
-void refuseUnreadableLockout() {
-    if (lockoutError == 0 || isMissingFileError(lockoutError)) return;
+static bool lockoutReadWhole(uint16_t lockoutError) {
+    if (lockoutError == 0 || isMissingFileError(lockoutError)) return true;
     Message m(printError);
     m.add(CTEXT("Vestrik.003 läßt sich nicht ganz lesen: "));
     addError(m, lockoutError);
     m.add(CTEXT(". Die Datei enthält "));
     addFileBytes(m, installedFileNames[2]);
-    m.add(CTEXT(". Eine ausstehende Sperre darin ginge verloren: nichts geschrieben."));
+    m.add(CTEXT(". Eine ausstehende Sperre darin ginge verloren: nichts geschrieben.\n"
+                "Reparatur: Vestrik.003 auf zwei Einträge zu 3 Bytes bringen, etwa 02 30 35 02 30 35 "
+                "(5 Minuten Sperrzeit, Sperre steht aus) oder 02 30 35 02 30 30 (keine steht aus), "
+                "oder die Datei löschen, wenn keine Sperre aussteht; dann den Aufruf wiederholen."));
     m.end();
-    m.add(CTEXT("Reparatur: Vestrik.003 auf zwei Einträge zu 3 Bytes bringen, etwa 02 30 35 02 30 35 "
-               "(5 Minuten Sperrzeit, Sperre steht aus) oder 02 30 35 02 30 30 (keine steht aus), "
-               "oder die Datei löschen, wenn keine Sperre aussteht; dann den Aufruf wiederholen."));
-    m.end();
-    finish(exitFileError);
+    return false;
 }
 
 // A file a change could not replace stops it before anything is written.
-void refuseObstacle() {
+static bool noObstacle() {
     int file;
     Obstacle obstacle = findObstacle(file);
-    if (obstacle == Obstacle::none) return;
+    if (obstacle == Obstacle::none) return true;
     const char* name = installedFileNames[file];
     Message m(printError);
     if (obstacle == Obstacle::link) {
         addLinkNamed(m, name);
         m.add(CTEXT("sie durch die Datei selbst ersetzen, oder die Einrichtung mit --dir im Verzeichnis der "
-                   "Datei aufrufen"));
+                    "Datei aufrufen"));
     } else if (obstacle == Obstacle::readOnly) {
         m.add(name);
         m.add(CTEXT(" ist schreibgeschützt (Attribut R) und kann nicht ersetzt werden; den Schutz "
-                   "aufheben, etwa mit: "));
+                    "aufheben, etwa mit: "));
         m.add(clearReadOnlyCommand());
         m.add(name);
     } else {
         m.add(name);
         m.add(CTEXT(" ist keine Datei (ein Verzeichnis?) und kann nicht ersetzt werden; es umbenennen "
-                   "oder entfernen"));
+                    "oder entfernen"));
     }
     m.add(CTEXT(". Nichts geschrieben."));
     m.end();
-    finish(exitFileError);
+    return false;
+}
+
+bool changeCanBeMade(const SetupOptions& options, const Installation& installed) {
+    // A file in the way first: what it holds is no matter then.
+    if (!noObstacle()) return false;
+    if (options.keepPassword && installed.passwordError != 0) {
+        Message m(printError);
+        addFileError(m, passwordFileName, installed.passwordError);
+        m.add(CTEXT("; ohne sie geht --keep-password nicht.\nNichts geschrieben."));
+        m.end();
+        return false;
+    }
+    return lockoutReadWhole(installed.lockoutError);
 }
 
 }  // namespace setup

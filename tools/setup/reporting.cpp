@@ -1,23 +1,8 @@
 // The configuration tool's messages: what it says on standard output and
-// standard error, the error numbers with their meanings, and the end of a
-// run with the secrets wiped.
+// standard error, the error numbers with their meanings, and where.
 #include "tools/setup/setup_run.h"
 
 namespace setup {
-
-void wipeSecrets() {
-    forgetSecret(typedKeys, sizeof typedKeys);
-    forgetSecret(inputLine, sizeof inputLine);
-    forgetSecret(&newPassword, sizeof newPassword);
-    forgetSecret(&repeatedPassword, sizeof repeatedPassword);
-    forgetSecret(&existingPassword, sizeof existingPassword);
-    forgetSecret(recordBytes, sizeof recordBytes);
-}
-
-[[noreturn]] void finish(uint8_t code) {
-    wipeSecrets();
-    setupExit(code);
-}
 
 void say(const char* text) {
     Message m(printOut);
@@ -31,13 +16,12 @@ void sayError(const char* text) {
     m.end();
 }
 
-[[noreturn]] void refuse(Message& m) {
+void refuse(Message& m) {
     m.end();
     m.add(CTEXT("Nichts geschrieben. Hilfe: "));
     m.add(setupCommandName());
     m.add(setupHelpInPages() ? CTEXT(" /?") : CTEXT(" --help"));
     m.end();
-    finish(exitRefused);
 }
 
 // "Fehler 5 (Zugriff verweigert)": the number and what it means.
@@ -57,8 +41,8 @@ void addFileError(Message& m, const char* name, uint16_t error) {
     addError(m, error);
 }
 
-void addFileFailure(Message& m, uint16_t error, const char* doing, const char* name) {
-    addDirectory(m);
+void addFileFailure(Message& m, const Directory& directory, uint16_t error, const char* doing, const char* name) {
+    addDirectory(m, directory);
     m.add(": ");
     addError(m, error);
     m.add(doing);
@@ -67,10 +51,10 @@ void addFileFailure(Message& m, uint16_t error, const char* doing, const char* n
 }
 
 // 'Verzeichnis "inner"': as --dir names it, else the current one's full name.
-void addDirectory(Message& m) {
+void addDirectory(Message& m, const Directory& directory) {
     m.add(CTEXT("Verzeichnis "));
-    if (options.hasDirectory) {
-        m.addQuoted(TextView{reinterpret_cast<const uint8_t*>(options.directory.text), options.directory.length});
+    if (directory.length != 0) {
+        m.addQuoted(TextView{reinterpret_cast<const uint8_t*>(directory.text), directory.length});
         return;
     }
     PathText current;

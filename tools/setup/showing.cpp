@@ -28,25 +28,24 @@ static void addSettingSource(Message& m, Setting setting, uint8_t value, bool op
     m.add(")");
 }
 
-static void showPassword() {
+static void showPassword(uint16_t passwordError, const PasswordCode& password) {
     Message m(printOut);
     addLabel(m, CTEXT("Paßwort:"));
     if (passwordError != 0) {
         m.add(isMissingFileError(passwordError) ? CTEXT("fehlt") : CTEXT("unlesbar"));
-    } else if (existingPassword.length == 0) {
+    } else if (password.length == 0) {
         m.add(CTEXT("leer (Enter allein öffnet die Sperre)"));
-    } else if (formOf(existingPassword) == PasswordForm::damagedHash) {
+    } else if (formOf(password) == PasswordForm::damagedHash) {
         m.add(CTEXT("beschädigt (Hash unlesbar, keine Eingabe paßt)"));
-    } else if (storedPasswordDamaged(existingPassword)) {
+    } else if (storedPasswordDamaged(password)) {
         m.add(CTEXT("beschädigt (keine Eingabe paßt dazu)"));
     } else {
-        describeStoredPassword(existingPassword.view(), m);
+        describeStoredPassword(password.view(), m);
     }
-    forgetSecret(&existingPassword, sizeof existingPassword);
     m.end();
 }
 
-static void showSettings() {
+static void showSettings(uint16_t settingsError, const ShortString<2>* settings) {
     Message m(printOut);
     if (settingsError != 0) {
         addLabel(m, CTEXT("Einstellungen:"));
@@ -55,24 +54,24 @@ static void showSettings() {
         return;
     }
     Settings decoded;
-    decodeSettingsTexts(existingSettings, decoded);
+    decodeSettingsTexts(settings, decoded);
 
     uint8_t v = decodedValue(settingAttempts, decoded);
     addLabel(m, CTEXT("Versuche bis zur Sperre:"));
     m.addNumber(v);
-    addSettingSource(m, settingAttempts, v, true, existingSettings[0]);
+    addSettingSource(m, settingAttempts, v, true, settings[0]);
     m.end();
 
     v = decodedValue(settingReview, decoded);
     addLabel(m, CTEXT("Fehlversuche zeigen:"));
     m.add(v == 3 ? CTEXT("nie") : v == 2 ? CTEXT("nur wenn es welche gibt") : CTEXT("immer"));
-    addSettingSource(m, settingReview, v, true, existingSettings[1]);
+    addSettingSource(m, settingReview, v, true, settings[1]);
     m.end();
 
     v = decodedValue(settingEcho, decoded);
     addLabel(m, CTEXT("Anzeige beim Tippen:"));
     m.add(v == 2 ? CTEXT("das Zeichen") : v == 1 ? CTEXT("ein Stern je Taste") : CTEXT("nichts"));
-    addSettingSource(m, settingEcho, v, true, existingSettings[2]);
+    addSettingSource(m, settingEcho, v, true, settings[2]);
     m.end();
 
     for (int c = 0; c < 2; ++c) {
@@ -82,7 +81,7 @@ static void showSettings() {
         m.addNumber(v);
         m.addChar(' ');
         m.add(colourName(v));
-        addSettingSource(m, s, v, v != 0, existingSettings[s]);
+        addSettingSource(m, s, v, v != 0, settings[s]);
         m.end();
     }
 }
@@ -110,15 +109,15 @@ static void addLockoutText(Message& m, const uint8_t* record, const ShortString<
     m.add(")");
 }
 
-static void showLockout() {
+static void showLockout(const Installation& installed) {
     Message m(printOut);
     addLabel(m, CTEXT("Sperrzeit:"));
-    if (lockoutError != 0) {
-        m.add(isMissingFileError(lockoutError) ? CTEXT("fehlt") : CTEXT("unlesbar"));
+    if (installed.lockoutError != 0) {
+        m.add(isMissingFileError(installed.lockoutError) ? CTEXT("fehlt") : CTEXT("unlesbar"));
         m.end();
         return;
     }
-    if (!existingLockout.read) {
+    if (!installed.lockout.read) {
         // The lock gives an empty file the longest time and nothing pending.
         ShortString<2> assumed;
         assumed.assign(assumedLockoutDuration());
@@ -130,8 +129,8 @@ static void showLockout() {
         m.end();
         return;
     }
-    addLockoutText(m, existingLockout.bytes, existingValues.lockoutDuration);
-    int value = lockoutOptionValue(existingValues.lockoutDuration);
+    addLockoutText(m, installed.lockout.bytes, installed.lockoutValues.lockoutDuration);
+    int value = lockoutOptionValue(installed.lockoutValues.lockoutDuration);
     if (value >= 0) {
         m.add(" (--lockout ");
         m.addNumber(static_cast<uint32_t>(value));
@@ -139,30 +138,31 @@ static void showLockout() {
     }
     m.end();
     addLabel(m, CTEXT("Ausstehende Sperre:"));
-    if (sameText(existingValues.pendingLockout.view(), noLockoutPending())) {
+    if (sameText(installed.lockoutValues.pendingLockout.view(), noLockoutPending())) {
         m.add(CTEXT("keine"));
     } else {
-        addLockoutText(m, existingLockout.bytes + lockoutRecordSize, existingValues.pendingLockout);
+        addLockoutText(m, installed.lockout.bytes + lockoutRecordSize, installed.lockoutValues.pendingLockout);
         m.add(CTEXT(", läuft beim nächsten Start"));
     }
     m.end();
 }
 
-// Shows what the lock would make of the installation. True when all three
-// files were read whole.
-bool showInstallation() {
-    readInstallation();
-    showPassword();
-    showSettings();
-    showLockout();
+bool showInstallation(PasswordCode& password) {
+    Installation installed = readInstallation(password);
+    showPassword(installed.passwordError, password);
+    showSettings(installed.settingsError, installed.settings);
+    showLockout(installed);
+    const uint16_t errors[installationFileCount] = {installed.passwordError, installed.settingsError,
+                                                    installed.lockoutError};
+    bool whole = true;
     for (int i = 0; i < installationFileCount; ++i) {
-        uint16_t error = i == 0 ? passwordError : i == 1 ? settingsError : lockoutError;
-        if (error == 0) continue;
+        if (errors[i] == 0) continue;
         Message m(printError);
-        addFileError(m, installedFileNames[i], error);
+        addFileError(m, installedFileNames[i], errors[i]);
         m.end();
+        whole = false;
     }
-    return passwordError == 0 && settingsError == 0 && lockoutError == 0;
+    return whole;
 }
 
 }  // namespace setup
