@@ -17,12 +17,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "src/control/configuration_change.h"
 #include "src/config/file_names.h"
 #include "src/config/password_form.h"
+#include "src/config/settings_table.h"
 #include "src/crypto/sha256.h"
 #include "src/entry/entry.h"
 #include "src/lockout/lockout.h"
@@ -312,6 +314,56 @@ TEST(SetupOptions, DefaultsAreTheRecordsOfANewInstallation) {
     }
 }
 
+// The settings' table against the lock: each row's record is the one whose
+// text the lock reads for that setting, every text the lock may meet there
+// gives the value the table says, and each value's text reads back as it.
+// What the lock makes of the review's and the echo's texts, pinned here as
+// its steps act on them: "3" never, "2" only with entries, else always;
+// "1" an asterisk, "2" the character, else nothing.
+TEST(SetupSettingsTable, EveryRowReadsAsTheLockReadsItsRecord) {
+    std::vector<std::string> texts = {""};
+    const std::string characters = "0123456789 x";
+    for (char a : characters) {
+        texts.push_back(std::string(1, a));
+        for (char b : characters) texts.push_back(std::string(1, a) + b);
+    }
+    auto lockValue = [](Setting s, const Settings& d) -> int {
+        auto is = [](const ShortString<2>& t, const char* text) { return textOf(t.view()) == text; };
+        switch (s) {
+        case settingAttempts: return d.attemptLimit;
+        case settingReview: return is(d.journalReview, "3") ? 3 : is(d.journalReview, "2") ? 2 : 1;
+        case settingEcho: return is(d.echoMode, "1") ? 1 : is(d.echoMode, "2") ? 2 : 0;
+        case settingBannerColor: return d.bannerColor;
+        case settingPromptColor: return d.promptColor;
+        default: return -1;
+        }
+    };
+    std::set<int> records;
+    for (int s = 0; s < settingCount; ++s) {
+        const Setting setting = static_cast<Setting>(s);
+        const SettingRow& row = settingRows[s];
+        SCOPED_TRACE(settingOptions[s].name);
+        EXPECT_LE(row.lowest, row.newValue);
+        EXPECT_LE(row.newValue, row.highest);
+        for (int v = row.lowest; v <= row.highest; ++v) {
+            ShortString<2> text;
+            settingText(setting, static_cast<uint8_t>(v), text);
+            EXPECT_EQ(settingValueOf(setting, text), v) << textOf(text.view());
+        }
+        if (row.file != SettingFile::settings) continue;
+        EXPECT_TRUE(records.insert(row.record).second) << "record " << int(row.record) << " twice";
+        EXPECT_LT(row.record, settingsRecordCount - 1);  // the sixth stays empty
+        for (const std::string& t : texts) {
+            ShortString<2> group[settingsRecordCount];
+            for (auto& g : group) g.clear();
+            group[row.record].assign(viewOf(t));
+            Settings decoded;
+            decodeSettingsTexts(group, decoded);
+            EXPECT_EQ(lockValue(setting, decoded), settingAsRead(setting, group[row.record])) << "\"" << t << "\"";
+        }
+    }
+}
+
 TEST(SetupOptions, RefusedValuesNameTheOptionAndItsValues) {
     struct Case {
         std::vector<std::string> args;
@@ -534,7 +586,7 @@ TEST(SetupFiles, OptionValuesOfLockoutTexts) {
                    Case{"a1", -1}, Case{"??", -1}}) {
         ShortString<2> s;
         s.assign(asciiView(c.text));
-        EXPECT_EQ(lockoutOptionValue(s), c.value) << c.text;
+        EXPECT_EQ(settingValueOf(settingLockout, s), c.value) << c.text;
     }
 }
 
@@ -1831,8 +1883,12 @@ TEST_F(SetupRun, AFailedWriteNamesTheDirectoryAndWhatWasTried) {
                 emptyDirectoryForTest();
                 if (earlier) install("777", {"1", "3", "1", "9", "14", ""}, "33", "00");
                 std::map<std::string, std::string> before = filesHere();
-                if (c.failingRename < 0 && !c.sizeLimit) ASSERT_EQ(mkdir("Vestrik.n01", 0755), 0);
-                if (given) ASSERT_EQ(chdir(scratch.c_str()), 0);
+                if (c.failingRename < 0 && !c.sizeLimit) {
+                    ASSERT_EQ(mkdir("Vestrik.n01", 0755), 0);
+                }
+                if (given) {
+                    ASSERT_EQ(chdir(scratch.c_str()), 0);
+                }
                 fake::reset();
                 std::vector<std::string> args = {"--password-stdin"};
                 if (given) args = {"--dir", "inner", "--password-stdin"};

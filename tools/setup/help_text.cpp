@@ -5,43 +5,52 @@ namespace setup {
 
 // The line naming the copyright holders and the licence, once in the program:
 // the end of the help and of the version.
-void sayCopyright() { say(CTEXT(VESTRIK_COPYRIGHT)); }
+static void sayCopyright() { say(CTEXT(VESTRIK_COPYRIGHT)); }
+
+// The help's second column, where an option's description begins.
+constexpr uint8_t helpColumn = 25;
+
+// "  --review always|entries|never" and its description from the settings'
+// table, continued in the column at each '\n', its default in brackets.
+static void addSettingHelp(Message& m, Setting setting) {
+    const SettingOption& option = settingOptions[setting];
+    m.add("  ");
+    m.add(option.name);
+    m.addChar(' ');
+    addHelpValues(m, setting);
+    for (uint16_t i = 0; i < option.help.length; ++i) {
+        if (i == 0 || option.help.data[i] == '\n') m.padTo(helpColumn);
+        if (option.help.data[i] != '\n') m.addChar(option.help.data[i]);
+    }
+    m.add(" [");
+    addOptionValue(m, setting, settingRows[setting].newValue);
+    m.add("]");
+    m.end();
+}
 
 // The help in two pages of at most 23 lines, so that each fits a 25-line
 // DOS screen with the command line above it and the prompt below; a
 // terminal gets both at once.
 static void printHelpPage1(bool inPages) {
     TextView command = setupCommandName();
-    Message m(printOut);
-    say(CTEXT("Vestrik-Einrichtung " VESTRIK_VERSION ": schreibt Paßwort und Einstellungen der Sperre"));
-    say(CTEXT("(Vestrik.001, Vestrik.002, Vestrik.003) ins aktuelle Verzeichnis."));
-    m.add(CTEXT("Aufruf: "));
+    Message m(printOut, helpColumn);
+    m.add(CTEXT("Vestrik-Einrichtung " VESTRIK_VERSION ": schreibt Paßwort und Einstellungen der Sperre\n"
+                "(Vestrik.001, Vestrik.002, Vestrik.003) ins aktuelle Verzeichnis.\n"
+                "Aufruf: "));
     m.add(command);
-    m.add(CTEXT(" [Angaben]"));
-    m.end();
-    say(CTEXT(""));
-    say(CTEXT("Paßwort: ohne Angabe wird es zweimal verdeckt abgefragt."));
-    say(CTEXT("  --password-stdin       als eine Zeile von der Standardeingabe lesen"));
-    m.padTo(25);
-    m.add(CTEXT("("));
+    m.add(CTEXT(" [Angaben]\n\n"
+                "Paßwort: ohne Angabe wird es zweimal verdeckt abgefragt.\n"
+                "  --password-stdin       als eine Zeile von der Standardeingabe lesen\n"));
+    m.padTo(helpColumn);
+    m.add("(");
     m.add(command);
-    m.add(CTEXT(" --password-stdin < DATEI)"));
+    m.add(CTEXT(" --password-stdin < DATEI)\n"
+                "  --keep-password        das Paßwort der Installation behalten\n"
+                "  --empty-password       leeres Paßwort (Enter allein öffnet) ohne Abfrage\n"
+                "Einstellungen: ohne Angabe bleibt der Wert der Installation, bei einer\n"
+                "neuen Installation gilt die Voreinstellung [in Klammern]."));
     m.end();
-    say(CTEXT("  --keep-password        das Paßwort der Installation behalten"));
-    say(CTEXT("  --empty-password       leeres Paßwort (Enter allein öffnet) ohne Abfrage"));
-    say(CTEXT("Einstellungen: ohne Angabe bleibt der Wert der Installation, bei einer"));
-    say(CTEXT("neuen Installation gilt die Voreinstellung [in Klammern]."));
-    say(CTEXT("  --attempts 1|2|3       Versuche bis zur Sperre [3]"));
-    say(CTEXT("  --review always|entries|never"));
-    say(CTEXT("                         Fehlversuche nach dem richtigen Paßwort zeigen:"));
-    say(CTEXT("                         immer, nur wenn es welche gibt, nie [always]"));
-    say(CTEXT("  --echo none|asterisk|character"));
-    say(CTEXT("                         nichts, * je Taste oder das Zeichen zeigen [asterisk]"));
-    say(CTEXT("  --banner-color 1..15   Farbe des Banners und, ohne Aufhellung, des"));
-    say(CTEXT("                         Hintergrunds der Titelzeile (9 hellblau: 1 blau) [9]"));
-    say(CTEXT("  --prompt-color 1..15   Farbe von Eingabe und Titeltext [14]"));
-    say(CTEXT("  --lockout 0..99        Sperrzeit in Minuten nach zu vielen Fehlversuchen,"));
-    say(CTEXT("                         0 = keine [5]"));
+    for (int s = 0; s < settingCount; ++s) addSettingHelp(m, static_cast<Setting>(s));
     if (!inPages) return;
     m.add(CTEXT("Weiter: "));
     m.add(command);
@@ -49,34 +58,48 @@ static void printHelpPage1(bool inPages) {
     m.end();
 }
 
-static void printHelpPage2(bool inPages) {
-    say(CTEXT("Sonstiges:"));
-    say(CTEXT("  --store codes|hashed   Paßwort als Tastencodes oder als Hash speichern"));
-    Message m(printOut);
-    m.add(CTEXT("  --iterations N         Durchläufe des Hashs, 1..1000000 ["));
-    m.add(defaultIterationsHelp());
-    m.add(CTEXT("]"));
+// "Farben: 1 blau, 2 grün, ...": the colours as --show names them, none
+// broken from its number.
+static void addColours(Message& m) {
+    m.add(CTEXT("Farben:"));
+    for (uint8_t colour = 1; colour <= 15; ++colour) {
+        TextView name = colourNames[colour];
+        if (!m.fits(static_cast<uint8_t>(1 + (colour < 10 ? 1 : 2) + 1 + name.length + 1))) m.end();
+        else m.addChar(' ');
+        m.addNumber(colour);
+        m.addChar(' ');
+        m.add(name);
+        m.addChar(colour == 15 ? '.' : ',');
+    }
     m.end();
-    say(CTEXT("  --dir VERZEICHNIS      dort statt im aktuellen Verzeichnis arbeiten"));
-    say(CTEXT("  --show                 die Einstellungen der Installation zeigen"));
-    say(inPages ? CTEXT("  --help, /?             diese Hilfe (/? 2: ihre zweite Seite)")
-                : CTEXT("  --help, /?             diese Hilfe"));
-    say(CTEXT("  --version              die Version"));
-    say(CTEXT(""));
-    say(CTEXT("Farben: 1 blau, 2 grün, 3 türkis, 4 rot, 5 violett, 6 braun, 7 hellgrau,"));
-    say(CTEXT("8 dunkelgrau, 9 hellblau, 10 hellgrün, 11 helltürkis, 12 hellrot,"));
-    say(CTEXT("13 hellviolett, 14 gelb, 15 weiß."));
-    say(CTEXT(""));
-    say(CTEXT("Ein Paßwort ist höchstens 21 Tastenanschläge lang (eine Funktions- oder"));
-    say(CTEXT("Cursortaste zählt doppelt); mit dem 21. endet die Eingabe an der Sperre ohne"));
-    say(CTEXT("Enter. Enter beendet die Eingabe, die Rücktaste beginnt sie neu; beide und das"));
-    say(CTEXT("Zeichen 31 können nicht im Paßwort stehen. Esc als erste Taste bricht ab,"));
-    say(CTEXT("danach ist Esc, wie Strg+C, eine Paßworttaste (als erste: --password-stdin)."));
-    say(CTEXT("Ein leeres Paßwort nur mit --empty-password oder nach J auf die Rückfrage."));
-    say(CTEXT("Eine ausstehende Sperre bleibt beim Neuschreiben bestehen; eine unterbrochene"));
-    say(CTEXT("Einrichtung wird beim nächsten Aufruf zu Ende geführt oder zurückgenommen."));
-    say(CTEXT(""));
-    say(CTEXT("Ende: 0 erledigt, 1 Dateifehler, 2 falsche Angabe, Paßwort abgelehnt oder Esc."));
+}
+
+static void printHelpPage2(bool inPages) {
+    Message m(printOut);
+    m.add(CTEXT("Sonstiges:\n"
+                "  --store codes|hashed   Paßwort als Tastencodes oder als Hash speichern\n"
+                "  --iterations N         Durchläufe des Hashs, 1..1000000 ["));
+    m.add(defaultIterationsHelp());
+    m.add(CTEXT("]\n"
+                "  --dir VERZEICHNIS      dort statt im aktuellen Verzeichnis arbeiten\n"
+                "  --show                 die Einstellungen der Installation zeigen\n"));
+    m.add(inPages ? CTEXT("  --help, /?             diese Hilfe (/? 2: ihre zweite Seite)\n")
+                  : CTEXT("  --help, /?             diese Hilfe\n"));
+    m.add(CTEXT("  --version              die Version\n"));
+    m.end();
+    addColours(m);
+    m.add(CTEXT("\n"
+                "Ein Paßwort ist höchstens 21 Tastenanschläge lang (eine Funktions- oder\n"
+                "Cursortaste zählt doppelt); mit dem 21. endet die Eingabe an der Sperre ohne\n"
+                "Enter. Enter beendet die Eingabe, die Rücktaste beginnt sie neu; beide und das\n"
+                "Zeichen 31 können nicht im Paßwort stehen. Esc als erste Taste bricht ab,\n"
+                "danach ist Esc, wie Strg+C, eine Paßworttaste (als erste: --password-stdin).\n"
+                "Ein leeres Paßwort nur mit --empty-password oder nach J auf die Rückfrage.\n"
+                "Eine ausstehende Sperre bleibt beim Neuschreiben bestehen; eine unterbrochene\n"
+                "Einrichtung wird beim nächsten Aufruf zu Ende geführt oder zurückgenommen.\n"
+                "\n"
+                "Ende: 0 erledigt, 1 Dateifehler, 2 falsche Angabe, Paßwort abgelehnt oder Esc."));
+    m.end();
     sayCopyright();
 }
 

@@ -34,6 +34,9 @@ struct Message {
     // Blanks up to `column` (counted from 0); when the line already reaches
     // it, the line is ended and the next one begins with the blanks.
     void padTo(uint8_t column);
+    // Whether `count` more characters fit on the line (for a text that is
+    // not to be broken: the line is ended before it when they do not).
+    bool fits(uint8_t count) const { return length_ + count <= messageWidth; }
     // The end of the message: its last line put out with its line end. The
     // next character begins a new message.
     void end();

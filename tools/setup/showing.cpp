@@ -3,34 +3,21 @@
 
 namespace setup {
 
-static void addLabel(Message& m, const char* label) {
+static void addLabel(Message& m, TextView label) {
     m.add(label);
     m.padTo(30);
 }
 
-// What the option would give for the lock's reading of a record, and the
-// record's own text when the tool would not have written it so.
-static void addSettingSource(Message& m, Setting setting, uint8_t value, bool optionCanGiveIt, const ShortString<2>& raw) {
-    ShortString<2> canonical;
-    settingText(setting, value, canonical);
-    bool asWritten = optionCanGiveIt && sameText(canonical.view(), raw.view());
-    m.add(" (");
-    if (!asWritten) {
-        m.add(CTEXT("Eintrag "));
-        m.addQuoted(raw.view());
-        m.add(optionCanGiveIt ? CTEXT(", wie ") : CTEXT(", nicht erkannt"));
-    }
-    if (optionCanGiveIt) {
-        m.add(optionName(setting));
-        m.addChar(' ');
-        addOptionValue(m, setting, value);
-    }
-    m.add(")");
+// " (--lockout 7)": the option that writes a value.
+static void addOption(Message& m, Setting setting, uint8_t value) {
+    m.add(settingOptions[setting].name);
+    m.addChar(' ');
+    addOptionValue(m, setting, value);
 }
 
 static void showPassword(uint16_t passwordError, const PasswordCode& password) {
     Message m(printOut);
-    addLabel(m, CTEXT("Paßwort:"));
+    addLabel(m, TEXT("Paßwort:"));
     if (passwordError != 0) {
         m.add(isMissingFileError(passwordError) ? CTEXT("fehlt") : CTEXT("unlesbar"));
     } else if (password.length == 0) {
@@ -45,43 +32,37 @@ static void showPassword(uint16_t passwordError, const PasswordCode& password) {
     m.end();
 }
 
-static void showSettings(uint16_t settingsError, const ShortString<2>* settings) {
+// Each setting of Vestrik.002 as the lock acts on it, the option that
+// would give that, and the record's own text when the tool would not have
+// written it so ("nicht erkannt": no option gives what the lock makes of it).
+static void showSettings(uint16_t settingsError, const ShortString<2>* texts) {
     Message m(printOut);
     if (settingsError != 0) {
-        addLabel(m, CTEXT("Einstellungen:"));
+        addLabel(m, TEXT("Einstellungen:"));
         m.add(isMissingFileError(settingsError) ? CTEXT("fehlen") : CTEXT("unlesbar"));
         m.end();
         return;
     }
-    Settings decoded;
-    decodeSettingsTexts(settings, decoded);
-
-    uint8_t v = decodedValue(settingAttempts, decoded);
-    addLabel(m, CTEXT("Versuche bis zur Sperre:"));
-    m.addNumber(v);
-    addSettingSource(m, settingAttempts, v, true, settings[0]);
-    m.end();
-
-    v = decodedValue(settingReview, decoded);
-    addLabel(m, CTEXT("Fehlversuche zeigen:"));
-    m.add(v == 3 ? CTEXT("nie") : v == 2 ? CTEXT("nur wenn es welche gibt") : CTEXT("immer"));
-    addSettingSource(m, settingReview, v, true, settings[1]);
-    m.end();
-
-    v = decodedValue(settingEcho, decoded);
-    addLabel(m, CTEXT("Anzeige beim Tippen:"));
-    m.add(v == 2 ? CTEXT("das Zeichen") : v == 1 ? CTEXT("ein Stern je Taste") : CTEXT("nichts"));
-    addSettingSource(m, settingEcho, v, true, settings[2]);
-    m.end();
-
-    for (int c = 0; c < 2; ++c) {
-        Setting s = c == 0 ? settingBannerColor : settingPromptColor;
-        v = decodedValue(s, decoded);
-        addLabel(m, s == settingBannerColor ? CTEXT("Bannerfarbe:") : CTEXT("Farbe von Eingabe und Titel:"));
-        m.addNumber(v);
-        m.addChar(' ');
-        m.add(colourName(v));
-        addSettingSource(m, s, v, v != 0, settings[s]);
+    for (int s = 0; s < settingCount; ++s) {
+        const SettingRow& row = settingRows[s];
+        const SettingOption& option = settingOptions[s];
+        if (row.file != SettingFile::settings) continue;
+        const ShortString<2>& text = texts[row.record];
+        Setting setting = static_cast<Setting>(s);
+        uint8_t value = settingAsRead(setting, text);
+        addLabel(m, option.label);
+        if (option.numberShown) m.addNumber(value);
+        if (option.numberShown && option.shownWords != nullptr) m.addChar(' ');
+        if (option.shownWords != nullptr) m.add(option.shownWords[value]);
+        bool given = value >= row.lowest && value <= row.highest;  // by an option
+        m.add(" (");
+        if (settingValueOf(setting, text) < 0) {
+            m.add(CTEXT("Eintrag "));
+            m.addQuoted(text.view());
+            m.add(given ? CTEXT(", wie ") : CTEXT(", nicht erkannt"));
+        }
+        if (given) addOption(m, setting, value);
+        m.add(")");
         m.end();
     }
 }
@@ -91,7 +72,7 @@ static void showSettings(uint16_t settingsError, const ShortString<2>* settings)
 // written it so.
 static void addLockoutText(Message& m, const uint8_t* record, const ShortString<2>& text) {
     uint16_t minutes = countdownMinutes(text);
-    bool asWritten = lockoutOptionValue(text) >= 0;
+    bool asWritten = settingValueOf(settingLockout, text) >= 0;
     if (minutes == 0) {
         m.add(asWritten ? CTEXT("keine") : CTEXT("keine Zeit"));
     } else {
@@ -111,7 +92,7 @@ static void addLockoutText(Message& m, const uint8_t* record, const ShortString<
 
 static void showLockout(const Installation& installed) {
     Message m(printOut);
-    addLabel(m, CTEXT("Sperrzeit:"));
+    addLabel(m, settingOptions[settingLockout].label);
     if (installed.lockoutError != 0) {
         m.add(isMissingFileError(installed.lockoutError) ? CTEXT("fehlt") : CTEXT("unlesbar"));
         m.end();
@@ -124,20 +105,21 @@ static void showLockout(const Installation& installed) {
         m.addNumber(countdownMinutes(assumed));
         m.add(CTEXT(" Minuten (die Datei ist leer: die längste Sperrzeit)"));
         m.end();
-        addLabel(m, CTEXT("Ausstehende Sperre:"));
+        addLabel(m, TEXT("Ausstehende Sperre:"));
         m.add(CTEXT("keine"));
         m.end();
         return;
     }
-    addLockoutText(m, installed.lockout.bytes, installed.lockoutValues.lockoutDuration);
-    int value = lockoutOptionValue(installed.lockoutValues.lockoutDuration);
+    const ShortString<2>& duration = installed.lockoutValues.lockoutDuration;
+    addLockoutText(m, installed.lockout.bytes, duration);
+    int value = settingValueOf(settingLockout, duration);
     if (value >= 0) {
-        m.add(" (--lockout ");
-        m.addNumber(static_cast<uint32_t>(value));
+        m.add(" (");
+        addOption(m, settingLockout, static_cast<uint8_t>(value));
         m.add(")");
     }
     m.end();
-    addLabel(m, CTEXT("Ausstehende Sperre:"));
+    addLabel(m, TEXT("Ausstehende Sperre:"));
     if (sameText(installed.lockoutValues.pendingLockout.view(), noLockoutPending())) {
         m.add(CTEXT("keine"));
     } else {

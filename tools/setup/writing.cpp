@@ -76,14 +76,17 @@ bool writeInstallation(const Directory& directory, const Installation& installed
 // --- what goes into the files ------------------------------------------------------------
 
 InstallationTexts composeTexts(const SetupOptions& options, const Installation& installed) {
+    // The records of Vestrik.002 that no setting has are written empty.
     InstallationTexts texts;
-    for (int s = 0; s < settingLockout; ++s) {
+    for (ShortString<2>& text : texts.settings) text.clear();
+    for (int s = 0; s < settingCount; ++s) {
+        const SettingRow& row = settingRows[s];
+        if (row.file != SettingFile::settings) continue;
         if (options.given[s] || installed.settingsError != 0)
-            settingText(static_cast<Setting>(s), options.value[s], texts.settings[s]);
+            settingText(static_cast<Setting>(s), options.value[s], texts.settings[row.record]);
         else
-            texts.settings[s] = installed.settings[s];
+            texts.settings[row.record] = installed.settings[row.record];
     }
-    texts.settings[settingsRecordCount - 1].clear();
 
     // The lockout time: the option's, else the record as it was, else (an
     // empty file) the time the lock assumes for it, else the default.
