@@ -3,12 +3,14 @@
 // current directory, or shows what an installation holds.
 //
 // Choices it makes:
-// - The password is asked twice without echo; --password-stdin reads it as
-//   one line instead; --keep-password keeps the encoded password of the
-//   installation (and never hashes one that no entry can open, which would
-//   then look whole). Without one of the two options (or --empty-password)
-//   a terminal is required. Esc as the first key of an entry leaves the tool;
-//   later in an entry it is a password key, as at the lock.
+// - The password is asked twice without echo, in up to three rounds when
+//   the two entries differ; --password-stdin reads it as one line instead;
+//   --keep-password keeps the encoded password of the installation (and
+//   never hashes one that no entry can open, which would then look whole).
+//   Without one of the two options (or --empty-password) a terminal is
+//   required. Esc as the first key of an entry leaves the tool; later in an
+//   entry it is a password key, as at the lock, and so are Ctrl-C and
+//   Ctrl-Break (DOS: the keys are read as the lock reads them).
 // - An empty password is written only when it is asked for: with
 //   --empty-password, or at the terminal by answering J to the question
 //   that an empty first entry brings.
