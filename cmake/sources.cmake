@@ -9,6 +9,7 @@ set(VESTRIK_SYSTEM_SOURCES
     src/base/decimal.cpp
     src/config/config.cpp
     src/config/password_form.cpp
+    src/config/settings_table.cpp
     src/control/configuration_change.cpp
     src/control/help.cpp
     src/control/installation.cpp
@@ -39,6 +40,8 @@ set(VESTRIK_SYSTEM_SOURCES
 # shares with the lock come from the system code above), and its port to
 # each platform.
 set(VESTRIK_SETUP_SOURCES
+    tools/setup/message.cpp
+    tools/setup/setting_options.cpp
     tools/setup/password_store.cpp
     tools/setup/options.cpp
     tools/setup/password_keys.cpp

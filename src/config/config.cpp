@@ -2,6 +2,7 @@
 #include "src/config/config.h"
 
 #include "src/config/file_names.h"
+#include "src/config/settings_table.h"
 #include "src/crypto/sha256.h"
 #include "src/platform/system.h"
 
@@ -63,21 +64,6 @@ void readPasswordFile() { mustSucceed(readStoredPassword(storedPassword, FileOpe
 
 void readSettingsFile() { mustSucceed(readSettingsTexts(settingsTexts, FileOpening::readingAndWriting)); }
 
-namespace {
-bool isText(const ShortString<2>& t, TextView expected) { return sameText(t.view(), expected); }
-
-// "1" ... "15" → 1 ... 15; anything else leaves the colour as it is.
-void decodeColour(const ShortString<2>& t, uint8_t& colour) {
-    static const char* const names[] = {"1", "2", "3", "4", "5", "6", "7", "8",
-                                        "9", "10", "11", "12", "13", "14", "15"};
-    for (uint8_t c = 1; c <= 15; ++c) {
-        const char* n = names[c - 1];
-        TextView v{reinterpret_cast<const uint8_t*>(n), static_cast<uint16_t>(n[1] ? 2 : 1)};
-        if (isText(t, v)) colour = c;
-    }
-}
-}  // namespace
-
 void decodeSettingsRecord(const uint8_t* record, ShortString<2>& text) {
     // A length byte above 2 matches no recognised text; every field then
     // takes the value it gets for an unknown text, which is also what an
@@ -89,16 +75,17 @@ void decodeSettingsRecord(const uint8_t* record, ShortString<2>& text) {
     decodeShortStringRecord(record, 2, text.text, text.length);
 }
 
+// Each field from its record as the settings' table places it; the
+// numbers are read whole ("1" to "3" attempts, "1" to "15" a colour, any
+// other text the table's value for it), the review and the echo are kept
+// as their texts, for the steps that act on them.
 void decodeSettingsTexts(const ShortString<2>* texts, Settings& decoded) {
-    if (isText(texts[0], TEXT("1"))) decoded.attemptLimit = 1;
-    else if (isText(texts[0], TEXT("2"))) decoded.attemptLimit = 2;
-    else decoded.attemptLimit = 3;
-    decoded.journalReview = texts[1];
-    decoded.echoMode = texts[2];
-    decoded.bannerColor = 0;
-    decoded.promptColor = 0;
-    decodeColour(texts[3], decoded.bannerColor);
-    decodeColour(texts[4], decoded.promptColor);
+    auto text = [texts](Setting s) -> const ShortString<2>& { return texts[settingRows[s].record]; };
+    decoded.attemptLimit = settingAsRead(settingAttempts, text(settingAttempts));
+    decoded.journalReview = text(settingReview);
+    decoded.echoMode = text(settingEcho);
+    decoded.bannerColor = settingAsRead(settingBannerColor, text(settingBannerColor));
+    decoded.promptColor = settingAsRead(settingPromptColor, text(settingPromptColor));
 }
 
 void decodeSettings() { decodeSettingsTexts(settingsTexts, settings); }

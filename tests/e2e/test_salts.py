@@ -133,7 +133,8 @@ def on_freedos(c: Checks, dos_dir: Path, scratch: Path) -> None:
     disk.attributes(f"VESTRIK/{SEED}", "+r")
     text = boot(disk)
     c.check("FreeDOS, a read-only VESTRIK.RND: errorlevel 1, the file named",
-            "Fehlerstufe 1" in text and "Vestrik.rnd: Fehler 5" in text and "Nichts geändert" in text, text)
+            "Fehlerstufe 1" in text and 'Verzeichnis "A:\\VESTRIK": Fehler 5 (Zugriff verweigert) beim Erneuern von '
+            "Vestrik.rnd." in text and "Nichts geändert: die bisherigen Dateien gelten weiter." in text, text)
     c.check("FreeDOS, a read-only VESTRIK.RND: the installation and the seed as they were",
             all(disk.read(f"VESTRIK/{n}") == files[n] for n in NAMES)
             and disk.read(f"VESTRIK/{SEED}") == b"r" * SEED_BYTES and disk.read(f"VESTRIK/{NEW_SEED}") is None)

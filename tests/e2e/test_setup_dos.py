@@ -3,7 +3,10 @@ input redirected from a file writes the same bytes as vestrik-setup on
 Linux for the same password and options, refuses what the Linux tool
 refuses without writing anything, keeps the old files when writing fails
 part-way, shows an installation, and VESTRIK.COM accepts the password it
-wrote.
+wrote. On the FreeDOS PC (QEMU) VSETUP reads its keys as the lock does: a
+Ctrl+Break at its prompt is one key of the password (the character 3),
+and INT 1Bh and INT 23h are VSETUP's while it runs and as they were after
+each of its ends (done, Esc, a file error, a refused option).
 
 A DOS key file holds code page 437 bytes; the Linux tool reads UTF-8 and
 gets the same keys ("Üxß" is 9A 78 E1). The expected password files are
@@ -17,13 +20,12 @@ import subprocess
 import tempfile
 from pathlib import Path
 
+from harness import freedos
 from harness.records import change_mark, password_file, settings_file
 from harness.arguments import parse_arguments
 from harness.dosbox import run_dos
 from harness.checks import Checks
 from harness.checks import require
-
-
 
 
 ABC = b"04459406480"
@@ -44,6 +46,79 @@ def host_files(setup: Path, args: list[str], line: bytes) -> dict[str, bytes] | 
 
 def dos_names(result) -> list[str]:
     return sorted(n.upper() for n in result.files)
+
+
+# --- the keys on the FreeDOS PC ---------------------------------------------------------------
+
+# The runs of VSETUP from the start-up file, each after a pause at which
+# the break vectors are read: its command line, the keys typed at its
+# prompts (None: it reads none), its exit status.
+FREEDOS_RUNS = [
+    ("VSETUP", ["<Ctrl-Break>x<Enter>", "<Ctrl-Break>x<Enter>"], 0),
+    ("VSETUP", ["<Esc>"], 2),
+    ("VSETUP --dir A:\\NIRGENDS --show", None, 1),
+    ("VSETUP --bogus", None, 2),
+]
+BREAK_VECTORS = (0x1B, 0x23)
+
+
+def freedos_autoexec() -> bytes:
+    lines = ["@ECHO OFF", "A:", "CD \\VESTRIK", "CLS"]
+    for n, (command, _, _) in enumerate(FREEDOS_RUNS):
+        lines += [f"ECHO Vor Lauf {n}.", "PAUSE", "CLS", command]
+        lines += [f"IF ERRORLEVEL {e} IF NOT ERRORLEVEL {e + 1} ECHO Ergebnis {e}." for e in range(3)]
+    lines += [f"ECHO Vor Lauf {len(FREEDOS_RUNS)}.", "PAUSE"]
+    return ("\r\n".join(lines) + "\r\n").encode("cp437")
+
+
+def vectors(pc: freedos.PC) -> dict[int, bytes]:
+    """INT 1Bh and INT 23h as the interrupt table holds them."""
+    return {v: pc.memory(v * 4, 4) for v in BREAK_VECTORS}
+
+
+def on_freedos(c: Checks, dos_dir: Path, host_bin: Path) -> None:
+    if not c.need("VSETUP on the FreeDOS PC", "freedos"):
+        return
+    key = {"<Ctrl-Break>": ["ctrl", "pause"]}
+    with tempfile.TemporaryDirectory(prefix="vestrik-vsetup-fd-") as scratch:
+        disk = freedos.Floppy.from_image(Path(scratch) / "a.img")
+        disk.put({"VESTRIK/VSETUP.COM": (dos_dir / "VSETUP.COM").read_bytes(), "AUTOEXEC.BAT": freedos_autoexec()})
+        with freedos.PC(disk) as pc:
+            try:
+                pc.wait_for_text("Vor Lauf 0.", timeout=60)
+                pc.let_run(0.5)
+                before = vectors(pc)
+                for n, (command, entries, status) in enumerate(FREEDOS_RUNS):
+                    pc.type("<Enter>")
+                    for k, entry in enumerate(entries or []):
+                        prompt = "Paßwort: " if k == 0 else "Paßwort wiederholen: "
+                        pc.wait_for(lambda s: freedos.shows(s, prompt) and s.text().count("Paßwort") == k + 1,
+                                    timeout=60)
+                        if k == 0:
+                            during = vectors(pc)
+                            c.check(f"FreeDOS, {command}: INT 1Bh and INT 23h are VSETUP's at its prompt",
+                                    all(during[v] != before[v] for v in BREAK_VECTORS)
+                                    and during[0x1B][2:] == during[0x23][2:], str(during))
+                        for piece in entry.replace(">", ">\0").split("\0"):
+                            if piece in key:
+                                pc.press(*key[piece])
+                                freedos.key_pause(0.2)
+                            elif piece:
+                                pc.type(piece)
+                    screen = pc.wait_for_text(f"Vor Lauf {n + 1}.", timeout=60)
+                    pc.let_run(0.5)
+                    c.check(f"FreeDOS, {command}: ends with {status}", freedos.shows(screen, f"Ergebnis {status}."),
+                            screen.text())
+                    after = vectors(pc)
+                    c.check(f"FreeDOS, {command}: INT 1Bh and INT 23h as they were before", after == before,
+                            f"before {before}, after {after}")
+            except (TimeoutError, freedos.QmpError) as e:
+                c.check("FreeDOS: VSETUP's runs", False, str(e))
+            pc.power_off()
+        # Ctrl+Break is the one key 3 at each prompt: the password of 3 and x.
+        c.check("FreeDOS: a Ctrl+Break at the prompt is one key (3), not a burst",
+                disk.read("VESTRIK/VESTRIK.001") == password_file(b"543760"),
+                repr((disk.read("VESTRIK/VESTRIK.001") or b"")[:24]))
 
 
 def main() -> None:
@@ -268,6 +343,7 @@ def main() -> None:
             denied = run_dos(vestrik, files=installed, keys=b"abd\r", timeout=90)
             c.check("lock: a wrong one is not", denied.restarted and denied.errorlevel is None, denied.describe())
 
+    on_freedos(c, dos, args.host_bin)
     c.finish()
 
 

@@ -12,6 +12,8 @@ b 98 "5940", c 99 "6480", Ü 154 "776", x 120 "760", ß 225 "623", F1 = 0 "904" 
 
 from __future__ import annotations
 
+import contextlib
+import fcntl
 import os
 import shutil
 import signal
@@ -29,6 +31,8 @@ from harness.arguments import parse_arguments
 ABC = b"04459406480"
 DEFAULT_SETTINGS = bytes([1, 0x33, 0, 1, 0x31, 0, 1, 0x31, 0, 1, 0x39, 0, 2, 0x31, 0x34, 0, 0, 0])
 DEFAULT_LOCKOUT = bytes([2, 0x30, 0x35, 2, 0x30, 0x30])
+NOT_A_DIRECTORY = ('"{}" ist eine Datei, kein Verzeichnis: --dir nennt das Verzeichnis, in dem Vestrik.001, '
+                   "Vestrik.002 und Vestrik.003 liegen.")
 
 
 
@@ -336,18 +340,41 @@ def test_links(c: Checks, tool: Tool, scratch: Path) -> None:
 NOBODY = 65534
 
 
+@contextlib.contextmanager
+def for_another_user(tool: Tool, prefix: str):
+    """The user whose permissions hold (NOBODY when the tests run as root,
+    None for the tests' own), a folder outside the scratch directory that
+    this user may pass through, and a copy of the tool in it that the user
+    may run; the folder goes at the end."""
+    user = NOBODY if os.geteuid() == 0 else None
+    base = Path(tempfile.mkdtemp(prefix=prefix))
+    try:
+        os.chmod(base, 0o711)
+        shutil.copy2(tool.setup, base / "vestrik-setup")
+        yield user, base, Tool(base)
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
+def run_with_mode(tool_there: Tool, user: int | None, inst: Path, mode: int, args: list[str], cwd: Path):
+    """The tool run as `user` (the password xyz on standard input), the
+    directory `inst` and its files the user's, the directory's permissions
+    `mode` for the run."""
+    for p in [inst] + list(inst.iterdir()):
+        if user is not None:
+            os.chown(p, user, user)
+    os.chmod(inst, mode)
+    try:
+        return tool_there.run(args, cwd, b"xyz\n", user=user)
+    finally:
+        os.chmod(inst, 0o700)
+
+
 def test_unreadable_directory(c: Checks, tool: Tool, scratch: Path) -> None:
     """A directory the tool may write but not read cannot be locked against
     a change at the same time: every run is refused with the directory's
     name and the error, and nothing is written."""
-    user = NOBODY if os.geteuid() == 0 else None
-    # Outside the scratch directory (the other user must pass through), with
-    # a copy of the tool that the other user may run.
-    base = Path(tempfile.mkdtemp(prefix="vestrik-setup-unreadable-"))
-    try:
-        os.chmod(base, 0o711)
-        shutil.copy2(tool.setup, base / "vestrik-setup")
-        tool_there = Tool(base)
+    with for_another_user(tool, "vestrik-setup-unreadable-") as (user, base, tool_there):
         cases = [
             ("a new password", ["--password-stdin"], None),
             ("settings only", ["--keep-password", "--attempts", "1"], None),
@@ -358,14 +385,7 @@ def test_unreadable_directory(c: Checks, tool: Tool, scratch: Path) -> None:
             inst = base / (by_dir or f"inst-{len(list(base.iterdir()))}")
             inst.mkdir()
             old = make_installation(inst)
-            for p in [inst] + [inst / n for n in old]:
-                if user is not None:
-                    os.chown(p, user, user)
-            os.chmod(inst, 0o300)
-            try:
-                rc, out, err = tool_there.run(args, base if by_dir else inst, b"xyz\n", user=user)
-            finally:
-                os.chmod(inst, 0o700)
+            rc, out, err = run_with_mode(tool_there, user, inst, 0o300, args, base if by_dir else inst)
             named = f'Verzeichnis "{by_dir or inst}": Fehler 5 (Zugriff verweigert) beim Sperren'
             c.check(f"unreadable directory, {name}: exit 1", rc == 1, f"{rc} {out} {err}")
             c.check(f"unreadable directory, {name}: names the directory and the error", named in " ".join(err.split()),
@@ -373,8 +393,30 @@ def test_unreadable_directory(c: Checks, tool: Tool, scratch: Path) -> None:
             c.check(f"unreadable directory, {name}: nothing written",
                     files_of(inst) == old and names_in(inst) == sorted(old), str(names_in(inst)))
             shutil.rmtree(inst)
-    finally:
-        shutil.rmtree(base, ignore_errors=True)
+
+
+def test_unwritable_directory(c: Checks, tool: Tool, scratch: Path) -> None:
+    """A directory the tool may read but not write: the message names the
+    directory, the error and what was tried, and speaks of the earlier
+    files only where there are some; nothing is written. And a --dir that
+    names a file says that it is no directory."""
+    with for_another_user(tool, "vestrik-setup-unwritable-") as (user, base, tool_there):
+        for name, earlier in (("empty", False), ("an installation there", True)):
+            inst = base / ("old" if earlier else "empty")
+            inst.mkdir()
+            old = make_installation(inst) if earlier else {}
+            rc, out, err = run_with_mode(tool_there, user, inst, 0o500, ["--password-stdin"], inst)
+            flat = " ".join(err.split())
+            said = (f'Verzeichnis "{inst}": Fehler 5 (Zugriff verweigert) beim Anlegen von Vestrik.n01. '
+                    + ("Nichts geändert: die bisherigen Dateien gelten weiter." if earlier else "Nichts geschrieben."))
+            c.check(f"unwritable directory, {name}: exit 1", rc == 1, f"{rc} {out} {err}")
+            # (after the notes on the installation's colours)
+            c.check(f"unwritable directory, {name}: names the directory, the error and what was tried",
+                    flat.endswith(said) and "Fehler" not in flat[:-len(said)], err)
+            c.check(f"unwritable directory, {name}: nothing written", files_of(inst) == old, str(names_in(inst)))
+    rc, _, err = tool.run(["--dir", "/etc/passwd", "--password-stdin"], scratch, b"abc\n")
+    c.check("--dir of a file: exit 1, says that it is no directory",
+            rc == 1 and " ".join(err.split()) == NOT_A_DIRECTORY.format("/etc/passwd"), f"{rc} {err}")
 
 
 # --- the lock accepts what the tool wrote -----------------------------------------------------
@@ -418,12 +460,13 @@ class AtTerminal:
     def seen(self) -> bytes:
         return bytes(self.run.output) + self.run.stderr
 
-    def read_until(self, text: str, timeout: float = pty_host.HANG_SECONDS) -> bool:
+    def read_until(self, text: str, timeout: float = pty_host.HANG_SECONDS, count: int = 1) -> bool:
+        """Until `text` has come `count` times."""
         wanted = text.encode("utf-8")
         deadline = time.monotonic() + timeout
-        while wanted not in self.seen and time.monotonic() < deadline and self.result is None:
+        while self.seen.count(wanted) < count and time.monotonic() < deadline and self.result is None:
             self.run.pump(0.05)
-        return wanted in self.seen
+        return self.seen.count(wanted) >= count
 
     def type(self, data: bytes) -> None:
         self.run.type(data, pause=0.1)  # lets Esc sequences arrive whole, like typed keys
@@ -477,18 +520,30 @@ def test_terminal(c: Checks, tool: Tool, scratch: Path) -> None:
         c.check("terminal: F1 and a", rc == 0 and (d / "Vestrik.001").read_bytes() == password_file(b"904496044"),
                 repr(t.seen))
 
-    # Different entries: nothing written.
-    d = Path(tempfile.mkdtemp(dir=scratch))
-    with AtTerminal(tool, [], d) as t:
-        t.read_until("Paßwort: ")
-        t.type(b"abc\r")
-        t.read_until("wiederholen: ")
-        t.type(b"abd\r")
-        rc = t.wait()
-        c.check("terminal: a different repeat is refused", rc == 2 and t.read_until("stimmen nicht überein", 1),
-                repr(t.seen))
-        c.check("terminal: then nothing is written", names_in(d) == [], str(names_in(d)))
-        c.check("terminal: given back after a refusal", t.restored())
+    # Different entries are asked for again, three rounds at most: the
+    # third that differs writes nothing, a round that matches its password.
+    for repeats, status in (([b"abd", b"xyz", b"abc"], 0), ([b"abd", b"xyz", b"pqr"], 2)):
+        d = Path(tempfile.mkdtemp(dir=scratch))
+        t = AtTerminal(tool, [], d)
+        name = f"terminal, repeats {b' '.join(repeats).decode()}"
+        try:
+            for n, repeat in enumerate(repeats, 1):
+                c.check(f"{name}: round {n} asks", t.read_until("Paßwort: ", count=n), repr(t.seen))
+                t.type(b"abc\r")
+                t.read_until("wiederholen: ", count=n)
+                t.type(repeat + b"\r")
+            rc = t.wait()
+            c.check(f"{name}: exit {status}", rc == status, repr(t.seen))
+            if status == 0:
+                c.check(f"{name}: the password written", (d / "Vestrik.001").read_bytes() == password_file(ABC),
+                        repr(t.seen))
+            else:
+                c.check(f"{name}: says so after the third, nothing written",
+                        t.read_until("stimmten dreimal nicht überein: nichts geschrieben.", 1) and names_in(d) == [],
+                        repr(t.seen))
+            c.check(f"{name}: given back", t.restored())
+        finally:
+            t.close()
 
     # Esc as the first key of an entry leaves; later it is a key of the password
     # (Esc 27 "4930"). Each piece is typed on its own, so that a lone Esc is
@@ -629,6 +684,7 @@ def main() -> None:
         test_failures(c, tool, scratch)
         test_links(c, tool, scratch)
         test_unreadable_directory(c, tool, scratch)
+        test_unwritable_directory(c, tool, scratch)
         test_terminal(c, tool, scratch)
         test_lock(c, tool, scratch)
         test_kills(c, tool, scratch)

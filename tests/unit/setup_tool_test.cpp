@@ -10,15 +10,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "src/control/configuration_change.h"
 #include "src/config/file_names.h"
 #include "src/config/password_form.h"
+#include "src/config/settings_table.h"
 #include "src/crypto/sha256.h"
 #include "src/entry/entry.h"
 #include "src/lockout/lockout.h"
@@ -49,6 +55,7 @@ std::string rawInput;   // standard input byte for byte, instead of the line
 size_t inputPosition = 0;
 bool terminalLock = false;  // the lock in a terminal, else the lock on DOS
 bool dos = false;           // the tool's names and help as on DOS
+int refusedCharacter = -1;  // a byte of standard input that is no character of code page 437
 int replaceCalls = 0;
 
 struct Exited {
@@ -70,6 +77,7 @@ void reset() {
     replaceCalls = 0;
     terminalLock = false;
     dos = false;
+    refusedCharacter = -1;
 }
 }  // namespace fake
 
@@ -102,9 +110,9 @@ bool readInputByte(uint8_t& byte) {
     return true;
 }
 
-int inputCharacter(uint8_t lead) { return lead; }
+int inputCharacter(uint8_t lead) { return lead == fake::refusedCharacter ? -1 : lead; }
 
-TextView clearReadOnlyCommand() { return TEXT("chmod u+w "); }
+TextView clearReadOnlyCommand() { return fake::dos ? TEXT("ATTRIB -R ") : TEXT("chmod u+w "); }
 
 void currentDirectoryName(PathText& name) {
     if (getcwd(name.text, sizeof name.text) == nullptr) name.text[0] = 0;
@@ -140,22 +148,47 @@ std::string joinedLines(std::string text) {
     return text;
 }
 
+// Blanks and line ends in any number as one blank, none at the ends.
+std::string flowing(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        bool blank = c == ' ' || c == '\r' || c == '\n';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 TextView viewOf(const std::string& s) {
     return TextView{reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint16_t>(s.size())};
 }
 
 std::string textOf(TextView t) { return std::string(reinterpret_cast<const char*>(t.data), t.length); }
 
+// What a Message put out, and the same as one line: the line ends of its
+// breaks read as the blanks they replaced, the last one left out.
+std::string captured;
+void capture(TextView t) { captured += textOf(t); }
+std::string capturedMessage() {
+    std::string text = captured;
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+    return joinedLines(text);
+}
+
 // Runs the command line through the parser; "" when accepted, else the
 // message (UTF-8 turned to CP437 is compared by the caller).
 std::string parse(const std::vector<std::string>& args, SetupOptions& o) {
-    Message m;
-    m.clear();
+    captured.clear();
+    Message m(capture);
     beginOptions(o);
+    bool taken = true;
     for (const auto& a : args)
-        if (!takeArgument(o, viewOf(a), m)) return textOf(m.view());
-    if (!endOptions(o, m)) return textOf(m.view());
-    return "";
+        if (taken) taken = takeArgument(o, viewOf(a), m);
+    if (taken) taken = endOptions(o, m);
+    if (taken) return "";
+    m.end();
+    return capturedMessage();
 }
 
 std::string codeOf(const std::string& keys) {
@@ -282,6 +315,56 @@ TEST(SetupOptions, DefaultsAreTheRecordsOfANewInstallation) {
     }
 }
 
+// The settings' table against the lock: each row's record is the one whose
+// text the lock reads for that setting, every text the lock may meet there
+// gives the value the table says, and each value's text reads back as it.
+// What the lock makes of the review's and the echo's texts, pinned here as
+// its steps act on them: "3" never, "2" only with entries, else always;
+// "1" an asterisk, "2" the character, else nothing.
+TEST(SetupSettingsTable, EveryRowReadsAsTheLockReadsItsRecord) {
+    std::vector<std::string> texts = {""};
+    const std::string characters = "0123456789 x";
+    for (char a : characters) {
+        texts.push_back(std::string(1, a));
+        for (char b : characters) texts.push_back(std::string(1, a) + b);
+    }
+    auto lockValue = [](Setting s, const Settings& d) -> int {
+        auto is = [](const ShortString<2>& t, const char* text) { return textOf(t.view()) == text; };
+        switch (s) {
+        case settingAttempts: return d.attemptLimit;
+        case settingReview: return is(d.journalReview, "3") ? 3 : is(d.journalReview, "2") ? 2 : 1;
+        case settingEcho: return is(d.echoMode, "1") ? 1 : is(d.echoMode, "2") ? 2 : 0;
+        case settingBannerColor: return d.bannerColor;
+        case settingPromptColor: return d.promptColor;
+        default: return -1;
+        }
+    };
+    std::set<int> records;
+    for (int s = 0; s < settingCount; ++s) {
+        const Setting setting = static_cast<Setting>(s);
+        const SettingRow& row = settingRows[s];
+        SCOPED_TRACE(settingOptions[s].name);
+        EXPECT_LE(row.lowest, row.newValue);
+        EXPECT_LE(row.newValue, row.highest);
+        for (int v = row.lowest; v <= row.highest; ++v) {
+            ShortString<2> text;
+            settingText(setting, static_cast<uint8_t>(v), text);
+            EXPECT_EQ(settingValueOf(setting, text), v) << textOf(text.view());
+        }
+        if (row.file != SettingFile::settings) continue;
+        EXPECT_TRUE(records.insert(row.record).second) << "record " << int(row.record) << " twice";
+        EXPECT_LT(row.record, settingsRecordCount - 1);  // the sixth stays empty
+        for (const std::string& t : texts) {
+            ShortString<2> group[settingsRecordCount];
+            for (auto& g : group) g.clear();
+            group[row.record].assign(viewOf(t));
+            Settings decoded;
+            decodeSettingsTexts(group, decoded);
+            EXPECT_EQ(lockValue(setting, decoded), settingAsRead(setting, group[row.record])) << "\"" << t << "\"";
+        }
+    }
+}
+
 TEST(SetupOptions, RefusedValuesNameTheOptionAndItsValues) {
     struct Case {
         std::vector<std::string> args;
@@ -350,6 +433,53 @@ TEST(SetupOptions, HelpShowDirectoryAndPasswordSources) {
     EXPECT_EQ(parse({"--show", "--empty-password"}, o), toCp437("--show zeigt nur an; es geht nur mit --dir zusammen."));
 }
 
+// --- the one print routine ------------------------------------------------------------------
+
+TEST(SetupMessage, LinesBreakAtTheLastBlankBeforeThe80thColumn) {
+    const std::string w70(70, 'w'), w79(79, 'w');
+    struct Case {
+        const char* what;
+        std::string text;
+        uint8_t indent;
+        bool prompt;
+        std::string lines;
+    } cases[] = {
+        {"short", "abc def", 0, false, "abc def\r\n"},
+        {"79 columns", w79, 0, false, w79 + "\r\n"},
+        {"a word past the 79th", w70 + " abcdefghij", 0, false, w70 + "\r\nabcdefghij\r\n"},
+        {"the 80th a blank", w79 + "  next", 0, false, w79 + "\r\nnext\r\n"},
+        {"a word longer than a line", w79 + "xyz", 0, false, w79 + "\r\nxyz\r\n"},
+        {"blanks at a break dropped", w70 + "     abcdefghij", 0, false, w70 + "\r\nabcdefghij\r\n"},
+        {"leading blanks kept", "  --x    y", 0, false, "  --x    y\r\n"},
+        {"an indent after a break", w70 + " abcdefghij", 4, false, w70 + "\r\n    abcdefghij\r\n"},
+        {"a line feed", "one\ntwo", 0, false, "one\r\ntwo\r\n"},
+        {"a prompt", "Frage? ", 0, true, "Frage? "},
+        {"a prompt that breaks", w70 + " Frage? (J/N) ", 0, true, w70 + " Frage?\r\n(J/N) "},
+        {"an empty line", "", 0, false, "\r\n"},
+    };
+    for (const Case& c : cases) {
+        captured.clear();
+        Message m(capture, c.indent);
+        m.add(viewOf(c.text));
+        if (c.prompt) m.endAsPrompt();
+        else m.end();
+        EXPECT_EQ(captured, c.lines) << c.what;
+    }
+    // A column for the help's second column, and a line that already reaches it.
+    captured.clear();
+    Message m(capture, 25);
+    m.add("  --a");
+    m.padTo(25);
+    m.add("b");
+    m.end();
+    const std::string longOption = "  --" + std::string(30, 'o');
+    m.add(longOption.c_str());
+    m.padTo(25);
+    m.add("c");
+    m.end();
+    EXPECT_EQ(captured, "  --a" + std::string(20, ' ') + "b\r\n" + longOption + "\r\n" + std::string(25, ' ') + "c\r\n");
+}
+
 // --- the password keys ------------------------------------------------------------------------
 
 TEST(SetupPassword, KeysTheLockConsumesAreRefusedWithTheirPlace) {
@@ -380,15 +510,17 @@ TEST(SetupPassword, KeysTheLockConsumesAreRefusedWithTheirPlace) {
 }
 
 TEST(SetupPassword, ExplanationsSayWhyAKeyCannotBeInThePassword) {
-    Message m;
-    m.clear();
+    captured.clear();
+    Message m(capture);
     explainKeyCheck(KeyCheck::unit31, 3, m);
-    EXPECT_EQ(textOf(m.view()),
+    m.end();
+    EXPECT_EQ(capturedMessage(),
               toCp437("Die 4. Taste (Zeichen 31) kann nicht im Paßwort stehen: an der Sperre beendet sie die "
                     "Eingabe wie Enter."));
-    m.clear();
+    captured.clear();
     explainKeyCheck(KeyCheck::backspace, 0, m);
-    EXPECT_EQ(textOf(m.view()), toCp437("Die 1. Taste (Rücktaste, Zeichen 8) kann nicht im Paßwort stehen: an der "
+    m.end();
+    EXPECT_EQ(capturedMessage(), toCp437("Die 1. Taste (Rücktaste, Zeichen 8) kann nicht im Paßwort stehen: an der "
                                       "Sperre beginnt sie die Eingabe neu."));
 }
 
@@ -455,7 +587,7 @@ TEST(SetupFiles, OptionValuesOfLockoutTexts) {
                    Case{"a1", -1}, Case{"??", -1}}) {
         ShortString<2> s;
         s.assign(asciiView(c.text));
-        EXPECT_EQ(lockoutOptionValue(s), c.value) << c.text;
+        EXPECT_EQ(settingValueOf(settingLockout, s), c.value) << c.text;
     }
 }
 
@@ -869,7 +1001,7 @@ TEST_F(SetupRun, TerminalEntriesThatAreRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {"abc\rabd\r", "Die beiden Eingaben stimmen nicht überein."},
+        {"abc\rabd\rx\ry\rp\rq\r", "Die beiden Eingaben stimmten dreimal nicht überein: nichts geschrieben."},
         {std::string("\0;", 2) + std::string(20, 'a') + "\r", "Das Paßwort ist zu lang"},
         {"ab\x1f\r", "Die 3. Taste (Zeichen 31)"},
         {"abc\rab", "Die Eingabe endete vor Enter."},
@@ -880,6 +1012,45 @@ TEST_F(SetupRun, TerminalEntriesThatAreRefused) {
         EXPECT_NE(fake::err.find(toCp437(c.message)), std::string::npos) << fake::err;
         EXPECT_FALSE(present("Vestrik.001"));
         expectNoWorkFiles();
+    }
+}
+
+// Two entries that differ are asked for again, in three rounds at most,
+// as passwd does; a round that matches (or an empty first entry taken with
+// J) writes its password, the third that differs ends the run with 2.
+TEST_F(SetupRun, EntriesThatDifferAreAskedForAgainInThreeRounds) {
+    const std::string again = "Die beiden Eingaben stimmen nicht überein; bitte beide noch einmal.\r\n";
+    struct Case {
+        const char* what;
+        std::string keys;
+        int status;
+        std::string written;  // Vestrik.001's code, when written
+        int rounds;           // the prompts for the first entry
+        std::string err;      // UTF-8
+    } cases[] = {
+        {"the first round", "abc\rabc\r", 0, abcCode, 1, ""},
+        {"the second", "abc\rabd\rabc\rabc\r", 0, abcCode, 2, again},
+        {"the third", "x\ry\rx\rz\rabc\rabc\r", 0, abcCode, 3, again + again},
+        {"an empty one in the second, J", "abc\rabd\r\rJ", 0, "", 2, again + "Hinweis: das Paßwort ist leer; an "
+                                                                 "der Sperre öffnet Enter allein.\r\n"},
+        {"none", "abc\rabd\rx\ry\rp\rq\r", 2, "-", 3,
+         again + again + "Die beiden Eingaben stimmten dreimal nicht überein: nichts geschrieben.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        emptyDirectoryForTest();
+        fake::reset();
+        EXPECT_EQ(runAtTerminal({}, c.keys), c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(readFile("Vestrik.001"), record(c.written, 255));
+        } else {
+            EXPECT_FALSE(present("Vestrik.001"));
+        }
+        expectNoWorkFiles();
+        int rounds = 0;
+        for (size_t at = 0; (at = fake::out.find(toCp437("Paßwort: \r\n"), at)) != std::string::npos; ++at) ++rounds;
+        EXPECT_EQ(rounds, c.rounds) << fake::out;
+        EXPECT_EQ(fake::err, toCp437(c.err));
     }
 }
 
@@ -988,7 +1159,10 @@ TEST_F(SetupRun, ATemporaryThatCannotBeCreatedChangesNothing) {
     EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 1);
     EXPECT_EQ(readFile("Vestrik.001"), old1);
     EXPECT_FALSE(present("Vestrik.n01"));
-    EXPECT_NE(fake::err.find("Vestrik.n02: Fehler 5"), std::string::npos) << fake::err;
+    EXPECT_NE(flowing(fake::err).find("Fehler 5 (Zugriff verweigert) beim Anlegen von Vestrik.n02."), std::string::npos)
+        << fake::err;
+    EXPECT_NE(fake::err.find(toCp437("Nichts geändert: die bisherigen Dateien gelten weiter.")), std::string::npos)
+        << fake::err;
 }
 
 TEST_F(SetupRun, ShowTellsTheLocksReadingAndNeverThePassword) {
@@ -1080,6 +1254,26 @@ TEST_F(SetupRun, LongMessagesAreBrokenAtBlanksToFitEightyColumns) {
                                  "keine Sperrzeit).\r\n"
                                  "Nichts geschrieben. Hilfe: vestrik-setup --help\r\n"));
 }
+
+namespace {
+// While it lives, rename `n` of the file layer (counted from 0; -1: none)
+// fails with 5, as a rename the system refuses (through the fault port).
+struct FailingRename {
+    explicit FailingRename(int n) {
+        if (n >= 0)
+            fileFaults::inject(fileFaults::Fault{fileFaults::Operation::rename, nullptr, dosError::accessDenied,
+                                                 static_cast<uint16_t>(n), true});
+    }
+    ~FailingRename() { fileFaults::clear(); }
+};
+// While it lives with `full` set, the disk has room for 100 bytes more.
+struct AlmostFullDisk {
+    explicit AlmostFullDisk(bool full) {
+        if (full) fileFaults::fillDisk(100);
+    }
+    ~AlmostFullDisk() { fileFaults::clear(); }
+};
+}  // namespace
 
 // --- a change cut off ------------------------------------------------------------------------
 
@@ -1227,6 +1421,32 @@ TEST_F(SetupRun, AChangeOfTheToolFinishesAChangeCutOffAndSaysSo) {
                                          "Dateien gelten.";
         EXPECT_NE(fake::out.find(toCp437(said)), std::string::npos) << c.what << fake::out;
     }
+}
+
+// A repair that a refused rename stops says that and where, and nothing
+// of an outcome it did not reach; its marks stay for the next run.
+TEST_F(SetupRun, AChangeCutOffThatCannotBeFinishedSaysSoAndWhere) {
+    const CutOff undo = cutOffs()[7];
+    ASSERT_EQ(undo.outcome, ChangeOutcome::undone);
+    lay(undo);
+    int status;
+    {
+        FailingRename failing(0);
+        status = run({"--keep-password"});
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(fake::out, "");
+    EXPECT_EQ(flowing(fake::err), flowing(toCp437("Verzeichnis \"" + scratch + "\": eine unterbrochene Einrichtung "
+                                                  "ließ sich nicht zu Ende führen: Fehler 5 (Zugriff verweigert). Ihre "
+                                                  "Reste bleiben für den nächsten Aufruf; nichts geschrieben.")));
+    EXPECT_TRUE(present("Vestrik.o00"));
+    // The next run finishes it (and then finds no password to keep in the
+    // two-byte files of the table).
+    fake::reset();
+    run({"--keep-password"});
+    EXPECT_NE(fake::out.find(toCp437("Unterbrochene Einrichtung zurückgenommen")), std::string::npos) << fake::out;
+    expectWhole(undo);
+    expectNoWorkFiles();
 }
 
 TEST_F(SetupRun, ShowingReportsAChangeCutOffAndChangesNothing) {
@@ -1680,12 +1900,78 @@ TEST_F(SetupRun, ErrorsAreShownWithTheGermanMeaningOfTheirNumber) {
     fake::reset();
     EXPECT_EQ(run({"--dir", "missing", "--show"}), 1);
     EXPECT_EQ(fake::err, "Verzeichnis \"missing\": Fehler 3 (Pfad nicht gefunden)\r\n");
+    // A file is no directory, and the message says so.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--dir", "plain", "--show"}, {"--dir", "plain", "--password-stdin"}}) {
+        fake::reset();
+        EXPECT_EQ(runWithLine(args, "abc"), 1);
+        EXPECT_EQ(flowing(fake::err), "\"plain\" ist eine Datei, kein Verzeichnis: --dir nennt das Verzeichnis, in dem "
+                                      "Vestrik.001, Vestrik.002 und Vestrik.003 liegen.");
+        EXPECT_EQ(readFile("plain"), "x");
+    }
     fake::reset();
     fileFaults::fillDisk(100);  // the 256-byte password record does not fit
     EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 1);
-    EXPECT_EQ(fake::err, toCp437("Vestrik.n01: Fehler 101 (Schreibfehler: Datenträger voll)\r\n"
-                                 "Nichts geändert: die bisherigen Dateien gelten weiter.\r\n"));
+    EXPECT_EQ(flowing(fake::err), flowing(toCp437("Verzeichnis \"" + scratch + "\": Fehler 101 (Schreibfehler: "
+                                                  "Datenträger voll) beim Schreiben von Vestrik.n01.\r\n"
+                                                  "Nichts geschrieben.\r\n")));
     expectNoWorkFiles();
+}
+
+
+// A file that cannot be made, written or put in place: the message names
+// the directory (as --dir gives it, else the current one), the error and
+// what was tried; it speaks of the earlier files only where there were
+// some. Nothing is changed.
+TEST_F(SetupRun, AFailedWriteNamesTheDirectoryAndWhatWasTried) {
+    struct Case {
+        const char* what;
+        const char* tried;  // the end of the first line
+        int failingRename;
+        bool sizeLimit;
+    } cases[] = {
+        {"a new file that cannot be made", "Fehler 5 (Zugriff verweigert) beim Anlegen von Vestrik.n01.", -1, false},
+        {"a new file that cannot be written", "Fehler 101 (Schreibfehler: Datenträger voll) beim Schreiben von Vestrik.n01.",
+         -1, true},
+        {"a file that cannot be put in place", "Fehler 5 (Zugriff verweigert) beim Ersetzen von Vestrik.002.", 2, false},
+    };
+    ASSERT_EQ(mkdir("inner", 0755), 0);
+    for (const Case& c : cases) {
+        for (bool earlier : {false, true}) {
+            for (bool given : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (earlier ? ", an installation there" : ", none there") +
+                             (given ? ", --dir" : ""));
+                ASSERT_EQ(chdir((scratch + "/inner").c_str()), 0);
+                emptyDirectoryForTest();
+                if (earlier) install("777", {"1", "3", "1", "9", "14", ""}, "33", "00");
+                std::map<std::string, std::string> before = filesHere();
+                if (c.failingRename < 0 && !c.sizeLimit) {
+                    ASSERT_EQ(mkdir("Vestrik.n01", 0755), 0);
+                }
+                if (given) {
+                    ASSERT_EQ(chdir(scratch.c_str()), 0);
+                }
+                fake::reset();
+                std::vector<std::string> args = {"--password-stdin"};
+                if (given) args = {"--dir", "inner", "--password-stdin"};
+                int status;
+                {
+                    AlmostFullDisk full(c.sizeLimit);
+                    FailingRename failing(c.failingRename);
+                    status = runWithLine(args, "abc");
+                }
+                EXPECT_EQ(status, 1);
+                std::string named = given ? "inner" : scratch + "/inner";
+                EXPECT_EQ(flowing(fake::err),
+                          flowing(toCp437("Verzeichnis \"" + named + "\": " + c.tried + "\r\n" +
+                                          (earlier ? "Nichts geändert: die bisherigen Dateien gelten weiter.\r\n"
+                                                   : "Nichts geschrieben.\r\n"))));
+                ASSERT_EQ(chdir((scratch + "/inner").c_str()), 0);
+                std::filesystem::remove("Vestrik.n01");
+                EXPECT_EQ(filesHere(), before);
+            }
+        }
+    }
 }
 
 // The tool's own texts are in the lock's spelling (ß after a long vowel and
@@ -1947,11 +2233,12 @@ namespace {
 
 // The salt drawn after a PC offered `machine`, with the seed files as they
 // lie; the seed file is renewed.
-std::string drawSalt(const std::string& machine) {
+std::string drawSalt(const std::string& machine, uint16_t* error = nullptr) {
     addToSaltPool(machine.data(), static_cast<uint16_t>(machine.size()));
     addSeedFilesToPool();
     uint8_t salt[passwordSaltBytes];
-    drawSaltRenewingSeed(salt);
+    uint16_t drawn = drawSaltRenewingSeed(salt);
+    if (error != nullptr) *error = drawn;
     return std::string(reinterpret_cast<const char*>(salt), sizeof salt);
 }
 
@@ -2027,16 +2314,9 @@ TEST_F(SetupRun, ASeedFileThatCannotBeRenewedEndsTheRunBeforeTheInstallationChan
     install(abcCode, {"1", "1", "1", "9", "14", ""}, "05", "00");
     std::string files[] = {readFile("Vestrik.001"), readFile("Vestrik.002"), readFile("Vestrik.003")};
     std::filesystem::create_directory(seedFileName);
-    int code = -1;
-    try {
-        drawSalt(samePc);
-    } catch (const fake::Exited& e) {
-        code = e.code;
-    }
-    EXPECT_EQ(code, 1);
-    EXPECT_EQ(fake::err.rfind("Vestrik.rnd: Fehler ", 0), 0u) << fake::err;
-    EXPECT_NE(fake::err.find(toCp437("Nichts geändert: die bisherigen Dateien gelten weiter.")), std::string::npos)
-        << fake::err;
+    uint16_t error = 0;
+    drawSalt(samePc, &error);
+    EXPECT_EQ(error, dosError::accessDenied);  // the run ends with it (test_salts: the message on DOS)
     EXPECT_EQ(readFile("Vestrik.001"), files[0]);
     EXPECT_EQ(readFile("Vestrik.002"), files[1]);
     EXPECT_EQ(readFile("Vestrik.003"), files[2]);
@@ -2086,4 +2366,314 @@ TEST_F(SetupRun, ARenewalCutOffLeavesTheInstallationWholeAndLosesNoSeed) {
             EXPECT_GE(cuts, 3) << how;
         }
     }
+}
+
+// --- every message in lines of at most 79 columns -------------------------------------------
+
+namespace {
+
+// A path under `base` as long as a path the tool takes (1023 characters),
+// of folders named by `letter`.
+std::string longestPath(const std::string& base, char letter) {
+    std::string path = base;
+    while (path.size() < 1023) {
+        size_t room = 1023 - path.size() - 1;
+        path += "/" + std::string(room > 200 ? 200 : room, letter);
+    }
+    return path;
+}
+
+// The texts of the tool's sources: each string literal (pieces written one
+// after the other joined), as the code page 437 text it gives.
+std::vector<std::string> literalsOf(const std::string& source) {
+    std::vector<std::string> found;
+    std::string current;
+    bool open = false;  // a literal is being joined
+    for (size_t i = 0; i < source.size(); ++i) {
+        char c = source[i];
+        if (source.compare(i, 2, "//") == 0) {
+            i = source.find('\n', i);
+            if (i == std::string::npos) break;
+            continue;
+        }
+        if (source.compare(i, 8, "#include") == 0 || source.compare(i, 13, "static_assert") == 0) {
+            i = source.find('\n', i);
+            continue;
+        }
+        if (c == '\'') {  // a character literal
+            i = source.find('\'', i + (source[i + 1] == '\\' ? 2 : 1) + 1);
+            continue;
+        }
+        if (c == '"') {
+            for (++i; i < source.size() && source[i] != '"'; ++i) {
+                if (source[i] == '\\') {
+                    ++i;
+                    current += source[i] == 'r' ? '\r' : source[i] == 'n' ? '\n' : source[i];
+                } else {
+                    current += source[i];
+                }
+            }
+            open = true;
+            continue;
+        }
+        if (open && !isspace(static_cast<unsigned char>(c))) {
+            found.push_back(fixture::cp437(current));
+            current.clear();
+            open = false;
+        }
+    }
+    return found;
+}
+
+// Texts that no run below can bring out: without two file operations
+// that fail in a row, a kernel without a random source, and the DOS salt's
+// seed file, which is no part of the tool on Linux (test_salts brings out
+// its message on the FreeDOS PC); their lines are put together as every
+// other message is. And what is no message.
+const char* const notBroughtOut[] = {
+    "\nAchtung: die Änderung ist nur zum Teil geschehen; der nächste Aufruf, der die Dateien ändert, oder die "
+    "Sperre führt sie zu Ende oder nimmt sie zurück.",
+    "Die Zufallsquelle des Systems liefert kein Salz für den Hash.",
+    " beim Erneuern von ",
+    "0123456789ABCDEF",  // the digits of a byte shown in hexadecimal
+};
+
+}  // namespace
+
+// Runs that together bring out every text of the tool, with the longest
+// fields it can meet: the directory, named by --dir or the current one, as
+// long as a path the tool takes; an option or value as long as an
+// argument; a file size of ten digits, a count of rounds of seven. Every
+// line the tool prints fits 79 columns, under both of its names (Linux,
+// DOS: VSETUP, its help in pages, ATTRIB -R).
+TEST_F(SetupRun, EveryMessageComesInLinesOfAtMost79Columns) {
+    const std::string longest = longestPath(scratch, 'd'), missing = longestPath(scratch, 'm');
+    ASSERT_EQ(longest.size(), 1023u);
+    const std::string argument(1023 - 12, 'v');
+    const std::string hashed1 = "#1:1:000102030405060708090a0b0c0d0e0f:" + std::string(64, '0');
+    const std::string hashedMost = "#1:1000000:000102030405060708090a0b0c0d0e0f:" + std::string(64, '0');
+    const std::vector<std::string> plain = {"1", "3", "1", "9", "14", ""};
+    auto installed = [](const std::string& code, std::vector<std::string> settings, const std::string& duration,
+                        const std::string& pending) {
+        return [=] { install(code, settings, duration, pending); };
+    };
+    auto withFile = [](const std::string& name, const std::string& bytes) {
+        return [=] {
+            install(abcCode, {"1", "3", "1", "9", "14", ""}, "05", "00");
+            writeFile(name, bytes);
+        };
+    };
+    auto nothing = [] {};
+    enum class In { nothing, line, raw, keys };
+    struct Run {
+        const char* what;
+        std::function<void()> lay;  // what lies in the directory before
+        std::vector<std::string> args;
+        In in;
+        std::string input;
+        bool terminalLock;
+        int failingRename = -1;  // FailingRename
+        bool sizeLimit = false;  // a file-size limit of 100 bytes
+    };
+    std::vector<Run> runs = {
+        {"the help", nothing, {"--help"}, In::nothing, "", false},
+        {"the help's second page", nothing, {"/?", "2"}, In::nothing, "", false},
+        {"the version", nothing, {"--version"}, In::nothing, "", false},
+        {"an unknown option", nothing, {"--" + argument + "xxxxxxxxxx"}, In::nothing, "", false},
+        {"no directory", nothing, {"--dir="}, In::nothing, "", false},
+        {"twice", nothing, {"--echo", "none", "--echo=none"}, In::nothing, "", false},
+        {"a value where none is taken", nothing, {"--show=" + argument}, In::nothing, "", false},
+        {"no value", nothing, {"--attempts"}, In::nothing, "", false},
+        {"no directory named", nothing, {"--dir"}, In::nothing, "", false},
+        {"no count", nothing, {"--iterations"}, In::nothing, "", false},
+        {"stdin and keep", nothing, {"--password-stdin", "--keep-password"}, In::nothing, "", false},
+        {"empty and keep", nothing, {"--empty-password", "--keep-password"}, In::nothing, "", false},
+        {"show and a setting", nothing, {"--show", "--attempts", "1"}, In::nothing, "", false},
+        {"a form", nothing, {"--store", argument}, In::nothing, "", false},
+        {"a count", nothing, {"--iterations", argument}, In::nothing, "", false},
+        {"a count for codes", nothing, {"--store", "codes", "--iterations", "5"}, In::nothing, "", false},
+        {"a count for an installation of codes", installed(abcCode, plain, "05", "00"),
+         {"--password-stdin", "--iterations", "5"}, In::line, "abc", false},
+        {"a hash kept as codes", installed(hashed1, plain, "05", "00"), {"--keep-password", "--store", "codes"},
+         In::nothing, "", false},
+        {"a hash kept with a new count", installed(hashed1, plain, "05", "00"),
+         {"--keep-password", "--iterations", "3"}, In::nothing, "", false},
+        {"no password source", nothing, {}, In::nothing, "", false},
+        {"a missing directory", nothing, {"--dir", missing, "--show"}, In::nothing, "", false},
+        {"a file for a directory", [missing] {
+             std::filesystem::create_directories(std::filesystem::path(missing).parent_path());
+             writeFile(missing, "x");
+         },
+         {"--dir", missing, "--show"}, In::nothing, "", false},
+        {"a password typed twice, Backspace between", nothing, {}, In::keys, "xy\babc\rabc\r", false},
+        {"an entry cut short", nothing, {}, In::keys, "abc\rab", false},
+        {"Esc", nothing, {}, In::keys, "\x1b", false},
+        {"an empty entry, not J", nothing, {}, In::keys, "\rn", false},
+        {"two entries that differ, three times", nothing, {}, In::keys, "abc\rabd\rx\ry\rp\rq\r", false},
+        {"22 keys", nothing, {}, In::keys, std::string(22, 'k') + "\r", false},
+        {"character 31", nothing, {}, In::keys, "ab\x1f\r", false},
+        {"Backspace in a line", nothing, {"--password-stdin"}, In::line, "ab\bc", false},
+        {"Enter as a scan code", nothing, {"--password-stdin"}, In::line, std::string("\0\r", 2), false},
+        {"character 127 for the terminal's lock", nothing, {"--password-stdin"}, In::line, "ab\x7f", true},
+        {"character 0 for the terminal's lock", nothing, {"--password-stdin"}, In::line, std::string("\0\x01", 2),
+         true},
+        {"a byte 0 at the end", nothing, {"--password-stdin"}, In::raw, std::string("ab\0", 3), false},
+        {"no character", nothing, {"--password-stdin"}, In::line, "a\xff", false},
+        {"no line", nothing, {"--password-stdin"}, In::nothing, "", false},
+        {"an empty line", nothing, {"--password-stdin"}, In::line, "", false},
+        {"21 keys, written and shown", nothing, {"--password-stdin"}, In::line, std::string(21, 'b'), false},
+        {"an empty password", nothing, {"--empty-password", "--banner-color", "9", "--prompt-color", "1"},
+         In::nothing, "", false},
+        {"a kept password no entry opens, colours 0, a lockout pending",
+         installed("12", {"1", "2", "0", "x", "y", ""}, "05", "01"), {"--keep-password"}, In::nothing, "", false},
+        {"a kept password never hashed", installed("12", plain, "05", "00"),
+         {"--keep-password", "--store", "hashed"}, In::nothing, "", false},
+        {"no password to keep", nothing, {"--keep-password"}, In::nothing, "", false},
+        {"show: codes, settings as the tool writes them", installed(abcCode, {"2", "3", "2", "12", "01", ""}, "07", "07"),
+         {"--show"}, In::nothing, "", false},
+        {"show: texts the tool would not write", installed("12", {"7", "", "x", "9", "14", ""}, "5", "  "),
+         {"--show"}, In::nothing, "", false},
+        {"show: other values", installed("", {"1", "2", "1", "0", "15", ""}, "01", "01"), {"--show"}, In::nothing, "",
+         false},
+        {"show: a hash of one round, records unreadable", installed(hashed1, plain, "\x03" "05", "00"), {"--show"},
+         In::nothing, "", false},
+        {"show: the most rounds, a lockout of none", installed(hashedMost, plain, "00", "\x03" "05"), {"--show"},
+         In::nothing, "", false},
+        {"show: a damaged hash, an empty Vestrik.003", withFile("Vestrik.001", record("#1:0:00:00", 255)), {"--show"},
+         In::nothing, "", false},
+        {"show: nothing there", nothing, {"--show"}, In::nothing, "", false},
+        {"show: an empty Vestrik.003", withFile("Vestrik.003", ""), {"--show"}, In::nothing, "", false},
+        {"show: files cut short", [] {
+             writeFile("Vestrik.001", record("12", 255).substr(0, 9));
+             writeFile("Vestrik.002", record("1", 2));
+             writeFile("Vestrik.003", bytes({2, '0'}));
+         },
+         {"--show"}, In::nothing, "", false},
+        {"an empty Vestrik.003", withFile("Vestrik.003", ""), {"--password-stdin"}, In::line, "abc", false},
+        {"a torn Vestrik.003 of a byte", withFile("Vestrik.003", "\x02"), {"--password-stdin"}, In::line, "abc",
+         false},
+        {"a torn Vestrik.003 of many", withFile("Vestrik.003", std::string(14, '\x02')), {"--password-stdin"},
+         In::line, "abc", false},
+        {"a torn Vestrik.003 of ten digits", [] {
+             install(abcCode, {"1", "3", "1", "9", "14", ""}, "05", "00");
+             ASSERT_EQ(::truncate("Vestrik.003", 4294967294LL), 0);
+         },
+         {"--password-stdin"}, In::line, "abc", false},
+        {"a link in a file's place", [] {
+             install(abcCode, {"1", "3", "1", "9", "14", ""}, "05", "00");
+             ASSERT_EQ(::unlink("Vestrik.002"), 0);
+             ASSERT_EQ(::symlink("elsewhere", "Vestrik.002"), 0);
+         },
+         {"--password-stdin"}, In::line, "abc", false},
+        {"a read-only file", [] {
+             install(abcCode, {"1", "3", "1", "9", "14", ""}, "05", "00");
+             ASSERT_EQ(::chmod("Vestrik.001", 0444), 0);
+         },
+         {"--password-stdin"}, In::line, "abc", false},
+        {"a directory in a file's place", [] { ASSERT_EQ(mkdir("Vestrik.002", 0755), 0); }, {"--password-stdin"},
+         In::line, "abc", false},
+        {"a link among the change's files", [] {
+             install(abcCode, {"1", "3", "1", "9", "14", ""}, "05", "00");
+             ASSERT_EQ(::symlink("elsewhere", "Vestrik.n01"), 0);
+         },
+         {"--password-stdin"}, In::line, "abc", false},
+        {"marks that do not fit", withFile("Vestrik.o00", ""), {"--password-stdin"}, In::line, "abc", false},
+        {"a new file that cannot be made", [] { ASSERT_EQ(mkdir("Vestrik.n02", 0755), 0); }, {"--password-stdin"},
+         In::line, "abc", false},
+        {"a new file that cannot be written", nothing, {"--password-stdin"}, In::line, "abc", false, -1, true},
+        {"a file that cannot be put in place", installed(abcCode, plain, "05", "00"), {"--password-stdin"}, In::line,
+         "abc", false, 2},
+        {"a change cut off that cannot be finished", [] { lay(cutOffs()[7]); }, {"--keep-password"}, In::nothing, "",
+         false, 0},
+    };
+    for (const char* option : {"--attempts", "--review", "--echo", "--banner-color", "--prompt-color", "--lockout"})
+        runs.push_back({"a refused value", nothing, {option, argument}, In::nothing, "", false});
+    for (const CutOff& c : cutOffs()) {
+        runs.push_back({"a change cut off, shown", [c] { lay(c); }, {"--show"}, In::nothing, "", false});
+        runs.push_back({"a change cut off, finished", [c] { lay(c); }, {"--keep-password"}, In::nothing, "", false});
+    }
+
+    std::string everything;  // all that every run printed
+    auto judge = [&](const std::string& what, const std::string& printed) {
+        for (const std::string& line : linesOf(printed))
+            EXPECT_LE(line.size(), 79u) << what << ":\n" << line;
+        everything += printed + "\n";
+    };
+    for (bool dos : {false, true}) {
+        for (const Run& r : runs) {
+            SCOPED_TRACE(std::string(r.what) + (dos ? " (DOS)" : ""));
+            ASSERT_EQ(chdir(scratch.c_str()), 0);
+            emptyDirectoryForTest();
+            fake::reset();
+            fake::dos = dos;
+            fake::terminalLock = r.terminalLock;
+            fake::refusedCharacter = 0xFF;
+            r.lay();
+            if (r.in == In::line) {
+                fake::hasInputLine = true;
+                fake::inputLine = r.input;
+            } else if (r.in == In::raw) {
+                fake::rawInputGiven = true;
+                fake::rawInput = r.input;
+            } else if (r.in == In::keys) {
+                fake::terminal = true;
+                fake::keys = r.input;
+            }
+            {
+                AlmostFullDisk full(r.sizeLimit);
+                FailingRename failing(r.failingRename);
+                run(r.args);
+            }
+            judge(r.what, fake::out);
+            judge(r.what, fake::err);
+        }
+        // The directory named in full: given by --dir, or the current one.
+        emptyDirectoryForTest();
+        ASSERT_TRUE(std::filesystem::create_directories(longest));
+        for (bool given : {true, false}) {
+            ASSERT_EQ(chdir(given ? scratch.c_str() : longest.c_str()), 0);
+            fake::reset();
+            fake::dos = dos;
+            {
+                // The installation's lock refused, as when no descriptor is free.
+                fileFaults::inject(fileFaults::Fault{fileFaults::Operation::lock, nullptr, dosError::tooManyOpenFiles});
+                run(given ? std::vector<std::string>{"--dir", longest, "--show"} : std::vector<std::string>{"--show"});
+                fileFaults::clear();
+            }
+            EXPECT_NE(flowing(fake::err).find("Verzeichnis \"" + longest.substr(0, 60)), std::string::npos) << fake::err;
+            judge("the directory not locked", fake::err);
+        }
+        ASSERT_EQ(chdir(scratch.c_str()), 0);
+        // Another run holds the installation.
+        {
+            int held = open(".", O_RDONLY | O_DIRECTORY);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(flock(held, LOCK_EX), 0);
+            fake::reset();
+            fake::dos = dos;
+            run({"--show"});
+            close(held);
+            judge("held by another run", fake::err);
+        }
+    }
+
+    // Together the runs brought out every text of the tool.
+    const std::string shown = flowing(everything);
+    int texts = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VESTRIK_SOURCE_DIR) + "/tools/setup")) {
+        std::string name = entry.path().filename().string();
+        // The ports of DOS and the Linux terminal run in the end-to-end tests.
+        if (entry.path().extension() != ".cpp" || name.rfind("port_", 0) == 0 || name == "password_dos.cpp") continue;
+        for (const std::string& literal : literalsOf(readFile(entry.path().string()))) {
+            std::string text = flowing(literal);
+            bool words = std::any_of(text.begin(), text.end(), [](char c) { return isalpha(static_cast<unsigned char>(c)); });
+            if (!words || text.size() < 3) continue;
+            if (std::any_of(std::begin(notBroughtOut), std::end(notBroughtOut),
+                            [&](const char* t) { return flowing(fixture::cp437(t)) == text; }))
+                continue;
+            ++texts;
+            EXPECT_NE(shown.find(text), std::string::npos) << name << ": no run brought out \"" << literal << "\"";
+        }
+    }
+    EXPECT_GT(texts, 150);
 }

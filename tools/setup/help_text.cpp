@@ -5,71 +5,101 @@ namespace setup {
 
 // The line naming the copyright holders and the licence, once in the program:
 // the end of the help and of the version.
-void sayCopyright() { say(TEXT(VESTRIK_COPYRIGHT)); }
+static void sayCopyright() { say(CTEXT(VESTRIK_COPYRIGHT)); }
+
+// The help's second column, where an option's description begins.
+constexpr uint8_t helpColumn = 25;
+
+// "  --review always|entries|never" and its description from the settings'
+// table, continued in the column at each '\n', its default in brackets.
+static void addSettingHelp(Message& m, Setting setting) {
+    const SettingOption& option = settingOptions[setting];
+    m.add("  ");
+    m.add(option.name);
+    m.addChar(' ');
+    addHelpValues(m, setting);
+    for (uint16_t i = 0; i < option.help.length; ++i) {
+        if (i == 0 || option.help.data[i] == '\n') m.padTo(helpColumn);
+        if (option.help.data[i] != '\n') m.addChar(option.help.data[i]);
+    }
+    m.add(" [");
+    addOptionValue(m, setting, settingRows[setting].newValue);
+    m.add("]");
+    m.end();
+}
 
 // The help in two pages of at most 23 lines, so that each fits a 25-line
 // DOS screen with the command line above it and the prompt below; a
 // terminal gets both at once.
 static void printHelpPage1(bool inPages) {
     TextView command = setupCommandName();
-    say(TEXT("Vestrik-Einrichtung " VESTRIK_VERSION ": schreibt Paßwort und Einstellungen der Sperre"));
-    say(TEXT("(Vestrik.001, Vestrik.002, Vestrik.003) ins aktuelle Verzeichnis."));
-    printOut(TEXT("Aufruf: "));
-    printOut(command);
-    say(TEXT(" [Angaben]"));
-    say(TEXT(""));
-    say(TEXT("Paßwort: ohne Angabe wird es zweimal verdeckt abgefragt."));
-    say(TEXT("  --password-stdin       als eine Zeile von der Standardeingabe lesen"));
-    printOut(TEXT("                         ("));
-    printOut(command);
-    say(TEXT(" --password-stdin < DATEI)"));
-    say(TEXT("  --keep-password        das Paßwort der Installation behalten"));
-    say(TEXT("  --empty-password       leeres Paßwort (Enter allein öffnet) ohne Abfrage"));
-    say(TEXT("Einstellungen: ohne Angabe bleibt der Wert der Installation, bei einer"));
-    say(TEXT("neuen Installation gilt die Voreinstellung [in Klammern]."));
-    say(TEXT("  --attempts 1|2|3       Versuche bis zur Sperre [3]"));
-    say(TEXT("  --review always|entries|never"));
-    say(TEXT("                         Fehlversuche nach dem richtigen Paßwort zeigen:"));
-    say(TEXT("                         immer, nur wenn es welche gibt, nie [always]"));
-    say(TEXT("  --echo none|asterisk|character"));
-    say(TEXT("                         nichts, * je Taste oder das Zeichen zeigen [asterisk]"));
-    say(TEXT("  --banner-color 1..15   Farbe des Banners und, ohne Aufhellung, des"));
-    say(TEXT("                         Hintergrunds der Titelzeile (9 hellblau: 1 blau) [9]"));
-    say(TEXT("  --prompt-color 1..15   Farbe von Eingabe und Titeltext [14]"));
-    say(TEXT("  --lockout 0..99        Sperrzeit in Minuten nach zu vielen Fehlversuchen,"));
-    say(TEXT("                         0 = keine [5]"));
+    Message m(printOut, helpColumn);
+    m.add(CTEXT("Vestrik-Einrichtung " VESTRIK_VERSION ": schreibt Paßwort und Einstellungen der Sperre\n"
+                "(Vestrik.001, Vestrik.002, Vestrik.003) ins aktuelle Verzeichnis.\n"
+                "Aufruf: "));
+    m.add(command);
+    m.add(CTEXT(" [Angaben]\n\n"
+                "Paßwort: ohne Angabe wird es zweimal verdeckt abgefragt.\n"
+                "  --password-stdin       als eine Zeile von der Standardeingabe lesen\n"));
+    m.padTo(helpColumn);
+    m.add("(");
+    m.add(command);
+    m.add(CTEXT(" --password-stdin < DATEI)\n"
+                "  --keep-password        das Paßwort der Installation behalten\n"
+                "  --empty-password       leeres Paßwort (Enter allein öffnet) ohne Abfrage\n"
+                "Einstellungen: ohne Angabe bleibt der Wert der Installation, bei einer\n"
+                "neuen Installation gilt die Voreinstellung [in Klammern]."));
+    m.end();
+    for (int s = 0; s < settingCount; ++s) addSettingHelp(m, static_cast<Setting>(s));
     if (!inPages) return;
-    printOut(TEXT("Weiter: "));
-    printOut(command);
-    say(TEXT(" /? 2 (Sonstiges, Farben, das Paßwort, Ende)"));
+    m.add(CTEXT("Weiter: "));
+    m.add(command);
+    m.add(CTEXT(" /? 2 (Sonstiges, Farben, das Paßwort, Ende)"));
+    m.end();
+}
+
+// "Farben: 1 blau, 2 grün, ...": the colours as --show names them, none
+// broken from its number.
+static void addColours(Message& m) {
+    m.add(CTEXT("Farben:"));
+    for (uint8_t colour = 1; colour <= 15; ++colour) {
+        TextView name = colourNames[colour];
+        if (!m.fits(static_cast<uint8_t>(1 + (colour < 10 ? 1 : 2) + 1 + name.length + 1))) m.end();
+        else m.addChar(' ');
+        m.addNumber(colour);
+        m.addChar(' ');
+        m.add(name);
+        m.addChar(colour == 15 ? '.' : ',');
+    }
+    m.end();
 }
 
 static void printHelpPage2(bool inPages) {
-    say(TEXT("Sonstiges:"));
-    say(TEXT("  --store codes|hashed   Paßwort als Tastencodes oder als Hash speichern"));
-    printOut(TEXT("  --iterations N         Durchläufe des Hashs, 1..1000000 ["));
-    printOut(defaultIterationsHelp());
-    say(TEXT("]"));
-    say(TEXT("  --dir VERZEICHNIS      dort statt im aktuellen Verzeichnis arbeiten"));
-    say(TEXT("  --show                 die Einstellungen der Installation zeigen"));
-    say(inPages ? TEXT("  --help, /?             diese Hilfe (/? 2: ihre zweite Seite)")
-                : TEXT("  --help, /?             diese Hilfe"));
-    say(TEXT("  --version              die Version"));
-    say(TEXT(""));
-    say(TEXT("Farben: 1 blau, 2 grün, 3 türkis, 4 rot, 5 violett, 6 braun, 7 hellgrau,"));
-    say(TEXT("8 dunkelgrau, 9 hellblau, 10 hellgrün, 11 helltürkis, 12 hellrot,"));
-    say(TEXT("13 hellviolett, 14 gelb, 15 weiß."));
-    say(TEXT(""));
-    say(TEXT("Ein Paßwort ist höchstens 21 Tastenanschläge lang (eine Funktions- oder"));
-    say(TEXT("Cursortaste zählt doppelt); mit dem 21. endet die Eingabe an der Sperre ohne"));
-    say(TEXT("Enter. Enter beendet die Eingabe, die Rücktaste beginnt sie neu; beide und das"));
-    say(TEXT("Zeichen 31 können nicht im Paßwort stehen. Esc als erste Taste bricht ab,"));
-    say(TEXT("danach ist Esc, wie Strg+C, eine Paßworttaste (als erste: --password-stdin)."));
-    say(TEXT("Ein leeres Paßwort nur mit --empty-password oder nach J auf die Rückfrage."));
-    say(TEXT("Eine ausstehende Sperre bleibt beim Neuschreiben bestehen; eine unterbrochene"));
-    say(TEXT("Einrichtung wird beim nächsten Aufruf zu Ende geführt oder zurückgenommen."));
-    say(TEXT(""));
-    say(TEXT("Ende: 0 erledigt, 1 Dateifehler, 2 falsche Angabe, Paßwort abgelehnt oder Esc."));
+    Message m(printOut);
+    m.add(CTEXT("Sonstiges:\n"
+                "  --store codes|hashed   Paßwort als Tastencodes oder als Hash speichern\n"
+                "  --iterations N         Durchläufe des Hashs, 1..1000000 ["));
+    m.add(defaultIterationsHelp());
+    m.add(CTEXT("]\n"
+                "  --dir VERZEICHNIS      dort statt im aktuellen Verzeichnis arbeiten\n"
+                "  --show                 die Einstellungen der Installation zeigen\n"));
+    m.add(inPages ? CTEXT("  --help, /?             diese Hilfe (/? 2: ihre zweite Seite)\n")
+                  : CTEXT("  --help, /?             diese Hilfe\n"));
+    m.add(CTEXT("  --version              die Version\n"));
+    m.end();
+    addColours(m);
+    m.add(CTEXT("\n"
+                "Ein Paßwort ist höchstens 21 Tastenanschläge lang (eine Funktions- oder\n"
+                "Cursortaste zählt doppelt); mit dem 21. endet die Eingabe an der Sperre ohne\n"
+                "Enter. Enter beendet die Eingabe, die Rücktaste beginnt sie neu; beide und das\n"
+                "Zeichen 31 können nicht im Paßwort stehen. Esc als erste Taste bricht ab,\n"
+                "danach ist Esc, wie Strg+C, eine Paßworttaste (als erste: --password-stdin).\n"
+                "Ein leeres Paßwort nur mit --empty-password oder nach J auf die Rückfrage.\n"
+                "Eine ausstehende Sperre bleibt beim Neuschreiben bestehen; eine unterbrochene\n"
+                "Einrichtung wird beim nächsten Aufruf zu Ende geführt oder zurückgenommen.\n"
+                "\n"
+                "Ende: 0 erledigt, 1 Dateifehler, 2 falsche Angabe, Paßwort abgelehnt oder Esc."));
+    m.end();
     sayCopyright();
 }
 
@@ -77,13 +107,15 @@ void printHelp(uint8_t page) {
     bool inPages = setupHelpInPages();
     if (inPages && page == 0) page = 1;
     if (page != 2) printHelpPage1(inPages);
-    if (page == 0) say(TEXT(""));
+    if (page == 0) say(CTEXT(""));
     if (page != 1) printHelpPage2(inPages);
 }
 
 void printVersion() {
-    printOut(setupCommandName());
-    say(TEXT(" (" VESTRIK_TITLE ")"));
+    Message m(printOut);
+    m.add(setupCommandName());
+    m.add(CTEXT(" (" VESTRIK_TITLE ")"));
+    m.end();
     sayCopyright();
 }
 

@@ -1,126 +1,11 @@
-// The configuration tool's command line and the texts it puts together.
+// The configuration tool's command line.
 #include "tools/setup/options.h"
 
-#include "src/base/decimal.h"
 #include "src/control/help.h"
 
-// --- texts -------------------------------------------------------------------------
-
-void Message::add(TextView t) {
-    for (uint16_t i = 0; i < t.length; ++i) addChar(t.data[i]);
-}
-
-void Message::add(const char* ascii) { add(asciiView(ascii)); }
-
-void Message::addChar(uint8_t c) {
-    if (length < sizeof text) text[length++] = c;
-}
-
-void Message::addNumber(uint32_t n) {
-    uint8_t digits[10];
-    uint8_t count = decimalDigits(n, digits);
-    for (uint8_t i = 0; i < count; ++i) addChar(digits[i]);
-}
-
-void Message::addQuoted(TextView t) {
-    addChar('"');
-    for (uint16_t i = 0; i < t.length; ++i) {
-        uint8_t c = t.data[i];
-        addChar(c >= 32 && c < 127 ? c : '?');
-    }
-    addChar('"');
-}
-
 namespace {
 
-// A decimal number of at most 3 digits (leading zeros allowed); -1 otherwise.
-int smallNumber(TextView t) {
-    if (t.length == 0 || t.length > 3) return -1;
-    int n = 0;
-    for (uint16_t i = 0; i < t.length; ++i) {
-        if (!isDecimalDigit(t.data[i])) return -1;
-        n = n * 10 + (t.data[i] - '0');
-    }
-    return n;
-}
-
-}  // namespace
-
-// --- settings ------------------------------------------------------------------------
-
-// Three attempts, the journal always reviewed, an asterisk per key, a light
-// blue banner with a blue title bar, yellow prompt and title, five minutes.
-const uint8_t defaultSettingValue[settingCount] = {3, 1, 1, 9, 14, 5};
-
-namespace {
-const char* const reviewWords[3] = {"always", "entries", "never"};
-const char* const echoWords[3] = {"none", "asterisk", "character"};
-}  // namespace
-
-void settingText(Setting setting, uint8_t value, ShortString<2>& text) {
-    text.clear();
-    if (setting == settingLockout) {
-        text.appendChar(static_cast<uint8_t>('0' + value / 10 % 10));
-        text.appendChar(static_cast<uint8_t>('0' + value % 10));
-        return;
-    }
-    if (value >= 10) text.appendChar(static_cast<uint8_t>('0' + value / 10 % 10));
-    text.appendChar(static_cast<uint8_t>('0' + value % 10));
-}
-
-namespace {
-const char* const settingOptions[settingCount] = {"--attempts",     "--review",       "--echo",
-                                                  "--banner-color", "--prompt-color", "--lockout"};
-}  // namespace
-
-TextView optionName(Setting setting) { return asciiView(settingOptions[setting]); }
-
-TextView allowedValues(Setting setting) {
-    switch (setting) {
-    case settingAttempts: return TEXT("1, 2 oder 3");
-    case settingReview: return TEXT("always, entries oder never");
-    case settingEcho: return TEXT("none, asterisk oder character");
-    case settingBannerColor:
-    case settingPromptColor: return TEXT("1 bis 15");
-    default: return TEXT("0 bis 99 (Minuten; 0 = keine Sperrzeit)");
-    }
-}
-
-void addOptionValue(Message& m, Setting setting, uint8_t value) {
-    if (setting == settingReview && value >= 1 && value <= 3) m.add(reviewWords[value - 1]);
-    else if (setting == settingEcho && value <= 2) m.add(echoWords[value]);
-    else m.addNumber(value);
-}
-
-namespace {
-
-// The value of an option's argument, or -1 when the option does not take it.
-int parseSettingValue(Setting setting, TextView t) {
-    switch (setting) {
-    case settingAttempts:
-        if (t.length == 1 && t.data[0] >= '1' && t.data[0] <= '3') return t.data[0] - '0';
-        return -1;
-    case settingReview:
-        for (int i = 0; i < 3; ++i)
-            if (sameWord(t, reviewWords[i])) return i + 1;
-        return -1;
-    case settingEcho:
-        for (int i = 0; i < 3; ++i)
-            if (sameWord(t, echoWords[i])) return i;
-        return -1;
-    case settingBannerColor:
-    case settingPromptColor: {
-        int n = smallNumber(t);
-        return n >= 1 && n <= 15 ? n : -1;
-    }
-    default: {
-        int n = smallNumber(t);
-        return n >= 0 && n <= 99 ? n : -1;
-    }
-    }
-}
-
-// Options beyond the six settings.
+// The options beyond the settings'.
 enum OptionId : int8_t {
     optionDirectory = settingCount,
     optionPasswordStdin,
@@ -136,7 +21,7 @@ enum OptionId : int8_t {
 
 OptionId optionOf(TextView name) {
     for (int s = 0; s < settingCount; ++s)
-        if (sameWord(name, settingOptions[s])) return static_cast<OptionId>(s);
+        if (sameWord(name, settingOptions[s].name)) return static_cast<OptionId>(s);
     if (sameWord(name, "--dir")) return optionDirectory;
     if (sameWord(name, "--password-stdin")) return optionPasswordStdin;
     if (sameWord(name, "--keep-password")) return optionKeepPassword;
@@ -150,11 +35,11 @@ OptionId optionOf(TextView name) {
     return optionUnknown;
 }
 
-TextView nameOfOption(int8_t id) {
-    if (id < settingCount) return optionName(static_cast<Setting>(id));
-    if (id == optionStore) return asciiView("--store");
-    if (id == optionIterations) return asciiView("--iterations");
-    return asciiView("--dir");
+const char* nameOfOption(int8_t id) {
+    if (id < settingCount) return settingOptions[id].name;
+    if (id == optionStore) return "--store";
+    if (id == optionIterations) return "--iterations";
+    return "--dir";
 }
 
 bool takeValue(SetupOptions& options, int8_t id, TextView value, Message& error) {
@@ -162,7 +47,7 @@ bool takeValue(SetupOptions& options, int8_t id, TextView value, Message& error)
     if (id == optionIterations) return takeIterationsValue(options.store, value, error);
     if (id == optionDirectory) {
         if (value.length == 0 || value.length >= sizeof options.directory.text) {
-            error.add(TEXT("--dir: ein Verzeichnis angeben."));
+            error.add(CTEXT("--dir: ein Verzeichnis angeben."));
             return false;
         }
         for (uint16_t i = 0; i < value.length; ++i) options.directory.text[i] = static_cast<char>(value.data[i]);
@@ -172,13 +57,13 @@ bool takeValue(SetupOptions& options, int8_t id, TextView value, Message& error)
         return true;
     }
     Setting s = static_cast<Setting>(id);
-    int v = parseSettingValue(s, value);
+    int v = optionValueOf(s, value);
     if (v < 0) {
-        error.add(optionName(s));
+        error.add(settingOptions[s].name);
         error.add(": ");
         error.addQuoted(value);
-        error.add(TEXT(" ist kein erlaubter Wert; erlaubt sind "));
-        error.add(allowedValues(s));
+        error.add(CTEXT(" ist kein erlaubter Wert; erlaubt sind "));
+        addAllowedValues(error, s);
         error.add(".");
         return false;
     }
@@ -217,7 +102,7 @@ void beginOptions(SetupOptions& options) {
     options.directory.text[0] = 0;
     for (int s = 0; s < settingCount; ++s) {
         options.given[s] = false;
-        options.value[s] = defaultSettingValue[s];
+        options.value[s] = settingRows[s].newValue;
     }
     beginPasswordStoreOptions(options.store);
     options.awaiting = -1;
@@ -251,13 +136,13 @@ bool takeArgument(SetupOptions& options, TextView argument, Message& error) {
     }
     OptionId id = optionOf(name);
     if (id == optionUnknown) {
-        error.add(TEXT("Unbekannte Angabe "));
+        error.add(CTEXT("Unbekannte Angabe "));
         error.addQuoted(argument);
         error.add(".");
         return false;
     }
     if (alreadyGiven(options, id)) {
-        error.add(TEXT("Doppelte Angabe "));
+        error.add(CTEXT("Doppelte Angabe "));
         error.addQuoted(name);
         error.add(".");
         return false;
@@ -270,7 +155,7 @@ bool takeArgument(SetupOptions& options, TextView argument, Message& error) {
     }
     if (hasValue) {
         error.addQuoted(name);
-        error.add(TEXT(" nimmt keinen Wert."));
+        error.add(CTEXT(" nimmt keinen Wert."));
         return false;
     }
     switch (id) {
@@ -289,21 +174,21 @@ bool endOptions(SetupOptions& options, Message& error) {
         int8_t id = options.awaiting;
         options.awaiting = -1;
         error.add(nameOfOption(id));
-        error.add(TEXT(" verlangt einen Wert"));
+        error.add(CTEXT(" verlangt einen Wert"));
         if (id < settingCount) {
             error.add(": ");
-            error.add(allowedValues(static_cast<Setting>(id)));
+            addAllowedValues(error, static_cast<Setting>(id));
         }
         error.add(".");
         return false;
     }
     if (options.help || options.version) return true;
     if (options.passwordStdin && options.keepPassword) {
-        error.add(TEXT("--password-stdin und --keep-password schließen einander aus."));
+        error.add(CTEXT("--password-stdin und --keep-password schließen einander aus."));
         return false;
     }
     if (options.emptyPassword && options.keepPassword) {
-        error.add(TEXT("--empty-password und --keep-password schließen einander aus."));
+        error.add(CTEXT("--empty-password und --keep-password schließen einander aus."));
         return false;
     }
     if (options.show) {
@@ -311,7 +196,7 @@ bool endOptions(SetupOptions& options, Message& error) {
                      options.store.formGiven || options.store.iterationsGiven;
         for (int s = 0; s < settingCount; ++s) other = other || options.given[s];
         if (other) {
-            error.add(TEXT("--show zeigt nur an; es geht nur mit --dir zusammen."));
+            error.add(CTEXT("--show zeigt nur an; es geht nur mit --dir zusammen."));
             return false;
         }
     }

@@ -1,58 +1,14 @@
-// The configuration tool's command line: the options and their values, the
-// settings they set, and the texts the tool puts together for the user.
-// Pure, and freestanding like the system code: no heap, fixed buffers.
+// The configuration tool's command line: the options and their values.
+// The settings' options are those of the settings' table
+// (setting_options.h). Pure, and freestanding like the system code: no
+// heap, fixed buffers.
 #pragma once
 #include "src/base/types.h"
 #include "src/config/config.h"
 #include "src/platform/system.h"
+#include "tools/setup/message.h"
 #include "tools/setup/password_store.h"
-
-// --- texts for the user ---------------------------------------------------------
-
-// A message being put together (code page 437).
-struct Message {
-    uint16_t length;
-    uint8_t text[700];
-
-    void clear() { length = 0; }
-    void add(TextView t);
-    void add(const char* ascii);
-    void addChar(uint8_t c);
-    void addNumber(uint32_t n);
-    // A text the user gave, in quotes; bytes outside printable ASCII as '?'.
-    void addQuoted(TextView t);
-    TextView view() const { return TextView{text, length}; }
-};
-
-
-// --- the settings -------------------------------------------------------------
-
-// The settings the tool sets, in the order of their records in Vestrik.002;
-// the lockout time, which goes to Vestrik.003, comes last.
-enum Setting : uint8_t {
-    settingAttempts,
-    settingReview,
-    settingEcho,
-    settingBannerColor,
-    settingPromptColor,
-    settingLockout,
-    settingCount
-};
-
-// Values as the options give them: attempts 1-3; review 1 always, 2 only
-// with entries, 3 never; echo 0 none, 1 asterisk, 2 character; colours
-// 1-15; lockout 0-99 minutes.
-extern const uint8_t defaultSettingValue[settingCount];
-
-// The record text the tool writes for a value: attempts "1".."3", review
-// "1".."3", echo "0".."2", colours "1".."15", lockout "00".."99".
-void settingText(Setting setting, uint8_t value, ShortString<2>& text);
-
-// The option's name ("--attempts") and the list of its values.
-TextView optionName(Setting setting);
-TextView allowedValues(Setting setting);
-// The word the option takes for a value ("always", "asterisk"), or the number.
-void addOptionValue(Message& m, Setting setting, uint8_t value);
+#include "tools/setup/setting_options.h"
 
 // --- the command line -----------------------------------------------------------
 
@@ -69,7 +25,7 @@ struct SetupOptions {
     bool hasDirectory;
     PathText directory;
     bool given[settingCount];
-    uint8_t value[settingCount];
+    uint8_t value[settingCount];  // the table's values (the row's new value when not given)
     PasswordStoreOptions store;  // --store, --iterations
     // The parser's state: the option whose value is the next argument.
     int8_t awaiting;  // an OptionId, or -1

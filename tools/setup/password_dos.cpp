@@ -84,7 +84,7 @@ void noteSecretKeyTiming() { addInstant(); }
 
 TextView defaultIterationsHelp() { return TEXT("1 s dieses PCs"); }
 
-void newPasswordSalt(uint8_t* salt) {
+uint16_t newPasswordSalt(uint8_t* salt) {
     addInstant();
     // The real-time clock: seconds, minutes, hours, day, month, year and
     // the divider status.
@@ -109,7 +109,7 @@ void newPasswordSalt(uint8_t* salt) {
     addDiskCall(0x3600, 0, 0);
     addSeedFilesToPool();
     addInstant();
-    drawSaltRenewingSeed(salt);
+    return drawSaltRenewingSeed(salt);
 }
 
 // The count of one second on this PC. An attempt of the lock is a whole

@@ -5,88 +5,102 @@
 namespace setup {
 
 // One entry at the terminal: keys until Enter; Backspace begins it again.
-// Returns the number of keys typed (the first 22 are kept).
-// Esc as the first key (also after Backspace) leaves the tool.
-static uint16_t readEntry(TextView prompt, uint8_t* keys) {
-    printOut(prompt);
-    uint16_t count = 0;
+// The number of keys typed into `count` (the first 22 are kept in
+// `keys`). False (said why) for Esc as the first key (also after
+// Backspace), or the input's end.
+static bool readEntry(const char* prompt, uint8_t* keys, uint16_t& count) {
+    Message out(printOut);
+    out.add(prompt);
+    out.endAsPrompt();
+    count = 0;
     for (;;) {
         uint8_t key;
         bool read = readSecretKey(key);
         noteSecretKeyTiming();
         if (!read) {
-            printOut(TEXT("\r\n"));
-            message.add(TEXT("Die Eingabe endete vor Enter."));
-            refuse();
+            out.end();
+            Message m(printError);
+            m.add(CTEXT("Die Eingabe endete vor Enter."));
+            refuse(m);
+            return false;
         }
         if (key == 27 && count == 0) {
-            printOut(TEXT("\r\n"));
-            printError(TEXT("Abgebrochen mit Esc: nichts geschrieben.\r\n"));
-            finish(exitRefused);
+            out.end();
+            sayError(CTEXT("Abgebrochen mit Esc: nichts geschrieben."));
+            return false;
         }
         if (key == 13) break;
         if (key == 8) {
             count = 0;
-            forgetSecret(keys, maxPasswordKeys + 1);
-            printOut(TEXT("\r\n"));
-            say(TEXT("Rücktaste: die Eingabe beginnt von vorn."));
-            printOut(prompt);
+            out.end();
+            say(CTEXT("Rücktaste: die Eingabe beginnt von vorn."));
+            out.add(prompt);
+            out.endAsPrompt();
             continue;
         }
         if (count <= maxPasswordKeys) keys[count] = key;
         if (count < 0xFFFF) ++count;
     }
-    printOut(TEXT("\r\n"));
-    return count;
+    out.end();
+    return true;
 }
 
-// The keys of one entry checked and encoded; a refused entry ends the tool.
-static void acceptKeys(const uint8_t* keys, uint16_t count, PasswordCode& code) {
+// The keys of one entry checked and encoded into `code`; false (said why)
+// for keys the lock cannot take.
+static bool acceptKeys(const uint8_t* keys, uint16_t count, PasswordCode& code) {
     uint16_t kept = count > maxPasswordKeys + 1 ? maxPasswordKeys + 1 : count;
     uint16_t where;
     KeyCheck check = checkPasswordKeys(keys, kept, where);
+    Message m(printError);
     if (check != KeyCheck::ok) {
-        explainKeyCheck(check, where, message);
-        refuse();
+        explainKeyCheck(check, where, m);
+        refuse(m);
+        return false;
     }
     uint16_t unreceived = firstKeyTheLockCannotReceive(keys, kept);
     if (unreceived < kept) {
-        explainUnreceivedKey(keys[unreceived], unreceived, message);
-        refuse();
+        explainUnreceivedKey(keys[unreceived], unreceived, m);
+        refuse(m);
+        return false;
     }
     encodePassword(keys, count, code);
+    return true;
 }
 
 // An empty first entry is taken only when the answer to the question is J.
-static void confirmEmptyPassword() {
-    printOut(TEXT("Ein leeres Paßwort öffnet die Sperre mit Enter allein. Wirklich leer lassen? (J/N) "));
+static bool emptyPasswordConfirmed() {
+    say(CTEXT("Ein leeres Paßwort öffnet die Sperre mit Enter allein."));
+    Message out(printOut);
+    out.add(CTEXT("Wirklich leer lassen? (J/N) "));
+    out.endAsPrompt();
     uint8_t key = 0;
     bool read = readSecretKey(key);
-    printOut(TEXT("\r\n"));
-    if (read && (key == 'J' || key == 'j')) return;
-    printError(TEXT("Kein leeres Paßwort: nichts geschrieben.\r\n"));
-    finish(exitRefused);
+    out.end();
+    if (read && (key == 'J' || key == 'j')) return true;
+    sayError(CTEXT("Kein leeres Paßwort: nichts geschrieben."));
+    return false;
 }
 
-uint16_t promptForPassword() {
-    say(TEXT("Höchstens 21 Tastenanschläge; Enter beendet die Eingabe, die Rücktaste beginnt"));
-    say(TEXT("sie neu, Esc als erste Taste bricht ab, ohne etwas zu schreiben."));
-    uint16_t count = readEntry(TEXT("Paßwort: "), typedKeys[0]);
-    acceptKeys(typedKeys[0], count, newPassword);
-    if (count == 0) {
-        confirmEmptyPassword();
-        return 0;
+// Two entries that differ are asked for again, up to three rounds (as
+// passwd does).
+bool promptForPassword(EntrySecrets& scratch, PasswordCode& code, uint16_t& keys) {
+    say(CTEXT("Höchstens 21 Tastenanschläge; Enter beendet die Eingabe, die Rücktaste beginnt\n"
+              "sie neu, Esc als erste Taste bricht ab, ohne etwas zu schreiben."));
+    for (int round = 1;; ++round) {
+        if (!readEntry(CTEXT("Paßwort: "), scratch.typed[0], keys)) return false;
+        if (!acceptKeys(scratch.typed[0], keys, code)) return false;
+        if (keys == 0) return emptyPasswordConfirmed();
+        uint16_t repeated;
+        if (!readEntry(CTEXT("Paßwort wiederholen: "), scratch.typed[1], repeated)) return false;
+        if (!acceptKeys(scratch.typed[1], repeated, scratch.repeated)) return false;
+        // The lock compares codes, so the two entries must give the same code.
+        if (samePasswordCode(code, scratch.repeated)) return true;
+        if (round == 3) {
+            sayError(CTEXT("Die beiden Eingaben stimmten dreimal nicht überein: nichts geschrieben."));
+            return false;
+        }
+        sayError(CTEXT("Die beiden Eingaben stimmen nicht überein; bitte beide noch einmal."));
     }
-    uint16_t repeated = readEntry(TEXT("Paßwort wiederholen: "), typedKeys[1]);
-    acceptKeys(typedKeys[1], repeated, repeatedPassword);
-    // The lock compares codes, so the two entries must give the same code.
-    if (!samePasswordCode(newPassword, repeatedPassword)) {
-        message.add(TEXT("Die beiden Eingaben stimmen nicht überein."));
-        refuse();
-    }
-    forgetSecret(typedKeys, sizeof typedKeys);
-    forgetSecret(&repeatedPassword, sizeof repeatedPassword);
-    return count;
 }
 
 // The password as one line of standard input, by one rule on every
@@ -99,13 +113,15 @@ uint16_t promptForPassword() {
 //   DOS editors write, not a key; anywhere else it is the key Ctrl-Z;
 // - any other byte is the key of its character (Linux: UTF-8 read as code
 //   page 437).
-uint16_t passwordFromInput() {
+bool passwordFromInput(bool emptyAllowed, EntrySecrets& scratch, PasswordCode& code, uint16_t& keys) {
     uint16_t count = 0;
     bool lineGiven = false;  // a key or a line end came
-    auto addKey = [&count](uint8_t key) {
-        if (count < sizeof inputLine) inputLine[count] = key;
+    uint8_t* line = scratch.line;
+    auto addKey = [&count, line](uint8_t key) {
+        if (count < sizeof(EntrySecrets::line)) line[count] = key;
         if (count < 0xFFFF) ++count;
     };
+    Message m(printError);
     uint8_t byte;
     bool more = readInputByte(byte);
     while (more) {
@@ -123,34 +139,37 @@ uint16_t passwordFromInput() {
         if (byte == 0) {
             addKey(0);
             if (!readInputByte(byte)) {
-                message.add(TEXT("Die Eingabe endet mit einem Nullbyte ohne den Scancode danach (eine "
-                                 "Sondertaste besteht aus dem Byte 0 und ihrem Scancode)."));
-                refuse();
+                m.add(CTEXT("Die Eingabe endet mit einem Nullbyte ohne den Scancode danach (eine "
+                            "Sondertaste besteht aus dem Byte 0 und ihrem Scancode)."));
+                refuse(m);
+                return false;
             }
             addKey(byte);
         } else {
             int c = inputCharacter(byte);
             if (c < 0) {
-                message.add(TEXT("Die Eingabe enthält ein Zeichen, das es in Codeseite 437 nicht gibt, "
-                                 "oder ist kein gültiges UTF-8."));
-                refuse();
+                m.add(CTEXT("Die Eingabe enthält ein Zeichen, das es in Codeseite 437 nicht gibt, "
+                            "oder ist kein gültiges UTF-8."));
+                refuse(m);
+                return false;
             }
             addKey(static_cast<uint8_t>(c));
         }
         more = readInputByte(byte);
     }
     if (!lineGiven) {
-        message.add(TEXT("Kein Paßwort auf der Standardeingabe (eine Zeile erwartet)."));
-        refuse();
+        m.add(CTEXT("Kein Paßwort auf der Standardeingabe (eine Zeile erwartet)."));
+        refuse(m);
+        return false;
     }
-    if (count == 0 && !options.emptyPassword) {
-        message.add(TEXT("Die Zeile ist leer. Ein leeres Paßwort (Enter allein öffnet die Sperre) nur mit "
-                         "--empty-password."));
-        refuse();
+    if (count == 0 && !emptyAllowed) {
+        m.add(CTEXT("Die Zeile ist leer. Ein leeres Paßwort (Enter allein öffnet die Sperre) nur mit "
+                    "--empty-password."));
+        refuse(m);
+        return false;
     }
-    acceptKeys(inputLine, count, newPassword);
-    forgetSecret(inputLine, sizeof inputLine);
-    return count;
+    keys = count;
+    return acceptKeys(line, count, code);
 }
 
 }  // namespace setup

@@ -4,19 +4,16 @@
 #include <sys/random.h>
 
 #include "tools/setup/password_store.h"
-#include "tools/setup/setup_port.h"
 
-void newPasswordSalt(uint8_t* salt) {
+uint16_t newPasswordSalt(uint8_t* salt) {
     uint16_t got = 0;
     while (got < passwordSaltBytes) {
         ssize_t n = getrandom(salt + got, passwordSaltBytes - got, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            printError(TEXT("Die Zufallsquelle des Linux-Kernels liefert nichts. Nichts geschrieben.\r\n"));
-            setupExit(1);
-        }
+        if (n <= 0) return noRandomSource;
         got = static_cast<uint16_t>(got + n);
     }
+    return 0;
 }
 
 uint32_t defaultPasswordIterations() { return iterationsForA386; }

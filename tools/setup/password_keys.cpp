@@ -22,37 +22,37 @@ void explainKeyCheck(KeyCheck check, uint16_t where, Message& m) {
     switch (check) {
     case KeyCheck::ok: return;
     case KeyCheck::tooMany:
-        m.add(TEXT("Das Paßwort ist zu lang: höchstens 21 Tastenanschläge (eine Funktions- oder "
+        m.add(CTEXT("Das Paßwort ist zu lang: höchstens 21 Tastenanschläge (eine Funktions- oder "
                    "Cursortaste zählt doppelt), denn mit dem 21. Anschlag beendet die Sperre die "
                    "Eingabe von selbst."));
         return;
     default: break;
     }
-    m.add(TEXT("Die "));
+    m.add(CTEXT("Die "));
     m.addNumber(where + 1u);
-    m.add(TEXT(". Taste ("));
+    m.add(CTEXT(". Taste ("));
     if (check == KeyCheck::backspace) {
-        m.add(TEXT("Rücktaste, Zeichen 8) kann nicht im Paßwort stehen: an der Sperre beginnt "
+        m.add(CTEXT("Rücktaste, Zeichen 8) kann nicht im Paßwort stehen: an der Sperre beginnt "
                    "sie die Eingabe neu."));
     } else if (check == KeyCheck::enter) {
-        m.add(TEXT("Enter, Zeichen 13) kann nicht im Paßwort stehen: an der Sperre beendet sie "
+        m.add(CTEXT("Enter, Zeichen 13) kann nicht im Paßwort stehen: an der Sperre beendet sie "
                    "die Eingabe."));
     } else {
-        m.add(TEXT("Zeichen 31) kann nicht im Paßwort stehen: an der Sperre beendet sie die "
+        m.add(CTEXT("Zeichen 31) kann nicht im Paßwort stehen: an der Sperre beendet sie die "
                    "Eingabe wie Enter."));
     }
 }
 
 void explainUnreceivedKey(uint8_t key, uint16_t where, Message& m) {
-    m.add(TEXT("Die "));
+    m.add(CTEXT("Die "));
     m.addNumber(where + 1u);
-    m.add(TEXT(". Taste (Zeichen "));
+    m.add(CTEXT(". Taste (Zeichen "));
     m.addNumber(key);
-    m.add(TEXT(") kann an der Sperre im Terminal nicht getippt werden: "));
+    m.add(CTEXT(") kann an der Sperre im Terminal nicht getippt werden: "));
     if (key == 127)
-        m.add(TEXT("dort ist Zeichen 127 (DEL) die Rücktaste, die die Eingabe neu beginnt."));
+        m.add(CTEXT("dort ist Zeichen 127 (DEL) die Rücktaste, die die Eingabe neu beginnt."));
     else
-        m.add(TEXT("dort kommt Zeichen 0 nur als erster Teil einer Funktions- oder Cursortaste an."));
+        m.add(CTEXT("dort kommt Zeichen 0 nur als erster Teil einer Funktions- oder Cursortaste an."));
 }
 
 void encodePassword(const uint8_t* keys, uint16_t count, PasswordCode& code) {

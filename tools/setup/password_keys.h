@@ -2,7 +2,7 @@
 // the lock's key table. Pure.
 #pragma once
 #include "src/config/config.h"
-#include "tools/setup/options.h"
+#include "tools/setup/message.h"
 
 // --- the password -----------------------------------------------------------------
 

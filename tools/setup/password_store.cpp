@@ -2,7 +2,6 @@
 #include "tools/setup/password_store.h"
 
 #include "src/crypto/sha256.h"
-#include "tools/setup/options.h"
 #include "tools/setup/password_keys.h"
 
 void beginPasswordStoreOptions(PasswordStoreOptions& options) {
@@ -18,9 +17,9 @@ bool takeStoreValue(PasswordStoreOptions& options, TextView value, Message& erro
         options.hashed = sameWord(value, "hashed");
         return true;
     }
-    error.add(TEXT("--store: "));
+    error.add(CTEXT("--store: "));
     error.addQuoted(value);
-    error.add(TEXT(" ist kein erlaubter Wert; erlaubt sind codes oder hashed."));
+    error.add(CTEXT(" ist kein erlaubter Wert; erlaubt sind codes oder hashed."));
     return false;
 }
 
@@ -32,9 +31,9 @@ bool takeIterationsValue(PasswordStoreOptions& options, TextView value, Message&
         else n = n * 10 + (value.data[i] - '0');
     }
     if (!number || n < 1 || n > maxPasswordIterations) {
-        error.add(TEXT("--iterations: "));
+        error.add(CTEXT("--iterations: "));
         error.addQuoted(value);
-        error.add(TEXT(" ist kein erlaubter Wert; erlaubt sind 1 bis 1000000 Durchläufe."));
+        error.add(CTEXT(" ist kein erlaubter Wert; erlaubt sind 1 bis 1000000 Durchläufe."));
         return false;
     }
     options.iterationsGiven = true;
@@ -44,7 +43,7 @@ bool takeIterationsValue(PasswordStoreOptions& options, TextView value, Message&
 
 bool checkPasswordStoreOptions(const PasswordStoreOptions& options, Message& error) {
     if (options.iterationsGiven && options.formGiven && !options.hashed) {
-        error.add(TEXT("--iterations gilt nur für --store hashed."));
+        error.add(CTEXT("--iterations gilt nur für --store hashed."));
         return false;
     }
     return true;
@@ -62,36 +61,36 @@ bool storesHashed(const PasswordStoreOptions& options, PasswordForm installed) {
 bool passwordStoreAllowed(const PasswordStoreOptions& options, PasswordForm installed, bool kept, Message& error) {
     bool hashed = storesHashed(options, installed);
     if (options.iterationsGiven && !hashed) {
-        error.add(TEXT("--iterations gilt nur für den Hash: dazu --store hashed angeben."));
+        error.add(CTEXT("--iterations gilt nur für den Hash: dazu --store hashed angeben."));
         return false;
     }
     if (!kept || installed == PasswordForm::codes) return true;
     if (!hashed) {
-        error.add(TEXT("--store codes mit --keep-password geht nicht: die Installation speichert das Paßwort "
+        error.add(CTEXT("--store codes mit --keep-password geht nicht: die Installation speichert das Paßwort "
                        "als Hash, aus dem sich seine Codes nicht zurückgewinnen lassen. Dazu das Paßwort neu "
                        "eingeben."));
         return false;
     }
     if (options.iterationsGiven) {
-        error.add(TEXT("--iterations mit --keep-password geht nicht: das Paßwort ist schon als Hash "
+        error.add(CTEXT("--iterations mit --keep-password geht nicht: das Paßwort ist schon als Hash "
                        "gespeichert. Für eine neue Zahl von Durchläufen das Paßwort neu eingeben."));
         return false;
     }
     return true;
 }
 
-void composeStoredPassword(const PasswordStoreOptions& options, PasswordForm installed, PasswordCode& text) {
+uint16_t composeStoredPassword(const PasswordStoreOptions& options, PasswordForm installed, const PasswordCode& code,
+                               PasswordCode& stored) {
     // A kept hashed record (or a damaged one) is written as it was.
-    if (!storesHashed(options, installed) || formOf(text) != PasswordForm::codes) return;
+    stored = code;
+    if (!storesHashed(options, installed) || formOf(code) != PasswordForm::codes) return 0;
     // The count first: on DOS its measurement's end is one more instant
-    // for the salt.
+    // for the salt. The salt is no secret: the record holds it.
     uint32_t iterations = options.iterationsGiven ? options.iterations : defaultPasswordIterations();
     uint8_t salt[passwordSaltBytes];
-    newPasswordSalt(salt);
-    PasswordCode code = text;
-    hashPasswordCode(code.view(), iterations, salt, text);
-    forgetSecret(&code, sizeof code);
-    forgetSecret(salt, sizeof salt);
+    uint16_t error = newPasswordSalt(salt);
+    if (error == 0) hashPasswordCode(code.view(), iterations, salt, stored);
+    return error;
 }
 
 bool storedPasswordDamaged(const PasswordCode& stored) {
@@ -110,10 +109,10 @@ bool hashingHidesDamage(const PasswordStoreOptions& options, PasswordForm instal
 void describeStoredPassword(TextView stored, Message& m) {
     HashedPassword fields;
     if (decodePasswordForm(stored, fields) != PasswordForm::hashed) {
-        m.add(TEXT("gesetzt"));
+        m.add(CTEXT("gesetzt"));
         return;
     }
-    m.add(TEXT("Hash, "));
+    m.add(CTEXT("Hash, "));
     m.addNumber(fields.iterations);
-    m.add(fields.iterations == 1 ? TEXT(" Durchlauf (--store hashed)") : TEXT(" Durchläufe (--store hashed)"));
+    m.add(fields.iterations == 1 ? CTEXT(" Durchlauf (--store hashed)") : CTEXT(" Durchläufe (--store hashed)"));
 }

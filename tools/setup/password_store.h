@@ -5,8 +5,7 @@
 #pragma once
 #include "src/base/types.h"
 #include "src/config/password_form.h"
-
-struct Message;
+#include "tools/setup/message.h"
 
 // The count that costs about one second of a 386 (DOSBox at a fixed 3000
 // cycles, bench/dos_password_hash.py): vestrik-setup's default, since its
@@ -42,11 +41,13 @@ bool storesHashed(const PasswordStoreOptions& options, PasswordForm installed);
 // into codes nor given a new count. False with the reason in `error`.
 bool passwordStoreAllowed(const PasswordStoreOptions& options, PasswordForm installed, bool kept, Message& error);
 
-// The text to write into Vestrik.001 in place: `text` holds the codes of
-// the new password, or with --keep-password the installation's record. A
-// hashed form gets a new salt and the count of --iterations or the
-// platform's default; a kept hashed record stays as it was.
-void composeStoredPassword(const PasswordStoreOptions& options, PasswordForm installed, PasswordCode& text);
+// The text to write into Vestrik.001, into `stored`: `code` (the codes of
+// the new password, or with --keep-password the installation's record) as
+// it is, or hashed: a hashed form gets a new salt and the count of
+// --iterations or the platform's default; a kept hashed record stays as it
+// was. 0, or why no salt was drawn (newPasswordSalt).
+uint16_t composeStoredPassword(const PasswordStoreOptions& options, PasswordForm installed, const PasswordCode& code,
+                               PasswordCode& stored);
 
 // Whether no entry can open the stored text: a damaged hashed record, or
 // codes that no entry of the lock can produce (the empty text is none).
@@ -63,13 +64,13 @@ bool hashingHidesDamage(const PasswordStoreOptions& options, PasswordForm instal
 void describeStoredPassword(TextView stored, Message& m);
 
 // --- per platform: password_host.cpp, password_dos.cpp -------------------------
-// A new random salt (passwordSaltBytes). Host: the kernel's random source
-// (the tool ends with a message when it gives none); DOS: the clocks of
-// the PC, the timing of the keys typed, what tells the PC and its disk
-// apart and the seed file, which is renewed (salt_pool.h; a seed file that
-// cannot be renewed ends the run, the installation unchanged). Cannot
-// fail otherwise.
-void newPasswordSalt(uint8_t* salt);
+// A new random salt (passwordSaltBytes). Host: the kernel's random source;
+// DOS: the clocks of the PC, the timing of the keys typed, what tells the
+// PC and its disk apart and the seed file, which is renewed (salt_pool.h).
+// 0, or the error of the seed file that could not be renewed (DOS), or
+// noRandomSource (the kernel's random source gave nothing).
+constexpr uint16_t noRandomSource = 0xFFFF;
+uint16_t newPasswordSalt(uint8_t* salt);
 // The default count: the host's is iterationsForA386; DOS measures this PC
 // and gives the count of about one second on it.
 uint32_t defaultPasswordIterations();

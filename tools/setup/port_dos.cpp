@@ -1,9 +1,11 @@
 // The configuration tool on DOS: its arguments from the command tail of the
 // program segment prefix, standard input and output through DOS handles 0,
 // 1 and 2 (so that `VSETUP --password-stdin < PASSWORT.TXT` works), the
-// password keys read like the lock reads them; the DOS calls themselves are
-// the platform's (src/platform/dos/dos.h).
+// password keys read as the lock reads them, through the keyboard BIOS with
+// the break keys taken for the run; the DOS calls themselves are the
+// platform's (src/platform/dos/dos.h, machine.h).
 #include "src/platform/dos/dos.h"
+#include "src/platform/dos/machine.h"
 #include "tools/setup/port_dos.h"
 #include "tools/setup/setup_port.h"
 
@@ -31,7 +33,30 @@ void learnInput() {
     input.console = input.device && (info & 0x01) != 0;
 }
 
+// What the run changes of the machine and puts back at its end: DOS break
+// checking, the Ctrl-C and Ctrl-Break vector INT 23h, and the keyboard
+// BIOS's Ctrl-Break vector INT 1Bh (segment, offset).
+struct BreakKeys {
+    bool taken;
+    uint8_t checking;
+    uint16_t vector23[2];
+    uint16_t vector1B[2];
+};
+BreakKeys breakKeys;
+
 }  // namespace
+
+void takeBreakKeys() {
+    interruptVector(0x23, breakKeys.vector23[0], breakKeys.vector23[1]);
+    interruptVector(0x1B, breakKeys.vector1B[0], breakKeys.vector1B[1]);
+    // INT 23h before any DOS call, which could answer a break pending from
+    // before the start; INT 1Bh keeps the kernel from learning of a
+    // Ctrl-Break at all (FreeDOS answers one with a burst of keys).
+    ignoreBreaksFromNowOn();
+    setInterruptVector(0x1B, programSegment(), breakIgnoringHandler());
+    breakKeys.checking = setBreakChecking(0);
+    breakKeys.taken = true;
+}
 
 void keepSetupCommandTail() {
     wordCount = splitCommandTail(commandTail, copyCommandTail(commandTail), words, 64);
@@ -57,10 +82,12 @@ bool inputIsTerminal() {
     return input.console;
 }
 
+// At the keyboard, the lock's own read: one key a press, Ctrl-Break the key
+// 3 like Ctrl-C, no DOS call that could see a break.
 bool readSecretKey(uint8_t& key) {
     learnInput();
-    if (!input.device) return readStandardInputByte(key);
-    key = readKeyWithoutEcho();
+    if (!input.console) return readStandardInputByte(key);
+    key = readKeyboardKey();
     return true;
 }
 
@@ -82,4 +109,13 @@ void currentDirectoryName(PathText& name) {
 
 TextView clearReadOnlyCommand() { return TEXT("ATTRIB -R "); }
 
-void setupExit(uint8_t code) { endProgram(code); }
+// The one way out of VSETUP: what takeBreakKeys changed put back first
+// (break checking while the ignoring INT 23h still stands).
+void setupExit(uint8_t code) {
+    if (breakKeys.taken) {
+        setBreakChecking(breakKeys.checking);
+        setInterruptVector(0x1B, breakKeys.vector1B[0], breakKeys.vector1B[1]);
+        setInterruptVector(0x23, breakKeys.vector23[0], breakKeys.vector23[1]);
+    }
+    endProgram(code);
+}

@@ -5,3 +5,7 @@
 // Copies the command tail and splits it into the tool's arguments; called
 // once at the start, before any DOS call can reuse the tail's memory.
 void keepSetupCommandTail();
+// Takes the break keys for the run, before any DOS call: Ctrl-C and
+// Ctrl-Break are keys like others until setupExit puts DOS break checking,
+// INT 23h and INT 1Bh back as they were. Cannot fail.
+void takeBreakKeys();

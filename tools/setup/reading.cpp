@@ -9,175 +9,189 @@ namespace setup {
 // releaseInstallation (Linux: no other run of the tool changes it, and the
 // lock writes Vestrik.003 only before or after); a run that finds it taken,
 // or that cannot take it, changes nothing.
-void holdInstallation() {
+bool holdInstallation(const Directory& directory) {
     uint16_t error = lockInstallation(false);
-    if (error == 0) return;
+    if (error == 0) return true;
+    Message m(printError);
     if (error == installationBusy) {
-        message.add(TEXT("Die Dateien in diesem Verzeichnis werden gerade geändert (eine andere Einrichtung "
-                         "oder die Sperre läuft): dieser Aufruf ändert nichts. Bitte danach noch einmal aufrufen."));
+        m.add(CTEXT("Die Dateien in diesem Verzeichnis werden gerade geändert (eine andere Einrichtung "
+                    "oder die Sperre läuft): dieser Aufruf ändert nichts. Bitte danach noch einmal aufrufen."));
     } else {
-        addDirectory();
-        message.add(TEXT(": "));
-        addError(error);
-        message.add(TEXT(" beim Sperren gegen gleichzeitige Änderungen (dazu muß das Verzeichnis lesbar "
-                         "sein); ohne die Sperre arbeitet dieser Aufruf nicht: nichts geschrieben."));
+        addDirectory(m, directory);
+        m.add(CTEXT(": "));
+        addError(m, error);
+        m.add(CTEXT(" beim Sperren gegen gleichzeitige Änderungen (dazu muß das Verzeichnis lesbar "
+                    "sein); ohne die Sperre arbeitet dieser Aufruf nicht: nichts geschrieben."));
     }
-    complain();
-    finish(exitFileError);
+    m.end();
+    return false;
 }
 
 void releaseInstallation() { unlockInstallation(); }
 
-// Marks were found that do not fit the files.
-bool changeMismatch;
-
 // "Vestrik.001 ist eine symbolische Verknüpfung; ...: " (Linux).
-static void addLinkNamed(const char* name) {
-    message.add(name);
-    message.add(TEXT(" ist eine symbolische Verknüpfung; die Einrichtung legt keine an, schreibt durch keine und "
-                     "ersetzt keine: "));
+static void addLinkNamed(Message& m, const char* name) {
+    m.add(name);
+    m.add(CTEXT(" ist eine symbolische Verknüpfung; die Einrichtung legt keine an, schreibt durch keine und "
+                "ersetzt keine: "));
 }
 
 // Marks that do not fit the files: what the user can do about them. A
 // symbolic link among them is named: no change makes one.
 static void explainMismatch() {
+    Message m(printError);
     const char* link = linkAmongChangeFiles();
     if (link != nullptr) {
-        addLinkNamed(link);
-        message.add(TEXT("sie gehört zu keiner Einrichtung, keine Datei wurde geändert. Sie entfernen (eine der "
-                         "drei Dateien: durch die Datei selbst ersetzen); dann läuft die Einrichtung wieder."));
-        complain();
+        addLinkNamed(m, link);
+        m.add(CTEXT("sie gehört zu keiner Einrichtung, keine Datei wurde geändert. Sie entfernen (eine der "
+                    "drei Dateien: durch die Datei selbst ersetzen); dann läuft die Einrichtung wieder."));
+        m.end();
         return;
     }
-    message.add(TEXT("Reste einer unterbrochenen Einrichtung (Vestrik.n00 bis n03, Vestrik.o00 bis o03, "
-                     "Vestrik.m00) passen nicht zu Vestrik.001, Vestrik.002 und Vestrik.003: keine "
-                     "Datei wurde geändert, die Sperre arbeitet mit den drei Dateien, wie sie sind."));
-    complain();
-    message.add(TEXT("Stimmen die drei Dateien, so die Reste löschen (sie gehören zu keiner gültigen "
-                     "Einrichtung mehr); dann läuft die Einrichtung wieder."));
-    complain();
+    m.add(CTEXT("Reste einer unterbrochenen Einrichtung (Vestrik.n00 bis n03, Vestrik.o00 bis o03, "
+                "Vestrik.m00) passen nicht zu Vestrik.001, Vestrik.002 und Vestrik.003: keine "
+                "Datei wurde geändert, die Sperre arbeitet mit den drei Dateien, wie sie sind.\n"
+                "Stimmen die drei Dateien, so die Reste löschen (sie gehören zu keiner gültigen "
+                "Einrichtung mehr); dann läuft die Einrichtung wieder."));
+    m.end();
 }
 
-// --show: what the next run will do with a change that an earlier run
-// left unfinished; nothing is changed.
-void reportInterruptedChange() {
-    ChangeOutcome outcome = examineInterruptedChange();
-    if (outcome == ChangeOutcome::mismatch) {
-        explainMismatch();
-        changeMismatch = true;
-        return;
-    }
-    if (outcome == ChangeOutcome::completed)
-        message.add(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
-                         "Sperre setzt die neuen Dateien ein."));
-    else if (outcome == ChangeOutcome::undone)
-        message.add(TEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
-                         "Sperre setzt die bisherigen Dateien wieder ein."));
-    else if (outcome == ChangeOutcome::discarded)
-        message.add(TEXT("Reste einer nicht begonnenen Einrichtung liegen vor: der nächste Aufruf ohne --show "
-                         "oder die Sperre löscht sie."));
-    if (outcome != ChangeOutcome::none) sayMessage();
-}
-
-// A change that an earlier run left unfinished is brought to its end
-// first, and said; marks that do not fit the files, or a file operation
-// that fails, end the run.
-void finishInterruptedChangeOrStop() {
+bool finishInterruptedChangeOrRefuse(const Directory& directory) {
     ChangeOutcome outcome;
     uint16_t error = completeOrUndoInterruptedChange(outcome);
     if (outcome == ChangeOutcome::mismatch) {
         explainMismatch();
-        changeMismatch = true;
-        printError(TEXT("Nichts geschrieben.\r\n"));
-        finish(exitFileError);
+        sayError(CTEXT("Nichts geschrieben."));
+        return false;
     }
-    if (outcome == ChangeOutcome::completed) {
-        say(TEXT("Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten."));
-    } else if (outcome != ChangeOutcome::none) {
-        say(TEXT("Unterbrochene Einrichtung zurückgenommen: die bisherigen Dateien gelten."));
+    if (error != 0) {
+        Message m(printError);
+        addDirectory(m, directory);
+        m.add(CTEXT(": eine unterbrochene Einrichtung ließ sich nicht zu Ende führen: "));
+        addError(m, error);
+        m.add(CTEXT(". Ihre Reste bleiben für den nächsten Aufruf; nichts geschrieben."));
+        m.end();
+        return false;
     }
-    if (error == 0) return;
-    message.add(TEXT("Eine unterbrochene Einrichtung ließ sich nicht zu Ende führen: "));
-    addError(error);
-    message.add(".");
-    complain();
-    finish(exitFileError);
+    if (outcome == ChangeOutcome::completed)
+        say(CTEXT("Unterbrochene Einrichtung abgeschlossen: die neuen Dateien gelten."));
+    else if (outcome != ChangeOutcome::none)
+        say(CTEXT("Unterbrochene Einrichtung zurückgenommen: die bisherigen Dateien gelten."));
+    return true;
+}
+
+bool reportInterruptedChange() {
+    ChangeOutcome outcome = examineInterruptedChange();
+    if (outcome == ChangeOutcome::mismatch) {
+        explainMismatch();
+        return false;
+    }
+    if (outcome == ChangeOutcome::completed)
+        say(CTEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
+                  "Sperre setzt die neuen Dateien ein."));
+    else if (outcome == ChangeOutcome::undone)
+        say(CTEXT("Eine unterbrochene Einrichtung liegt vor: der nächste Aufruf ohne --show oder die "
+                  "Sperre setzt die bisherigen Dateien wieder ein."));
+    else if (outcome == ChangeOutcome::discarded)
+        say(CTEXT("Reste einer nicht begonnenen Einrichtung liegen vor: der nächste Aufruf ohne --show "
+                  "oder die Sperre löscht sie."));
+    return true;
 }
 
 // --- reading an installation ----------------------------------------------------
 
-// The three files as the lock reads them, by its own readers.
-void readInstallation() {
-    passwordError = readStoredPassword(existingPassword, FileOpening::reading);
-    settingsError = readSettingsTexts(existingSettings, FileOpening::reading);
-    lockoutError = readLockoutRecords(existingLockout);
-    existingValues.lockoutDuration.clear();
-    existingValues.pendingLockout.clear();
-    if (existingLockout.read) decodeLockoutPair(existingLockout, existingValues);
+Installation readInstallation(PasswordCode& password) {
+    Installation installed;
+    installed.passwordError = readStoredPassword(password, FileOpening::reading);
+    installed.settingsError = readSettingsTexts(installed.settings, FileOpening::reading);
+    installed.lockoutError = readLockoutRecords(installed.lockout);
+    installed.lockoutValues.lockoutDuration.clear();
+    installed.lockoutValues.pendingLockout.clear();
+    if (installed.lockout.read) decodeLockoutPair(installed.lockout, installed.lockoutValues);
+    return installed;
+}
+
+bool hadFiles(const Installation& installed) {
+    return !isMissingFileError(installed.passwordError) || !isMissingFileError(installed.settingsError) ||
+           !isMissingFileError(installed.lockoutError);
 }
 
 // "5 Bytes: 02 30 35 02 30": the size of a file and its first bytes in
 // hexadecimal.
-static void addFileBytes(const char* name) {
+static void addFileBytes(Message& m, const char* name) {
     EntryInfo entry;
     lookUpEntry(name, entry);
-    message.addNumber(entry.size);
-    message.add(entry.size == 1 ? TEXT(" Byte") : TEXT(" Bytes"));
+    m.addNumber(entry.size);
+    m.add(entry.size == 1 ? CTEXT(" Byte") : CTEXT(" Bytes"));
     RecordFile file;
     if (entry.size == 0 || openRecordFileForReading(file, name, 1) != 0) return;
-    message.add(":");
+    m.add(":");
     const char* const digits = "0123456789ABCDEF";
     uint8_t byte;
     for (uint16_t i = 0; i < 12 && readRecord(file, &byte) == 0; ++i) {
-        message.addChar(' ');
-        message.addChar(static_cast<uint8_t>(digits[byte >> 4]));
-        message.addChar(static_cast<uint8_t>(digits[byte & 15]));
+        m.addChar(' ');
+        m.addChar(static_cast<uint8_t>(digits[byte >> 4]));
+        m.addChar(static_cast<uint8_t>(digits[byte & 15]));
     }
-    if (entry.size > 12) message.add(" ...");
+    if (entry.size > 12) m.add(" ...");
     closeRecordFile(file);
 }
 
 // A Vestrik.003 that cannot be read whole holds a pending lockout that
 // nobody knows: the tool writes nothing rather than a cleared one.
-void refuseUnreadableLockout() {
-    if (lockoutError == 0 || isMissingFileError(lockoutError)) return;
-    message.add(TEXT("Vestrik.003 läßt sich nicht ganz lesen: "));
-    addError(lockoutError);
-    message.add(TEXT(". Die Datei enthält "));
-    addFileBytes(installedFileNames[2]);
-    message.add(TEXT(". Eine ausstehende Sperre darin ginge verloren: nichts geschrieben."));
-    complain();
-    message.add(TEXT("Reparatur: Vestrik.003 auf zwei Einträge zu 3 Bytes bringen, etwa 02 30 35 02 30 35 "
-                     "(5 Minuten Sperrzeit, Sperre steht aus) oder 02 30 35 02 30 30 (keine steht aus), "
-                     "oder die Datei löschen, wenn keine Sperre aussteht; dann den Aufruf wiederholen."));
-    complain();
-    finish(exitFileError);
+static bool lockoutReadWhole(uint16_t lockoutError) {
+    if (lockoutError == 0 || isMissingFileError(lockoutError)) return true;
+    Message m(printError);
+    m.add(CTEXT("Vestrik.003 läßt sich nicht ganz lesen: "));
+    addError(m, lockoutError);
+    m.add(CTEXT(". Die Datei enthält "));
+    addFileBytes(m, installedFileNames[2]);
+    m.add(CTEXT(". Eine ausstehende Sperre darin ginge verloren: nichts geschrieben.\n"
+                "Reparatur: Vestrik.003 auf zwei Einträge zu 3 Bytes bringen, etwa 02 30 35 02 30 35 "
+                "(5 Minuten Sperrzeit, Sperre steht aus) oder 02 30 35 02 30 30 (keine steht aus), "
+                "oder die Datei löschen, wenn keine Sperre aussteht; dann den Aufruf wiederholen."));
+    m.end();
+    return false;
 }
 
 // A file a change could not replace stops it before anything is written.
-void refuseObstacle() {
+static bool noObstacle() {
     int file;
     Obstacle obstacle = findObstacle(file);
-    if (obstacle == Obstacle::none) return;
+    if (obstacle == Obstacle::none) return true;
     const char* name = installedFileNames[file];
+    Message m(printError);
     if (obstacle == Obstacle::link) {
-        addLinkNamed(name);
-        message.add(TEXT("sie durch die Datei selbst ersetzen, oder die Einrichtung mit --dir im Verzeichnis der "
-                         "Datei aufrufen"));
+        addLinkNamed(m, name);
+        m.add(CTEXT("sie durch die Datei selbst ersetzen, oder die Einrichtung mit --dir im Verzeichnis der "
+                    "Datei aufrufen"));
     } else if (obstacle == Obstacle::readOnly) {
-        message.add(name);
-        message.add(TEXT(" ist schreibgeschützt (Attribut R) und kann nicht ersetzt werden; den Schutz "
-                         "aufheben, etwa mit: "));
-        message.add(clearReadOnlyCommand());
-        message.add(name);
+        m.add(name);
+        m.add(CTEXT(" ist schreibgeschützt (Attribut R) und kann nicht ersetzt werden; den Schutz "
+                    "aufheben, etwa mit: "));
+        m.add(clearReadOnlyCommand());
+        m.add(name);
     } else {
-        message.add(name);
-        message.add(TEXT(" ist keine Datei (ein Verzeichnis?) und kann nicht ersetzt werden; es umbenennen "
-                         "oder entfernen"));
+        m.add(name);
+        m.add(CTEXT(" ist keine Datei (ein Verzeichnis?) und kann nicht ersetzt werden; es umbenennen "
+                    "oder entfernen"));
     }
-    message.add(TEXT(". Nichts geschrieben."));
-    complain();
-    finish(exitFileError);
+    m.add(CTEXT(". Nichts geschrieben."));
+    m.end();
+    return false;
+}
+
+bool changeCanBeMade(const SetupOptions& options, const Installation& installed) {
+    // A file in the way first: what it holds is no matter then.
+    if (!noObstacle()) return false;
+    if (options.keepPassword && installed.passwordError != 0) {
+        Message m(printError);
+        addFileError(m, passwordFileName, installed.passwordError);
+        m.add(CTEXT("; ohne sie geht --keep-password nicht.\nNichts geschrieben."));
+        m.end();
+        return false;
+    }
+    return lockoutReadWhole(installed.lockoutError);
 }
 
 }  // namespace setup

@@ -3,7 +3,8 @@
 
 #include "src/config/password_form.h"
 #include "src/crypto/sha256.h"
-#include "tools/setup/setup_run.h"
+#include "src/config/file_names.h"
+#include "src/platform/system.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void addSeedFilesToPool() {
     addSeedFile(newSeedFileName);
 }
 
-void drawSaltRenewingSeed(uint8_t* salt) {
+uint16_t drawSaltRenewingSeed(uint8_t* salt) {
     beginPool();
     // The pool ends in one of two marks: 'S' for the salt, 'R' for the seed.
     Sha256 seedHash = pool;
@@ -64,8 +65,5 @@ void drawSaltRenewingSeed(uint8_t* salt) {
     sha256End(seedHash, digest);
     // Neither the salt nor the seed is a secret: the record and the seed
     // file hold them for anyone who reads the disk.
-    uint16_t error = renewSeedFile(digest);
-    if (error == 0) return;
-    setup::addFileError(seedFileName, error);
-    setup::writeFailed();
+    return renewSeedFile(digest);
 }

@@ -24,7 +24,7 @@ void addToSaltPool(const void* data, uint16_t length);
 // they are (a file that is missing, short or unreadable gives zeros).
 void addSeedFilesToPool();
 // The salt (passwordSaltBytes) from the pool, which starts empty again;
-// Vestrik.rnd renewed from the pool. A seed file that cannot be renewed
-// ends the run (exit status 1: the error, nothing of the installation
-// changed).
-void drawSaltRenewingSeed(uint8_t* salt);
+// Vestrik.rnd renewed from the pool. 0, or the error of a seed file that
+// could not be renewed (the salt must not be used then; nothing of the
+// installation was touched).
+uint16_t drawSaltRenewingSeed(uint8_t* salt);

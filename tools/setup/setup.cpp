@@ -3,12 +3,14 @@
 // current directory, or shows what an installation holds.
 //
 // Choices it makes:
-// - The password is asked twice without echo; --password-stdin reads it as
-//   one line instead; --keep-password keeps the encoded password of the
-//   installation (and never hashes one that no entry can open, which would
-//   then look whole). Without one of the two options (or --empty-password)
-//   a terminal is required. Esc as the first key of an entry leaves the tool;
-//   later in an entry it is a password key, as at the lock.
+// - The password is asked twice without echo, in up to three rounds when
+//   the two entries differ; --password-stdin reads it as one line instead;
+//   --keep-password keeps the encoded password of the installation (and
+//   never hashes one that no entry can open, which would then look whole).
+//   Without one of the two options (or --empty-password) a terminal is
+//   required. Esc as the first key of an entry leaves the tool; later in an
+//   entry it is a password key, as at the lock, and so are Ctrl-C and
+//   Ctrl-Break (DOS: the keys are read as the lock reads them).
 // - An empty password is written only when it is asked for: with
 //   --empty-password, or at the terminal by answering J to the question
 //   that an empty first entry brings.
@@ -44,174 +46,176 @@
 //   other than J; nothing is written then.
 #include "tools/setup/setup_run.h"
 
-namespace setup {
-
-SetupOptions options;
-Message message;
-
-uint8_t typedKeys[2][maxPasswordKeys + 1];
-uint8_t inputLine[256];
-PasswordCode newPassword;
-PasswordCode repeatedPassword;
-PasswordCode existingPassword;
-uint8_t recordBytes[passwordRecordSize];
-
-uint16_t passwordError;
-uint16_t settingsError;
-uint16_t lockoutError;
-ShortString<2> existingSettings[settingsRecordCount];
-LockoutRecords existingLockout;
-LockoutState existingValues;
-
-InstallationTexts texts;
-
-}  // namespace setup
-
 using namespace setup;
 
 namespace {
 
-PathText argument;
-
-// The options, each argument in turn; a refused one ends the run.
-void takeCommandLine() {
+// The options, each argument in turn; false (said why) when one is refused.
+bool takeCommandLine(SetupOptions& options) {
     beginOptions(options);
-    message.clear();
-    changeMismatch = false;
+    Message refusal(printError);
+    PathText argument;
     int count = setupArgumentCount();
-    for (int i = 0; i < count; ++i) {
+    bool taken = true;
+    for (int i = 0; i < count && taken; ++i) {
         if (!setupArgument(i, argument)) break;
-        TextView a{reinterpret_cast<const uint8_t*>(argument.text), argument.length};
-        if (!takeArgument(options, a, message)) refuse();
+        taken = takeArgument(options, TextView{reinterpret_cast<const uint8_t*>(argument.text), argument.length},
+                             refusal);
     }
-    if (!endOptions(options, message)) refuse();
+    if (taken) taken = endOptions(options, refusal);
+    if (!taken) refuse(refusal);
+    return taken;
 }
 
-// --help and --version end the run with their texts.
-void answerHelpOrVersion() {
-    if (options.help) {
+// --help or --version: its text.
+uint8_t printHelpOrVersion(const SetupOptions& options) {
+    if (options.help)
         printHelp(options.helpPage);
-        finish(exitDone);
-    }
-    if (options.version) {
+    else
         printVersion();
-        finish(exitDone);
+    return exitDone;
+}
+
+// --dir: the files are those of that directory. False (said why) when it
+// cannot be entered: a file is named where a directory is wanted, or the
+// error.
+bool enterDirectory(const SetupOptions& options) {
+    if (!options.hasDirectory) return true;
+    const PathText& directory = options.directory;
+    uint16_t error = changeDirectory(directory.text);
+    if (error == 0) return true;
+    Message m(printError);
+    EntryInfo entry;
+    lookUpEntry(directory.text, entry);
+    if (entry.kind == EntryKind::file) {
+        m.addQuoted(TextView{reinterpret_cast<const uint8_t*>(directory.text), directory.length});
+        m.add(CTEXT(" ist eine Datei, kein Verzeichnis: --dir nennt das Verzeichnis, in dem Vestrik.001, "
+                    "Vestrik.002 und Vestrik.003 liegen."));
+    } else {
+        addDirectory(m, directory);
+        m.add(": ");
+        addError(m, error);
     }
+    m.end();
+    return false;
 }
 
-[[noreturn]] void directoryFailed(uint16_t error) {
-    addDirectory();
-    message.add(": ");
-    addError(error);
-    complain();
-    finish(exitFileError);
-}
-
-// --dir: the files are those of that directory.
-void enterDirectory() {
-    if (!options.hasDirectory) return;
-    uint16_t error = changeDirectory(options.directory.text);
-    if (error != 0) directoryFailed(error);
-}
-
-// --show: a cut-off change is reported, not finished, since showing
-// changes nothing; the end.
-[[noreturn]] void showAndEnd() {
-    holdInstallation();
-    reportInterruptedChange();
-    bool whole = showInstallation();
-    finish(whole && !changeMismatch ? exitDone : exitFileError);
+// --show: a cut-off change is reported, not finished, since showing changes
+// nothing. 0 when the marks fit and all three files were read whole.
+uint8_t showAndEnd(const Directory& directory, PasswordCode& password) {
+    if (!holdInstallation(directory)) return exitFileError;
+    bool fits = reportInterruptedChange();
+    bool whole = showInstallation(password);
+    return whole && fits ? exitDone : exitFileError;
 }
 
 // Without a terminal the password must come from an option.
-void requirePasswordSource() {
-    if (options.passwordStdin || options.keepPassword || options.emptyPassword || inputIsTerminal()) return;
-    message.add(TEXT("Die Standardeingabe ist kein Terminal: --password-stdin, --keep-password oder "
-                     "--empty-password angeben."));
-    refuse();
+bool passwordSourceGiven(const SetupOptions& options) {
+    if (options.passwordStdin || options.keepPassword || options.emptyPassword || inputIsTerminal()) return true;
+    Message m(printError);
+    m.add(CTEXT("Die Standardeingabe ist kein Terminal: --password-stdin, --keep-password oder "
+                "--empty-password angeben."));
+    refuse(m);
+    return false;
 }
 
 // A change cut off is finished before the password is asked for; the
 // installation is not held while the password is typed.
-void finishInterruptedChangeBeforeEntry() {
-    holdInstallation();
-    finishInterruptedChangeOrStop();
+bool finishEarlierChange(const Directory& directory) {
+    if (!holdInstallation(directory)) return false;
+    bool finished = finishInterruptedChangeOrRefuse(directory);
     releaseInstallation();
+    return finished;
 }
 
-// The new password and the number of its keys (0 when it is kept).
-uint16_t takePassword() {
-    if (options.passwordStdin) return passwordFromInput();
-    if (options.emptyPassword) newPassword.clear();
-    else if (!options.keepPassword) return promptForPassword();
-    return 0;
+// The new password's code and the number of its keys (0 when it is empty
+// or kept: with --keep-password the code is the installation's, read later).
+bool takePassword(const SetupOptions& options, EntrySecrets& scratch, PasswordCode& code, uint16_t& keys) {
+    code.clear();
+    keys = 0;
+    if (options.passwordStdin) return passwordFromInput(options.emptyPassword, scratch, code, keys);
+    if (options.emptyPassword || options.keepPassword) return true;
+    return promptForPassword(scratch, code, keys);
 }
 
-[[noreturn]] void keptPasswordUnreadable() {
-    addFileError(passwordFileName, passwordError);
-    message.add(TEXT("; ohne sie geht --keep-password nicht."));
-    complain();
-    printError(TEXT("Nichts geschrieben.\r\n"));
-    finish(exitFileError);
+// From here to the commit the files are this run's: what is kept of them
+// (the settings not given, the pending lockout, a kept password) is what
+// lies on disk when the new files are written.
+bool holdForTheChange(const Directory& directory) {
+    return holdInstallation(directory) && finishInterruptedChangeOrRefuse(directory);
 }
 
-// From reading the installation to the commit, the files are this run's:
-// what is kept of them (the settings not given, the pending lockout, a
-// kept password) is what lies on disk when the new files are written.
-void holdAndReadInstallation() {
-    holdInstallation();
-    finishInterruptedChangeOrStop();
-    readInstallation();
-    // A file in the way first: what it holds is no matter then.
-    refuseObstacle();
-    if (options.keepPassword && passwordError != 0) keptPasswordUnreadable();
-    refuseUnreadableLockout();
+// The form the options ask for, against the installation's; false (said
+// why) when the options cannot be met.
+bool storeFormAllowed(const SetupOptions& options, PasswordForm installedForm) {
+    Message m(printError);
+    if (passwordStoreAllowed(options.store, installedForm, options.keepPassword, m)) return true;
+    refuse(m);
+    return false;
 }
 
 // A kept password that no entry can open is never hashed: the hash would
 // look whole to --show and to its owner, and let nobody in all the same.
-[[noreturn]] void damagedPasswordNotHashed() {
-    message.add(TEXT("Das behaltene Paßwort ist beschädigt (keine Eingabe paßt dazu); als Hash sähe es heil aus "
-                     "und ließe doch niemanden ein. --keep-password mit --store hashed geht daher nicht: ein "
-                     "neues Paßwort setzen (ohne --keep-password)."));
-    complain();
-    printError(TEXT("Nichts geschrieben.\r\n"));
-    finish(exitFileError);
+bool keptPasswordHashable(const SetupOptions& options, PasswordForm installedForm, const PasswordCode& kept) {
+    if (!options.keepPassword || !hashingHidesDamage(options.store, installedForm, kept)) return true;
+    sayError(CTEXT("Das behaltene Paßwort ist beschädigt (keine Eingabe paßt dazu); als Hash sähe es heil aus "
+                   "und ließe doch niemanden ein. --keep-password mit --store hashed geht daher nicht: ein "
+                   "neues Paßwort setzen (ohne --keep-password).\nNichts geschrieben."));
+    return false;
 }
 
-// The texts of the files, the password in the form it is stored in.
-void composeInstallation(uint16_t keys) {
-    PasswordForm installedForm = passwordError == 0 ? formOf(existingPassword) : PasswordForm::codes;
-    if (!passwordStoreAllowed(options.store, installedForm, options.keepPassword, message)) refuse();
-    if (options.keepPassword && hashingHidesDamage(options.store, installedForm, existingPassword))
-        damagedPasswordNotHashed();
-    composeTexts();
-    if (options.keepPassword) newPassword = existingPassword;
-    forgetSecret(&existingPassword, sizeof existingPassword);
-    warnings(keys);
-    composeStoredPassword(options.store, installedForm, newPassword);
+// The text of Vestrik.001 in the form it is stored in, into `stored`;
+// false (said why) when no salt could be drawn.
+bool storePassword(const SetupOptions& options, PasswordForm installedForm, const Directory& directory,
+                   const Installation& installed, const PasswordCode& code, PasswordCode& stored) {
+    uint16_t error = composeStoredPassword(options.store, installedForm, code, stored);
+    if (error == 0) return true;
+    Message m(printError);
+    if (error == noRandomSource)
+        m.add(CTEXT("Die Zufallsquelle des Systems liefert kein Salz für den Hash."));
+    else
+        addFileFailure(m, directory, error, CTEXT(" beim Erneuern von "), seedFileName);
+    writeFailed(m, installed);
+    return false;
 }
 
-// What was written, and what the lock will make of it.
-[[noreturn]] void reportWritten() {
-    say(TEXT("Geschrieben: Vestrik.001, Vestrik.002, Vestrik.003."));
-    showInstallation();
-    finish(exitDone);
+// The run, one call a step: each takes what it needs and gives what the
+// next one takes. A step that ends the run has said why; the run's exit
+// status comes back.
+uint8_t runSetup(Secrets& secrets) {
+    SetupOptions options;
+    if (!takeCommandLine(options)) return exitRefused;
+    if (options.help || options.version) return printHelpOrVersion(options);
+    const Directory& directory = options.directory;  // as the messages name it
+    if (!enterDirectory(options)) return exitFileError;
+    if (options.show) return showAndEnd(directory, secrets.installed);
+    if (!passwordSourceGiven(options)) return exitRefused;
+    if (!finishEarlierChange(directory)) return exitFileError;
+    uint16_t keys;
+    if (!takePassword(options, secrets.entry, secrets.entered, keys)) return exitRefused;
+    if (!holdForTheChange(directory)) return exitFileError;  // held to the run's end
+    Installation installed = readInstallation(secrets.installed);
+    if (!changeCanBeMade(options, installed)) return exitFileError;
+    PasswordForm installedForm = installed.passwordError == 0 ? formOf(secrets.installed) : PasswordForm::codes;
+    if (!storeFormAllowed(options, installedForm)) return exitRefused;
+    if (!keptPasswordHashable(options, installedForm, secrets.installed)) return exitFileError;
+    if (options.keepPassword) secrets.entered = secrets.installed;
+    InstallationTexts texts = composeTexts(options, installed);
+    warnings(options, texts, secrets.entered, keys);
+    if (!storePassword(options, installedForm, directory, installed, secrets.entered, secrets.stored))
+        return exitFileError;
+    if (!writeInstallation(directory, installed, texts, secrets)) return exitFileError;
+    // What was written, and what the lock will make of it.
+    say(CTEXT("Geschrieben: Vestrik.001, Vestrik.002, Vestrik.003."));
+    showInstallation(secrets.installed);
+    return exitDone;
 }
 
 }  // namespace
 
 void setupMain() {
-    takeCommandLine();
-    answerHelpOrVersion();
-    enterDirectory();
-    if (options.show) showAndEnd();
-    requirePasswordSource();
-    finishInterruptedChangeBeforeEntry();
-    uint16_t keys = takePassword();
-    holdAndReadInstallation();
-    composeInstallation(keys);
-    writeInstallation();
-    wipeSecrets();
-    reportWritten();
+    Secrets secrets;
+    uint8_t status = runSetup(secrets);
+    forgetSecret(&secrets, sizeof secrets);  // every secret of the run, at its one end
+    setupExit(status);
 }

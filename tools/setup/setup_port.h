@@ -51,6 +51,9 @@ void currentDirectoryName(PathText& name);
 // the file's name: "ATTRIB -R " (DOS), "chmod u+w " (Linux).
 TextView clearReadOnlyCommand();
 
+// The tool's one way out, with its exit status (setupMain's last call):
+// what the port took for the run is put back first (the terminal's modes
+// on Linux, the break keys on DOS).
 [[noreturn]] void setupExit(uint8_t code);
 
 // The tool's run, called by each program's entry (VSETUP.COM:

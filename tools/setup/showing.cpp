@@ -3,162 +3,148 @@
 
 namespace setup {
 
-static void addLabel(TextView label) {
-    message.add(label);
-    for (uint16_t n = label.length; n < 30; ++n) message.addChar(' ');
+static void addLabel(Message& m, TextView label) {
+    m.add(label);
+    m.padTo(30);
 }
 
-// What the option would give for the lock's reading of a record, and the
-// record's own text when the tool would not have written it so.
-static void addSettingSource(Setting setting, uint8_t value, bool optionCanGiveIt, const ShortString<2>& raw) {
-    ShortString<2> canonical;
-    settingText(setting, value, canonical);
-    bool asWritten = optionCanGiveIt && sameText(canonical.view(), raw.view());
-    message.add(" (");
-    if (!asWritten) {
-        message.add(TEXT("Eintrag "));
-        message.addQuoted(raw.view());
-        message.add(optionCanGiveIt ? TEXT(", wie ") : TEXT(", nicht erkannt"));
-    }
-    if (optionCanGiveIt) {
-        message.add(optionName(setting));
-        message.addChar(' ');
-        addOptionValue(message, setting, value);
-    }
-    message.add(")");
+// " (--lockout 7)": the option that writes a value.
+static void addOption(Message& m, Setting setting, uint8_t value) {
+    m.add(settingOptions[setting].name);
+    m.addChar(' ');
+    addOptionValue(m, setting, value);
 }
 
-static void showPassword() {
-    addLabel(TEXT("Paßwort:"));
+static void showPassword(uint16_t passwordError, const PasswordCode& password) {
+    Message m(printOut);
+    addLabel(m, TEXT("Paßwort:"));
     if (passwordError != 0) {
-        message.add(isMissingFileError(passwordError) ? TEXT("fehlt") : TEXT("unlesbar"));
-    } else if (existingPassword.length == 0) {
-        message.add(TEXT("leer (Enter allein öffnet die Sperre)"));
-    } else if (formOf(existingPassword) == PasswordForm::damagedHash) {
-        message.add(TEXT("beschädigt (Hash unlesbar, keine Eingabe paßt)"));
-    } else if (storedPasswordDamaged(existingPassword)) {
-        message.add(TEXT("beschädigt (keine Eingabe paßt dazu)"));
+        m.add(isMissingFileError(passwordError) ? CTEXT("fehlt") : CTEXT("unlesbar"));
+    } else if (password.length == 0) {
+        m.add(CTEXT("leer (Enter allein öffnet die Sperre)"));
+    } else if (formOf(password) == PasswordForm::damagedHash) {
+        m.add(CTEXT("beschädigt (Hash unlesbar, keine Eingabe paßt)"));
+    } else if (storedPasswordDamaged(password)) {
+        m.add(CTEXT("beschädigt (keine Eingabe paßt dazu)"));
     } else {
-        describeStoredPassword(existingPassword.view(), message);
+        describeStoredPassword(password.view(), m);
     }
-    forgetSecret(&existingPassword, sizeof existingPassword);
-    sayMessage();
+    m.end();
 }
 
-static void showSettings() {
+// Each setting of Vestrik.002 as the lock acts on it, the option that
+// would give that, and the record's own text when the tool would not have
+// written it so ("nicht erkannt": no option gives what the lock makes of it).
+static void showSettings(uint16_t settingsError, const ShortString<2>* texts) {
+    Message m(printOut);
     if (settingsError != 0) {
-        addLabel(TEXT("Einstellungen:"));
-        message.add(isMissingFileError(settingsError) ? TEXT("fehlen") : TEXT("unlesbar"));
-        sayMessage();
+        addLabel(m, TEXT("Einstellungen:"));
+        m.add(isMissingFileError(settingsError) ? CTEXT("fehlen") : CTEXT("unlesbar"));
+        m.end();
         return;
     }
-    Settings decoded;
-    decodeSettingsTexts(existingSettings, decoded);
-
-    uint8_t v = decodedValue(settingAttempts, decoded);
-    addLabel(TEXT("Versuche bis zur Sperre:"));
-    message.addNumber(v);
-    addSettingSource(settingAttempts, v, true, existingSettings[0]);
-    sayMessage();
-
-    v = decodedValue(settingReview, decoded);
-    addLabel(TEXT("Fehlversuche zeigen:"));
-    message.add(v == 3 ? TEXT("nie") : v == 2 ? TEXT("nur wenn es welche gibt") : TEXT("immer"));
-    addSettingSource(settingReview, v, true, existingSettings[1]);
-    sayMessage();
-
-    v = decodedValue(settingEcho, decoded);
-    addLabel(TEXT("Anzeige beim Tippen:"));
-    message.add(v == 2 ? TEXT("das Zeichen") : v == 1 ? TEXT("ein Stern je Taste") : TEXT("nichts"));
-    addSettingSource(settingEcho, v, true, existingSettings[2]);
-    sayMessage();
-
-    for (int c = 0; c < 2; ++c) {
-        Setting s = c == 0 ? settingBannerColor : settingPromptColor;
-        v = decodedValue(s, decoded);
-        addLabel(s == settingBannerColor ? TEXT("Bannerfarbe:") : TEXT("Farbe von Eingabe und Titel:"));
-        message.addNumber(v);
-        message.addChar(' ');
-        message.add(colourName(v));
-        addSettingSource(s, v, v != 0, existingSettings[s]);
-        sayMessage();
+    for (int s = 0; s < settingCount; ++s) {
+        const SettingRow& row = settingRows[s];
+        const SettingOption& option = settingOptions[s];
+        if (row.file != SettingFile::settings) continue;
+        const ShortString<2>& text = texts[row.record];
+        Setting setting = static_cast<Setting>(s);
+        uint8_t value = settingAsRead(setting, text);
+        addLabel(m, option.label);
+        if (option.numberShown) m.addNumber(value);
+        if (option.numberShown && option.shownWords != nullptr) m.addChar(' ');
+        if (option.shownWords != nullptr) m.add(option.shownWords[value]);
+        bool given = value >= row.lowest && value <= row.highest;  // by an option
+        m.add(" (");
+        if (settingValueOf(setting, text) < 0) {
+            m.add(CTEXT("Eintrag "));
+            m.addQuoted(text.view());
+            m.add(given ? CTEXT(", wie ") : CTEXT(", nicht erkannt"));
+        }
+        if (given) addOption(m, setting, value);
+        m.add(")");
+        m.end();
     }
 }
 
 // What the countdown makes of a record of Vestrik.003 (the lock's own
 // reading): its minutes, and the record itself when the tool would not have
 // written it so.
-static void addLockoutText(const uint8_t* record, const ShortString<2>& text) {
+static void addLockoutText(Message& m, const uint8_t* record, const ShortString<2>& text) {
     uint16_t minutes = countdownMinutes(text);
-    bool asWritten = lockoutOptionValue(text) >= 0;
+    bool asWritten = settingValueOf(settingLockout, text) >= 0;
     if (minutes == 0) {
-        message.add(asWritten ? TEXT("keine") : TEXT("keine Zeit"));
+        m.add(asWritten ? CTEXT("keine") : CTEXT("keine Zeit"));
     } else {
-        message.addNumber(minutes);
-        message.add(minutes == 1 ? TEXT(" Minute") : TEXT(" Minuten"));
+        m.addNumber(minutes);
+        m.add(minutes == 1 ? CTEXT(" Minute") : CTEXT(" Minuten"));
     }
     if (asWritten) return;
     if (record[0] > 2) {
-        message.add(TEXT(" (Eintrag unlesbar: die längste Sperrzeit)"));
+        m.add(CTEXT(" (Eintrag unlesbar: die längste Sperrzeit)"));
         return;
     }
-    message.add(TEXT(" (Eintrag "));
-    message.addQuoted(text.view());
-    if (minutes != 0) message.add(TEXT(", keine Minutenzahl: die längste Sperrzeit"));
-    message.add(")");
+    m.add(CTEXT(" (Eintrag "));
+    m.addQuoted(text.view());
+    if (minutes != 0) m.add(CTEXT(", keine Minutenzahl: die längste Sperrzeit"));
+    m.add(")");
 }
 
-static void showLockout() {
-    addLabel(TEXT("Sperrzeit:"));
-    if (lockoutError != 0) {
-        message.add(isMissingFileError(lockoutError) ? TEXT("fehlt") : TEXT("unlesbar"));
-        sayMessage();
+static void showLockout(const Installation& installed) {
+    Message m(printOut);
+    addLabel(m, settingOptions[settingLockout].label);
+    if (installed.lockoutError != 0) {
+        m.add(isMissingFileError(installed.lockoutError) ? CTEXT("fehlt") : CTEXT("unlesbar"));
+        m.end();
         return;
     }
-    if (!existingLockout.read) {
+    if (!installed.lockout.read) {
         // The lock gives an empty file the longest time and nothing pending.
         ShortString<2> assumed;
         assumed.assign(assumedLockoutDuration());
-        message.addNumber(countdownMinutes(assumed));
-        message.add(TEXT(" Minuten (die Datei ist leer: die längste Sperrzeit)"));
-        sayMessage();
-        addLabel(TEXT("Ausstehende Sperre:"));
-        message.add(TEXT("keine"));
-        sayMessage();
+        m.addNumber(countdownMinutes(assumed));
+        m.add(CTEXT(" Minuten (die Datei ist leer: die längste Sperrzeit)"));
+        m.end();
+        addLabel(m, TEXT("Ausstehende Sperre:"));
+        m.add(CTEXT("keine"));
+        m.end();
         return;
     }
-    addLockoutText(existingLockout.bytes, existingValues.lockoutDuration);
-    int value = lockoutOptionValue(existingValues.lockoutDuration);
+    const ShortString<2>& duration = installed.lockoutValues.lockoutDuration;
+    addLockoutText(m, installed.lockout.bytes, duration);
+    int value = settingValueOf(settingLockout, duration);
     if (value >= 0) {
-        message.add(" (--lockout ");
-        message.addNumber(static_cast<uint32_t>(value));
-        message.add(")");
+        m.add(" (");
+        addOption(m, settingLockout, static_cast<uint8_t>(value));
+        m.add(")");
     }
-    sayMessage();
-    addLabel(TEXT("Ausstehende Sperre:"));
-    if (sameText(existingValues.pendingLockout.view(), noLockoutPending())) {
-        message.add(TEXT("keine"));
+    m.end();
+    addLabel(m, TEXT("Ausstehende Sperre:"));
+    if (sameText(installed.lockoutValues.pendingLockout.view(), noLockoutPending())) {
+        m.add(CTEXT("keine"));
     } else {
-        addLockoutText(existingLockout.bytes + lockoutRecordSize, existingValues.pendingLockout);
-        message.add(TEXT(", läuft beim nächsten Start"));
+        addLockoutText(m, installed.lockout.bytes + lockoutRecordSize, installed.lockoutValues.pendingLockout);
+        m.add(CTEXT(", läuft beim nächsten Start"));
     }
-    sayMessage();
+    m.end();
 }
 
-// Shows what the lock would make of the installation. True when all three
-// files were read whole.
-bool showInstallation() {
-    readInstallation();
-    showPassword();
-    showSettings();
-    showLockout();
+bool showInstallation(PasswordCode& password) {
+    Installation installed = readInstallation(password);
+    showPassword(installed.passwordError, password);
+    showSettings(installed.settingsError, installed.settings);
+    showLockout(installed);
+    const uint16_t errors[installationFileCount] = {installed.passwordError, installed.settingsError,
+                                                    installed.lockoutError};
+    bool whole = true;
     for (int i = 0; i < installationFileCount; ++i) {
-        uint16_t error = i == 0 ? passwordError : i == 1 ? settingsError : lockoutError;
-        if (error == 0) continue;
-        addFileError(installedFileNames[i], error);
-        complain();
+        if (errors[i] == 0) continue;
+        Message m(printError);
+        addFileError(m, installedFileNames[i], errors[i]);
+        m.end();
+        whole = false;
     }
-    return passwordError == 0 && settingsError == 0 && lockoutError == 0;
+    return whole;
 }
 
 }  // namespace setup

@@ -24,9 +24,6 @@ void writeToHandle(uint16_t handle, TextView text);
 bool standardInputInformation(uint16_t& info);
 // One byte of standard input through handle 0; false at its end.
 bool readStandardInputByte(uint8_t& byte);
-// A key without echo and without a break check (07h); an extended key
-// comes as 0 and then its scan code.
-uint8_t readKeyWithoutEcho();
 // A key from the keyboard BIOS (INT 16h, 00h), no DOS call involved: its
 // character code, or, for a key the BIOS reports as 0 and a scan code
 // (function keys, cursor keys, Ctrl-2), 0 and the scan code at the next

@@ -63,13 +63,6 @@ bool readStandardInputByte(uint8_t& byte) {
     return !r.carry && r.ax == 1;
 }
 
-uint8_t readKeyWithoutEcho() {
-    Registers r{};
-    r.ax = 0x0700;
-    intcall(0x21, r);
-    return r.al();
-}
-
 void endProgram(uint8_t code) {
     Registers r{};
     r.ax = static_cast<uint16_t>(0x4C00 | code);
