@@ -76,7 +76,8 @@ void number(void (*print)(TextView), uint32_t n) {
     print(TextView{digits, decimalDigits(n, digits)});
 }
 
-void print(void (*to)(TextView), TextView m) {
+// A message with its inserts (the bytes 1-8) filled in, to `to`.
+void printWithInserts(void (*to)(TextView), TextView m) {
     uint16_t from = 0;
     for (uint16_t i = 0; i < m.length; ++i) {
         uint8_t c = m.data[i];
@@ -103,8 +104,8 @@ void print(void (*to)(TextView), TextView m) {
     }
     to(TextView{m.data + from, static_cast<uint16_t>(m.length - from)});
 }
-void tell(TextView m) { print(installerOut, m); }
-void complain(TextView m) { print(installerError, m); }
+void tell(TextView m) { printWithInserts(installerOut, m); }
+void complain(TextView m) { printWithInserts(installerError, m); }
 
 [[noreturn]] void finish(uint8_t code) { installerExit(code); }
 
