@@ -12,7 +12,9 @@ testing %CONFIG%; harness/freedos_install.py):
 - on the PC, a few of the start-up files of the table: a menu without a
   default is refused with nothing changed, --menu-choice makes it flat, a
   wrong password wires nothing, LF-only line ends are kept, --check on a
-  PC without the gate names its faults and ends with 1.
+  PC without the gate names its faults and ends with 1;
+- the forgotten password: from a FreeDOS floppy, `VINSTALL --boot-drive C:
+  --uninstall C:\\VESTRIK` takes the gate out of the hard disk.
 
 Each case boots its own disk; the cases run side by side.
 
@@ -173,7 +175,26 @@ def test_start_up_files_on_the_pc(t: Checks, c: Context) -> None:
         t.check("and the boot reaches the gate", fi.booted(pc) == "gate", pc.screen().text())
 
 
-TESTS = [test_install_then_uninstall, test_start_up_files_on_the_pc]
+def test_forgotten_password(t: Checks, c: Context) -> None:
+    """The guide's way out for an owner who forgot the password: the PC
+    started from a FreeDOS floppy carrying VINSTALL.COM, the gate taken out
+    of the hard disk's start-up with --boot-drive C:."""
+    disk = installed(t, c)
+    floppy = freedos.Floppy.from_image(c.path("floppy"))
+    floppy.put({"VINSTALL.COM": (c.dos_dir / "VINSTALL.COM").read_bytes()})
+    with freedos.PC(floppy, extra=["-drive", f"if=ide,index=0,format=raw,file={disk.path}"]) as pc:
+        pc.wait_for(fi.at_prompt, timeout=60)
+        status, said = fi.command(pc, "VINSTALL --boot-drive C: --uninstall C:\\VESTRIK")
+        t.check("from the floppy, VINSTALL --boot-drive C: --uninstall: status 0, the file before back",
+                status == 0 and "wieder die Datei von vor der Installation" in said, said)
+        fi.settle(pc)
+        pc.power_off()
+    t.check("the hard disk's FDCONFIG.SYS is the one before the install", disk.read("FDCONFIG.SYS") == fi.CONFIG)
+    with freedos.PC(disk) as pc:
+        t.check("the hard disk boots without the gate", fi.booted(pc) == "fdauto", pc.screen().text())
+
+
+TESTS = [test_install_then_uninstall, test_start_up_files_on_the_pc, test_forgotten_password]
 
 
 def main() -> int:

@@ -191,8 +191,10 @@ def cut_at_random(c: Context, what: str, seed: int) -> tuple[bool, str]:
         disk.path.unlink(missing_ok=True)
         return False, f"before the cut: {e}"
     midway = any(disk.read(name) is not None for name in WORK_FILES if name != "CONFIG.SYS")
+    left = {name: len(data) for name, data in disk.files("").items() if not name.endswith((".COM", "KERNEL.SYS"))}
     try:
-        return midway, finish_on(disk, what, c.installed_config() if what == "install" else fi.CONFIG)
+        wrong = finish_on(disk, what, c.installed_config() if what == "install" else fi.CONFIG)
+        return midway, wrong and f"{wrong}\n     the cut left in C:\\ {left}"
     finally:
         disk.path.unlink(missing_ok=True)
 

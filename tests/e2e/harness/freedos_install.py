@@ -70,9 +70,10 @@ def rows(screen) -> list[str]:
 
 
 def at_prompt(screen) -> bool:
-    """The shell waits: the last row with text is its prompt alone."""
+    """The shell waits: the last row with text is its prompt alone (C:\\>,
+    or A:\\> when the PC started from a floppy)."""
     filled = [r for r in rows(screen) if r.strip()]
-    return bool(filled) and filled[-1] == "C:\\>"
+    return bool(filled) and re.fullmatch(r"[A-Z]:\\>", filled[-1]) is not None
 
 
 def booted(pc: freedos.PC, timeout: float = 60) -> str:
@@ -100,7 +101,7 @@ def command(pc: freedos.PC, line: str, password: str | None = None, timeout: flo
     the installer asks for it); its exit status, as IF ERRORLEVEL tells it,
     and the screen it left."""
     pc.type("CLS<Enter>")
-    pc.wait_for(lambda s: [r for r in rows(s) if r.strip()] == ["C:\\>"], timeout=30)
+    pc.wait_for(lambda s: len([r for r in rows(s) if r.strip()]) == 1 and at_prompt(s), timeout=30)
     pc.type(line + "<Enter>")
     if password is not None:
         pc.wait_for_text(PROMPT, timeout=timeout)
