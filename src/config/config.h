@@ -6,6 +6,11 @@
 
 typedef ShortString<255> PasswordCode;
 
+// The texts of journalReview that change the review (any other shows it
+// always, also when the journal is empty); compared as whole texts.
+constexpr const char reviewNever[] = "3";
+constexpr const char reviewOnlyWithEntries[] = "2";
+
 struct Settings {
     uint8_t attemptLimit;          // 1, 2 or 3
     ShortString<2> journalReview;  // "3" never, "2" only with entries, else always

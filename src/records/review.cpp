@@ -152,7 +152,7 @@ void GrantAccess() {
     if (openTextFile(journal, journalFileName) == 0) {
         bool atEnd;
         mustSucceed(textAtEnd(journal, atEnd));
-        if (!atEnd && reviewIs(TEXT("3"))) {
+        if (!atEnd && reviewIs(asciiView(reviewNever))) {
             // Nothing of the journal is shown or changed; the file was only
             // opened for reading, so closing it changes nothing.
             closeTextFile(journal);
@@ -178,7 +178,7 @@ void GrantAccess() {
     }
 
     if (lineBuffer.length == 0) {
-        if (reviewIs(TEXT("3")) || reviewIs(TEXT("2"))) endProgram();
+        if (reviewIs(asciiView(reviewNever)) || reviewIs(asciiView(reviewOnlyWithEntries))) endProgram();
         moveCursor(1, 12);
         setForeground(colour::white);
         write(spaces(25));
