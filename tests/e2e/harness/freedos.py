@@ -556,6 +556,17 @@ def key_strokes(text: str) -> list[list[str]]:
 
 # --- the PC ------------------------------------------------------------------------------
 
+def _past_the_disk_line(text: str) -> bool:
+    """Whether the kernel got past its disk line: " - InitDisk" with what
+    it found after it, or anything on a row below it."""
+    rows = text.split("\n")
+    at = next((i for i, row in enumerate(rows) if "InitDisk" in row), None)
+    if at is None:
+        return False
+    after = rows[at][rows[at].index("InitDisk") + len("InitDisk"):]
+    return after.strip() != "" or any(row.strip() for row in rows[at + 1:])
+
+
 class QmpError(RuntimeError):
     pass
 
@@ -631,7 +642,8 @@ class PC:
 
     def _hangs_before_the_disks(self) -> bool:
         """On a busy host the kernel now and then hangs after its banner,
-        before its disk line (" - InitDisk"), which comes 0.3 s after
+        before or inside its disk line (" - InitDisk" and what it found),
+        which comes 0.3 s after
         power-on here; nothing of the floppy's start-up has run then, and
         nothing was written. True when the screen still shows the BIOS's
         boot line without the disk line, unchanged for HUNG_BOOT_SECONDS,
@@ -646,7 +658,7 @@ class PC:
                 text = self.screen().text()
             except QmpError:
                 return False  # QEMU quit (a reset with -no-reboot)
-            if "InitDisk" in text or (booting and "Booting from" not in text):
+            if (_past_the_disk_line(text)) or (booting and "Booting from" not in text):
                 return False
             if not self.alive() or self.resets:
                 return False
