@@ -37,6 +37,16 @@ struct ShortString {
     }
 };
 
+// A 32-bit number in 4 bytes, least significant first, as the files' and
+// records' byte codecs write it.
+inline void putLittleEndian32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline uint32_t littleEndian32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
 // Whole-text comparison: same length, same bytes.
 inline bool sameText(TextView a, TextView b) {
     if (a.length != b.length) return false;

@@ -21,15 +21,6 @@ uint16_t deleteIfThere(const char* name) {
 bool absent(const EntryInfo& e) { return e.kind == EntryKind::none; }
 bool fileOfSize(const EntryInfo& e, uint32_t size) { return e.kind == EntryKind::file && e.size == size; }
 
-void putLow32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t low32(const uint8_t* p) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
 // Fletcher's sum of 16 bits.
 uint16_t checkSum(const uint8_t* bytes, uint16_t count) {
     uint16_t a = 0, b = 0;
@@ -268,8 +259,8 @@ void encodeChangeMark(const ChangeMark& mark, uint8_t* bytes) {
         uint8_t* f = bytes + 3 + 10 * i;
         f[0] = mark.hadOld[i] ? 1 : 0;
         f[1] = mark.oldAttributes[i];
-        putLow32(f + 2, mark.oldSize[i]);
-        putLow32(f + 6, mark.newSize[i]);
+        putLittleEndian32(f + 2, mark.oldSize[i]);
+        putLittleEndian32(f + 6, mark.newSize[i]);
     }
     uint16_t sum = checkSum(bytes, summedBytes);
     bytes[summedBytes] = static_cast<uint8_t>(sum);
@@ -286,8 +277,8 @@ bool decodeChangeMark(const uint8_t* bytes, ChangeMark& mark) {
         if (f[0] > 1) return false;
         mark.hadOld[i] = f[0] == 1;
         mark.oldAttributes[i] = f[1];
-        mark.oldSize[i] = low32(f + 2);
-        mark.newSize[i] = low32(f + 6);
+        mark.oldSize[i] = littleEndian32(f + 2);
+        mark.newSize[i] = littleEndian32(f + 6);
     }
     return true;
 }

@@ -6,11 +6,6 @@
 
 namespace {
 
-uint32_t littleEndian32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 bool markAt(const uint8_t* image, uint32_t at) {
     for (uint16_t i = 0; i < sizeof lockSealMark; ++i)
         if (image[at + i] != lockSealMark[i]) return false;

@@ -43,25 +43,9 @@ GOES_ON = "Vestrik: Zugang gewährt, der Start geht weiter."  # the demo floppy'
 # A shell's prompt ("A:\>") or a batch file's break question.
 SHELL = re.compile(r"^\s*[A-Z]:\\[^ ]*>|Terminate batch file|Bypassing")
 
-# A FreeDOS 1.3 installation's start-up, in its shape: FDCONFIG.SYS with a
-# boot menu (a 5-second default, lines of several choices behind "1?" and
-# "12?" prefixes) and a shell that runs FDAUTO.BAT.
-FREEDOS_13_CONFIG = "\r\n".join([
-    "!LASTDRIVE=Z",
-    "!BUFFERS=20",
-    "!FILES=40",
-    "!MENUCOLOR=7,0",
-    "",
-    "MENUDEFAULT=1,5",
-    "MENU 1 - Load FreeDOS with its drivers",
-    "MENU 2 - Load FreeDOS low with some drivers (Safe Mode)",
-    "MENU 3 - Load FreeDOS without drivers (Emergency Mode)",
-    "",
-    "12?DOS=HIGH",
-    "3?DOS=LOW",
-    "1?SHELL=A:\\COMMAND.COM A:\\ /E:1024 /P=A:\\FDAUTO.BAT",
-    "23?SHELL=A:\\COMMAND.COM A:\\ /E:512 /P=A:\\FDAUTO.BAT",
-    ""])
+# A FreeDOS 1.3 installation's start-up on the floppy, its menu's default
+# after five seconds as FreeDOS installs it.
+FREEDOS_13_CONFIG = freedos.freedos_13_config("A:", 5)
 FREEDOS_13_AUTO = b"@ECHO OFF\r\nSET DOSDIR=A:\\\r\nECHO FDAUTO.BAT\r\n"
 
 
@@ -90,7 +74,7 @@ class Context(freedos.Cases):
         elif name == "freedos 1.3":
             source.remove("CONFIG.SYS")
             source.remove("AUTOEXEC.BAT")
-            source.put({"FDCONFIG.SYS": FREEDOS_13_CONFIG.encode("cp437"), "FDAUTO.BAT": FREEDOS_13_AUTO})
+            source.put({"FDCONFIG.SYS": FREEDOS_13_CONFIG, "FDAUTO.BAT": FREEDOS_13_AUTO})
         else:
             raise ValueError(name)
         return source.path

@@ -22,7 +22,7 @@
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
+using fixture::Files;
 
 const char* const installed[] = {"Vestrik.001", "Vestrik.002", "Vestrik.003"};
 const char* const work[] = {"Vestrik.n00", "Vestrik.n01", "Vestrik.n02", "Vestrik.n03", "Vestrik.o00",
@@ -49,18 +49,6 @@ std::string markBytes(const ChangeMark& mark) {
     uint8_t b[changeMarkSize];
     encodeChangeMark(mark, b);
     return std::string(reinterpret_cast<const char*>(b), changeMarkSize);
-}
-
-Files onDisk() {
-    Files f;
-    for (const auto& e : std::filesystem::directory_iterator("."))
-        f[e.path().filename().string()] = fixture::readFile(e.path().filename().string());
-    return f;
-}
-
-void layOut(const Files& files) {
-    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove(e.path());
-    for (const auto& f : files) fixture::writeFile(f.first, f.second);
 }
 
 // What the tool does: the new files under their work names, in records,
@@ -112,7 +100,7 @@ std::string describe(const Case& c, int first, int second) {
 
 // After the last run: all old or all new, as said, and nothing else.
 void expectWhole(const Files& before, ChangeOutcome said, const std::string& where) {
-    Files now = onDisk();
+    Files now = fixture::filesHere();
     for (const char* w : work) EXPECT_EQ(now.count(w), 0u) << where << ": " << w << " left";
     Files newOnes = installation('n');
     bool allNew = now == newOnes;
@@ -160,11 +148,11 @@ TEST_F(ChangeCutOff, EveryCutPointEndsAllOldOrAllNewAfterTheNextRun) {
         int cuts = 0;
         for (int first = 0;; ++first) {
             ASSERT_LT(first, 500) << c.what << ": the change never got through";
-            layOut(before);
+            fixture::layOutFiles(before);
             int status;
             if (!runCutOffFailingRename(c, writeAndReplace, first, status)) {
                 // Got through: done, or failed with the old files back.
-                Files now = onDisk();
+                Files now = fixture::filesHere();
                 if (c.failingRename < 0) {
                     EXPECT_EQ(status, 0) << c.what;
                 }
@@ -178,10 +166,10 @@ TEST_F(ChangeCutOff, EveryCutPointEndsAllOldOrAllNewAfterTheNextRun) {
                 expectWhole(before, said, describe(c, first, -1));
                 continue;
             }
-            Files afterCut = onDisk();
+            Files afterCut = fixture::filesHere();
             for (int second = 0;; ++second) {
                 ASSERT_LT(second, 500) << describe(c, first, second) << ": the repair never got through";
-                layOut(afterCut);
+                fixture::layOutFiles(afterCut);
                 bool repairCut = runCutOffFailingRename(c, completeOrUndo, second, status);
                 EXPECT_EQ(completeOrUndoInterruptedChange(said), 0) << describe(c, first, second);
                 expectWhole(before, repairCut ? said : ChangeOutcome::none, describe(c, first, second));
@@ -195,9 +183,9 @@ TEST_F(ChangeCutOff, EveryCutPointEndsAllOldOrAllNewAfterTheNextRun) {
 // The lock's step at the start changes nothing and shows nothing when no
 // change is pending, and touches no file of the installation.
 TEST_F(ChangeCutOff, WithNothingPendingTheLocksStepDoesNothing) {
-    layOut(installation('o'));
+    fixture::layOutFiles(installation('o'));
     fixture::writeFile("Logbuch.log", "x");
-    Files before = onDisk();
+    Files before = fixture::filesHere();
     pid_t child = fork();
     if (child == 0) {
         cut::limit = 0;  // any operation that changes the disk ends the process
@@ -209,7 +197,7 @@ TEST_F(ChangeCutOff, WithNothingPendingTheLocksStepDoesNothing) {
     int wstatus = 0;
     waitpid(child, &wstatus, 0);
     EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << "status " << wstatus;
-    EXPECT_EQ(onDisk(), before);
+    EXPECT_EQ(fixture::filesHere(), before);
 }
 
 // A change cut off after its mark whose next file can no longer be put in
@@ -228,10 +216,10 @@ TEST_F(ChangeCutOff, AChangeThatCannotBeCompletedGoesBack) {
         mark.oldSize[i] = mark.newSize[i] = static_cast<uint32_t>(old[installed[i]].size());
     }
     cutOff["Vestrik.n00"] = markBytes(mark);
-    layOut(cutOff);
+    fixture::layOutFiles(cutOff);
     ASSERT_EQ(::chmod("Vestrik.002", 0444), 0);
     ChangeOutcome said;
     EXPECT_EQ(completeOrUndoInterruptedChange(said), 0);
     EXPECT_EQ(said, ChangeOutcome::undone);
-    EXPECT_EQ(onDisk(), old);
+    EXPECT_EQ(fixture::filesHere(), old);
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -43,6 +44,20 @@ inline bool writeHugeFile(const std::string& name, uint64_t size, const std::str
     std::ofstream out(name, std::ios::binary | std::ios::app);
     out << tail;
     return static_cast<bool>(out);
+}
+
+// The files of the current directory (the test's scratch directory): name
+// -> bytes; and the directory emptied and laid out as `files`.
+using Files = std::map<std::string, std::string>;
+inline Files filesHere() {
+    Files f;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        f[e.path().filename().string()] = readFile(e.path().filename().string());
+    return f;
+}
+inline void layOutFiles(const Files& files) {
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+    for (const auto& f : files) writeFile(f.first, f.second);
 }
 
 inline bool exists(const std::string& name) {

@@ -24,19 +24,7 @@
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
-Files onDisk() {
-    Files f;
-    for (const auto& e : std::filesystem::directory_iterator("."))
-        f[e.path().filename().string()] = fixture::readFile(e.path().filename().string());
-    return f;
-}
-
-void layOut(const Files& files) {
-    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
-    for (const auto& f : files) fixture::writeFile(f.first, f.second);
-}
+using fixture::Files;
 
 // The start-up file the kernel reads, or "(none)".
 std::string kernelReads(const Files& f, Dialect dialect) {
@@ -127,7 +115,7 @@ protected:
 // What the kernel meets after a cut: the old text or the new one; MS-DOS
 // may find no file, which is counted.
 void expectBootable(const Scene& s, const std::string& where, int& withoutFile) {
-    std::string reads = kernelReads(onDisk(), s.dialect);
+    std::string reads = kernelReads(fixture::filesHere(), s.dialect);
     std::string old = kernelReads(s.before, s.dialect);
     if (reads == "(none)" && s.dialect == Dialect::msdos) {
         ++withoutFile;
@@ -145,21 +133,21 @@ TEST_F(StartupChangeCutOff, EveryCutLeavesAWholeStartupFileAndTheNextRunFinishes
         int cuts = 0;
         for (int first = 0;; ++first) {
             ASSERT_LT(first, 200) << s.what << ": the change never got through";
-            layOut(s.before);
+            fixture::layOutFiles(s.before);
             EXPECT_EQ(planFor(s.target, s.dialect), s.plan) << s.what;
             int status;
             if (!runCutOff(runChange, first, status)) {
                 EXPECT_EQ(status, 0) << s.what << ": the uncut run";
-                EXPECT_EQ(onDisk(), s.after) << s.what << ": the uncut run";
+                EXPECT_EQ(fixture::filesHere(), s.after) << s.what << ": the uncut run";
                 break;
             }
             ++cuts;
             std::string where = std::string(s.what) + ", cut before operation " + std::to_string(first);
             expectBootable(s, where, withoutFile);
-            Files afterCut = onDisk();
+            Files afterCut = fixture::filesHere();
             for (int second = 0;; ++second) {
                 ASSERT_LT(second, 200) << where << ": the repair never got through";
-                layOut(afterCut);
+                fixture::layOutFiles(afterCut);
                 bool repairCut = runCutOff(runRepair, second, status);
                 std::string again = where + ", repair cut before " + std::to_string(second);
                 if (repairCut) expectBootable(s, again, withoutFile);
@@ -167,7 +155,7 @@ TEST_F(StartupChangeCutOff, EveryCutLeavesAWholeStartupFileAndTheNextRunFinishes
                 // And the run after it, uncut.
                 EXPECT_EQ(runRepair(), 0) << again;
                 // Cut before the mark got its name: the change never began.
-                EXPECT_EQ(onDisk(), afterCut.count("VINSTALL.VMK") ? s.after : s.before) << again;
+                EXPECT_EQ(fixture::filesHere(), afterCut.count("VINSTALL.VMK") ? s.after : s.before) << again;
                 if (!repairCut) break;
             }
         }
@@ -184,12 +172,12 @@ TEST_F(StartupChangeCutOff, EveryCutLeavesAWholeStartupFileAndTheNextRunFinishes
 TEST_F(StartupChangeCutOff, TheRepairSaysWhatItDid) {
     const Scene s = scenes()[0];
     current = &s;
-    layOut(s.before);
+    fixture::layOutFiles(s.before);
     // Cut just after the mark got its name (the rename is an operation).
     int status;
     int first = 0;
     for (;; ++first) {
-        layOut(s.before);
+        fixture::layOutFiles(s.before);
         ASSERT_TRUE(runCutOff(runChange, first, status));
         if (fixture::exists("VINSTALL.VMK")) break;
     }
@@ -202,17 +190,17 @@ TEST_F(StartupChangeCutOff, TheRepairSaysWhatItDid) {
     EXPECT_TRUE(fixture::exists("VINSTALL.VMK")) << "examining changes nothing";
     ASSERT_EQ(repairStartupChange('C', false, a, b, outcome, target, sizeof target), 0);
     EXPECT_EQ(outcome, RepairOutcome::finished);
-    EXPECT_EQ(onDisk(), s.after);
+    EXPECT_EQ(fixture::filesHere(), s.after);
     ASSERT_EQ(repairStartupChange('C', false, a, b, outcome, target, sizeof target), 0);
     EXPECT_EQ(outcome, RepairOutcome::none);
 
     // Before the mark: the work files go, the old text stays.
-    layOut(s.before);
+    fixture::layOutFiles(s.before);
     ASSERT_TRUE(runCutOff(runChange, 1, status));
     ASSERT_TRUE(fixture::exists("FDCONFIG.VNW"));
     ASSERT_EQ(repairStartupChange('C', false, a, b, outcome, target, sizeof target), 0);
     EXPECT_EQ(outcome, RepairOutcome::discarded);
-    EXPECT_EQ(onDisk(), s.before);
+    EXPECT_EQ(fixture::filesHere(), s.before);
 }
 
 // A mark whose texts are not on the disk changes nothing.
@@ -227,19 +215,19 @@ TEST_F(StartupChangeCutOff, AMarkThatDoesNotFitChangesNothing) {
     encodeStartupMark(m, bytes);
     Files cutOff = {{"FDCONFIG.SYS", oldText}, {"FDCONFIG.VNW", newText},
                     {"VINSTALL.VMK", std::string(reinterpret_cast<char*>(bytes), changeMarkBytes)}};
-    layOut(cutOff);
+    fixture::layOutFiles(cutOff);
     StartupText a, b;
     RepairOutcome outcome;
     char target[80];
     ASSERT_EQ(repairStartupChange('C', false, a, b, outcome, target, sizeof target), 0);
     EXPECT_EQ(outcome, RepairOutcome::mismatch);
-    EXPECT_EQ(onDisk(), cutOff);
+    EXPECT_EQ(fixture::filesHere(), cutOff);
     // A torn mark too.
     cutOff["VINSTALL.VMK"][30] ^= 1;
-    layOut(cutOff);
+    fixture::layOutFiles(cutOff);
     ASSERT_EQ(repairStartupChange('C', false, a, b, outcome, target, sizeof target), 0);
     EXPECT_EQ(outcome, RepairOutcome::mismatch);
-    EXPECT_EQ(onDisk(), cutOff);
+    EXPECT_EQ(fixture::filesHere(), cutOff);
 }
 
 TEST(StartupChangeNames, WorkNames) {

@@ -119,15 +119,6 @@ bool readProven(const char* path, uint32_t length, uint32_t crc, StartupText& te
 
 // --- the mark -----------------------------------------------------------------------
 
-void putLow32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t low32(const uint8_t* p) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
 constexpr uint16_t summedMarkBytes = changeMarkBytes - 4;
 
 uint16_t setMark(const StartupMark& m, const Names& n) {
@@ -279,28 +270,28 @@ void encodeStartupMark(const StartupMark& m, uint8_t* bytes) {
     bytes[4] = static_cast<uint8_t>(m.plan);
     bytes[5] = m.keepOld ? 1 : 0;
     bytes[6] = m.dropBackup ? 1 : 0;
-    putLow32(bytes + 7, m.newLength);
-    putLow32(bytes + 11, m.newCrc);
-    putLow32(bytes + 15, m.savedLength);
-    putLow32(bytes + 19, m.savedCrc);
+    putLittleEndian32(bytes + 7, m.newLength);
+    putLittleEndian32(bytes + 11, m.newCrc);
+    putLittleEndian32(bytes + 15, m.savedLength);
+    putLittleEndian32(bytes + 19, m.savedCrc);
     uint16_t length = textLength(m.target);
     if (length > 79) length = 79;
     bytes[23] = static_cast<uint8_t>(length);
     for (uint16_t i = 0; i < length; ++i) bytes[24 + i] = static_cast<uint8_t>(m.target[i]);
-    putLow32(bytes + summedMarkBytes, crc32End(crc32Add(crc32Begin, bytes, summedMarkBytes)));
+    putLittleEndian32(bytes + summedMarkBytes, crc32End(crc32Add(crc32Begin, bytes, summedMarkBytes)));
 }
 
 bool decodeStartupMark(const uint8_t* bytes, StartupMark& m) {
     if (bytes[0] != 'V' || bytes[1] != 'I' || bytes[2] != 'M' || bytes[3] != 1) return false;
-    if (low32(bytes + summedMarkBytes) != crc32End(crc32Add(crc32Begin, bytes, summedMarkBytes))) return false;
+    if (littleEndian32(bytes + summedMarkBytes) != crc32End(crc32Add(crc32Begin, bytes, summedMarkBytes))) return false;
     if (!knownPlan(bytes[4]) || bytes[5] > 1 || bytes[6] > 1 || bytes[23] > 79 || bytes[23] < 4) return false;
     m.plan = static_cast<ChangePlan>(bytes[4]);
     m.keepOld = bytes[5] == 1;
     m.dropBackup = bytes[6] == 1;
-    m.newLength = low32(bytes + 7);
-    m.newCrc = low32(bytes + 11);
-    m.savedLength = low32(bytes + 15);
-    m.savedCrc = low32(bytes + 19);
+    m.newLength = littleEndian32(bytes + 7);
+    m.newCrc = littleEndian32(bytes + 11);
+    m.savedLength = littleEndian32(bytes + 15);
+    m.savedCrc = littleEndian32(bytes + 19);
     for (uint8_t i = 0; i < bytes[23]; ++i) m.target[i] = static_cast<char>(bytes[24 + i]);
     m.target[bytes[23]] = 0;
     return m.target[1] == ':' && m.target[2] == '\\';

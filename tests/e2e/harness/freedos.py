@@ -231,17 +231,7 @@ class Floppy:
 
     def tree(self, directory: str) -> dict[str, bytes]:
         """Every file under a folder, subfolders included: 'SUB/NAME' -> bytes."""
-        with tempfile.TemporaryDirectory(prefix="vestrik-fd-get-") as scratch:
-            done = _mtools("mcopy", "-s", "-n", "-i", self.drive, "::/" + dos_name(directory),
-                           scratch, check=False)
-            out: dict[str, bytes] = {}
-            if done.returncode != 0:
-                return out
-            root = Path(scratch) / dos_name(directory).split("/")[-1]
-            for path in sorted(root.rglob("*")):
-                if path.is_file():
-                    out[path.relative_to(root).as_posix().upper()] = path.read_bytes()
-            return out
+        return _tree(self.drive, directory)
 
     def attributes(self, name: str, *flags: str) -> None:
         """Sets DOS attributes ('+h', '+s', '+r', '-r' ...) of a file."""
@@ -325,6 +315,30 @@ def guide_autoexec(drive: str = "A:", after: list[str] | tuple = ()) -> bytes:
             continue
         lines.append(line)
     return ("\r\n".join(lines) + "\r\n").encode("cp437")
+
+
+def freedos_13_config(drive: str, menu_seconds: int) -> bytes:
+    """A FreeDOS 1.3 installation's FDCONFIG.SYS, in its shape, on `drive`:
+    lines for all choices behind "!", a boot menu whose default waits
+    `menu_seconds` (FreeDOS waits five), the choices' lines behind their
+    "1?" and "12?" prefixes, a shell that runs FDAUTO.BAT; CR LF lines."""
+    lines = [
+        "!LASTDRIVE=Z",
+        "!BUFFERS=20",
+        "!FILES=40",
+        "!MENUCOLOR=7,0",
+        "",
+        f"MENUDEFAULT=1,{menu_seconds}",
+        "MENU 1 - Load FreeDOS with its drivers",
+        "MENU 2 - Load FreeDOS low with some drivers (Safe Mode)",
+        "MENU 3 - Load FreeDOS without drivers (Emergency Mode)",
+        "",
+        "12?DOS=HIGH",
+        "3?DOS=LOW",
+        f"1?SHELL={drive}\\COMMAND.COM {drive}\\ /E:1024 /P={drive}\\FDAUTO.BAT",
+        f"23?SHELL={drive}\\COMMAND.COM {drive}\\ /E:512 /P={drive}\\FDAUTO.BAT",
+    ]
+    return "".join(line + "\r\n" for line in lines).encode("cp437")
 
 
 def guide_configuration(drive: str = "A:") -> list[str]:

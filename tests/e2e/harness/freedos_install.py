@@ -21,25 +21,8 @@ PROMPT = "Paßwort:"
 RAN = "FDAUTO-RAN"
 KERNEL_COMPLAINS = re.compile(r"error in line|Bad or missing|Unrecognized command", re.I)
 
-# FreeDOS 1.3's shape: lines for all choices behind "!", a menu with its
-# default (one second here, where FreeDOS waits five), the choices' lines
-# behind their prefixes, a shell that runs FDAUTO.BAT.
-CONFIG = "".join(line + "\r\n" for line in [
-    "!LASTDRIVE=Z",
-    "!BUFFERS=20",
-    "!FILES=40",
-    "!MENUCOLOR=7,0",
-    "",
-    "MENUDEFAULT=1,1",
-    "MENU 1 - Load FreeDOS with its drivers",
-    "MENU 2 - Load FreeDOS low with some drivers (Safe Mode)",
-    "MENU 3 - Load FreeDOS without drivers (Emergency Mode)",
-    "",
-    "12?DOS=HIGH",
-    "3?DOS=LOW",
-    "1?SHELL=C:\\COMMAND.COM C:\\ /E:1024 /P=C:\\FDAUTO.BAT",
-    "23?SHELL=C:\\COMMAND.COM C:\\ /E:512 /P=C:\\FDAUTO.BAT",
-]).encode("cp437")
+# FreeDOS 1.3's start-up on C:, its menu's default after one second here.
+CONFIG = freedos.freedos_13_config("C:", 1)
 AUTO = "".join(line + "\r\n" for line in [
     "@ECHO OFF",
     "SET DOSDIR=C:\\FREEDOS",
