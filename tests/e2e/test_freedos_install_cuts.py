@@ -8,7 +8,8 @@ must read a whole start-up file and reach the gate or the old start-up
 VINSTALL (the same command again) finishes the change: the installed
 FDCONFIG.SYS, or the one from before the install byte for byte, and no
 work file left. Then cuts at random moments: the power switched off at a
-random instant of a run (100 by default, half of them during uninstalls).
+random instant of a run (100 by default, half of them during uninstalls;
+half at any moment of the run, half once its change is under way).
 
     PYTHONPATH=tests/e2e python3 tests/e2e/test_freedos_install_cuts.py --dos-dir build/dos --host-bin build/host/bin [--random N] [NAME ...]
 """
@@ -165,6 +166,20 @@ def test_cut_uninstall_at_every_step(t: Checks, c: Context) -> None:
     cut_every_step(t, c, "uninstall")
 
 
+def root_directory(image: Path) -> bytes:
+    """The root directory of the hard disk's FAT partition, as the disk
+    holds it now (read while the PC runs)."""
+    with open(image, "rb") as disk:
+        disk.seek(freedos.HardDisk.offset)
+        boot = disk.read(512)
+        sector = int.from_bytes(boot[11:13], "little")
+        reserved = int.from_bytes(boot[14:16], "little")
+        fats, entries = boot[16], int.from_bytes(boot[17:19], "little")
+        per_fat = int.from_bytes(boot[22:24], "little")
+        disk.seek(freedos.HardDisk.offset + (reserved + fats * per_fat) * sector)
+        return disk.read(entries * 32)
+
+
 def cut_at_random(c: Context, what: str, seed: int) -> tuple[bool, str]:
     """A run of `what` switched off at a random instant, then booted and
     finished: whether the cut met a change under way (its work files on the
@@ -184,8 +199,19 @@ def cut_at_random(c: Context, what: str, seed: int) -> tuple[bool, str]:
                 pc.wait_for_text(fi.PROMPT, timeout=60)
                 pc.type(fi.PASSWORD)
                 pc.press("ret")
-            # The run's writes take a few tenths of a second of the guest.
-            time.sleep(rng.uniform(0.0, 0.8))
+            if seed % 4 < 2:
+                # Half the cuts at a moment of the whole run (its writes take
+                # a few tenths of a second of the guest) ...
+                time.sleep(rng.uniform(0.0, 0.8))
+            else:
+                # ... half while its change is under way: once the first
+                # work name reaches the disk's root directory.
+                deadline = time.monotonic() + 20
+                while not any(name in root_directory(disk.path) for name in (b"FDCONFIGVNW", b"VINSTALLVM$")):
+                    if time.monotonic() > deadline:
+                        break
+                    time.sleep(0.005)
+                time.sleep(rng.uniform(0.0, 0.04))
             pc.power_off()
     except (TimeoutError, freedos.QmpError) as e:
         disk.path.unlink(missing_ok=True)
