@@ -179,15 +179,8 @@ def with_torn_stand_in(image: bytes) -> bytes:
     the kernel wrote its directory entry (its size and first cluster) but
     not the FAT that gives it that cluster, which stays free."""
     disk = bytearray(image)
-    at = freedos.HardDisk.offset
-    boot = disk[at:at + 512]
-    sector = int.from_bytes(boot[11:13], "little")
-    reserved = int.from_bytes(boot[14:16], "little")
-    fats, entries = boot[16], int.from_bytes(boot[17:19], "little")
-    per_fat = int.from_bytes(boot[22:24], "little")
-    fat = at + reserved * sector
-    root = fat + fats * per_fat * sector
-    free = next(n for n in range(2, per_fat * sector // 2) if disk[fat + 2 * n:fat + 2 * n + 2] == b"\0\0")
+    fat, fat_bytes, root, entries = fat_layout(image)
+    free = next(n for n in range(2, fat_bytes // 2) if disk[fat + 2 * n:fat + 2 * n + 2] == b"\0\0")
     slot = next(root + 32 * i for i in range(entries) if disk[root + 32 * i] in (0, 0xE5))
     entry = bytearray(32)
     entry[0:11] = b"CONFIG  SYS"
@@ -219,14 +212,22 @@ def test_torn_stand_in(t: Checks, c: Context) -> None:
     torn_stand_in(t, c, "uninstall")
 
 
-def root_directory_of(image: bytes) -> bytes:
+def fat_layout(image: bytes) -> tuple[int, int, int, int]:
+    """Where the FAT16 partition's first FAT begins, its bytes, where its
+    root directory begins and how many entries it has (from its boot
+    sector)."""
     at = freedos.HardDisk.offset
     boot = image[at:at + 512]
     sector = int.from_bytes(boot[11:13], "little")
     reserved = int.from_bytes(boot[14:16], "little")
     fats, entries = boot[16], int.from_bytes(boot[17:19], "little")
-    per_fat = int.from_bytes(boot[22:24], "little")
-    root = at + (reserved + fats * per_fat) * sector
+    per_fat = int.from_bytes(boot[22:24], "little") * sector
+    fat = at + reserved * sector
+    return fat, per_fat, fat + fats * per_fat, entries
+
+
+def root_directory_of(image: bytes) -> bytes:
+    _, _, root, entries = fat_layout(image)
     return image[root:root + entries * 32]
 
 
