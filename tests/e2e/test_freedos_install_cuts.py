@@ -8,7 +8,10 @@ must read a whole start-up file and reach the gate or the old start-up
 VINSTALL (the same command again) finishes the change: the installed
 FDCONFIG.SYS, or the one from before the install byte for byte, and no
 work file left. Then cuts at random moments: the power switched off at a
-random instant of a run (100 by default, half of them during uninstalls).
+random instant of a run (100 by default, half of them during uninstalls;
+half at any moment of the run, half once its change is under way). And the
+state such a cut once left, made on purpose: a CONFIG.SYS whose directory
+entry reached the disk before the FAT did.
 
     PYTHONPATH=tests/e2e python3 tests/e2e/test_freedos_install_cuts.py --dos-dir build/dos --host-bin build/host/bin [--random N] [NAME ...]
 """
@@ -165,6 +168,69 @@ def test_cut_uninstall_at_every_step(t: Checks, c: Context) -> None:
     cut_every_step(t, c, "uninstall")
 
 
+def root_directory(image: Path) -> bytes:
+    """The root directory of the hard disk's FAT partition, as the disk
+    holds it now (read while the PC runs)."""
+    return root_directory_of(image.read_bytes())
+
+
+def with_torn_stand_in(image: bytes) -> bytes:
+    """The disk with a CONFIG.SYS as a cut can leave it while it is made:
+    the kernel wrote its directory entry (its size and first cluster) but
+    not the FAT that gives it that cluster, which stays free."""
+    disk = bytearray(image)
+    fat, fat_bytes, root, entries = fat_layout(image)
+    free = next(n for n in range(2, fat_bytes // 2) if disk[fat + 2 * n:fat + 2 * n + 2] == b"\0\0")
+    slot = next(root + 32 * i for i in range(entries) if disk[root + 32 * i] in (0, 0xE5))
+    entry = bytearray(32)
+    entry[0:11] = b"CONFIG  SYS"
+    entry[11] = 0x20
+    entry[26:28] = free.to_bytes(2, "little")
+    entry[28:32] = (358).to_bytes(4, "little")
+    disk[slot:slot + 32] = entry
+    return bytes(disk)
+
+
+def torn_stand_in(t: Checks, c: Context, what: str) -> None:
+    start, entries, first, _ = c.logged(what)
+    marked = None
+    for k in range(first, len(entries) + 1):
+        image = freedos.disk_after(start, entries, k)
+        if b"VINSTALLVMK" in root_directory_of(image) and b"CONFIG  SYS" not in root_directory_of(image):
+            marked = image
+            break
+    if not t.check(f"{what}: a step after the mark and before the stand-in", marked is not None):
+        return
+    wrong = boot_and_finish(c, with_torn_stand_in(marked), what,
+                            c.installed_config() if what == "install" else fi.CONFIG)
+    t.check(f"{what}, cut while CONFIG.SYS was being made (its entry written, its FAT cluster not): "
+            "the next VINSTALL finishes the change", wrong == "", wrong)
+
+
+def test_torn_stand_in(t: Checks, c: Context) -> None:
+    torn_stand_in(t, c, "install")
+    torn_stand_in(t, c, "uninstall")
+
+
+def fat_layout(image: bytes) -> tuple[int, int, int, int]:
+    """Where the FAT16 partition's first FAT begins, its bytes, where its
+    root directory begins and how many entries it has (from its boot
+    sector)."""
+    at = freedos.HardDisk.offset
+    boot = image[at:at + 512]
+    sector = int.from_bytes(boot[11:13], "little")
+    reserved = int.from_bytes(boot[14:16], "little")
+    fats, entries = boot[16], int.from_bytes(boot[17:19], "little")
+    per_fat = int.from_bytes(boot[22:24], "little") * sector
+    fat = at + reserved * sector
+    return fat, per_fat, fat + fats * per_fat, entries
+
+
+def root_directory_of(image: bytes) -> bytes:
+    _, _, root, entries = fat_layout(image)
+    return image[root:root + entries * 32]
+
+
 def cut_at_random(c: Context, what: str, seed: int) -> tuple[bool, str]:
     """A run of `what` switched off at a random instant, then booted and
     finished: whether the cut met a change under way (its work files on the
@@ -184,8 +250,19 @@ def cut_at_random(c: Context, what: str, seed: int) -> tuple[bool, str]:
                 pc.wait_for_text(fi.PROMPT, timeout=60)
                 pc.type(fi.PASSWORD)
                 pc.press("ret")
-            # The run's writes take a few tenths of a second of the guest.
-            time.sleep(rng.uniform(0.0, 0.8))
+            if seed % 4 < 2:
+                # Half the cuts at a moment of the whole run (its writes take
+                # a few tenths of a second of the guest) ...
+                time.sleep(rng.uniform(0.0, 0.8))
+            else:
+                # ... half while its change is under way: once the first
+                # work name reaches the disk's root directory.
+                deadline = time.monotonic() + 20
+                while not any(name in root_directory(disk.path) for name in (b"FDCONFIGVNW", b"VINSTALLVM$")):
+                    if time.monotonic() > deadline:
+                        break
+                    time.sleep(0.005)
+                time.sleep(rng.uniform(0.0, 0.04))
             pc.power_off()
     except (TimeoutError, freedos.QmpError) as e:
         disk.path.unlink(missing_ok=True)
@@ -216,7 +293,8 @@ def test_cut_at_random_moments(t: Checks, c: Context) -> None:
     t.check(f"cuts at random moments met changes under way ({midway} of {count})", midway > 0 or count < 10)
 
 
-TESTS = [test_cut_install_at_every_step, test_cut_uninstall_at_every_step, test_cut_at_random_moments]
+TESTS = [test_cut_install_at_every_step, test_cut_uninstall_at_every_step, test_torn_stand_in,
+         test_cut_at_random_moments]
 
 
 def main() -> int:

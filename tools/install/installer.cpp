@@ -708,7 +708,9 @@ void copyTheRelease() {
         joinPath(path, sizeof path, directory, programs[i]);
         workName(path, "VNW", work, sizeof work);
         // (The start-up file's text is no longer needed: its buffer is the copy's.)
-        uint16_t error = diskCopyIn(releaseNames[i], work, textA.bytes, sizeof textA.bytes);
+        // A work file a cut left half made is deleted, not emptied.
+        uint16_t error = exists(work) ? diskDelete(work) : 0;
+        if (error == 0) error = diskCopyIn(releaseNames[i], work, textA.bytes, sizeof textA.bytes);
         if (error == 0 && exists(path)) error = diskDelete(path);
         if (error == 0) error = diskRename(work, path);
         diskFlush();

@@ -107,6 +107,15 @@ uint16_t renameAndFlush(const char* from, const char* to) {
     return error;
 }
 
+// A file written anew, not emptied: one that a cut left half made (DOS
+// wrote its directory entry, with its size and first cluster, but not the
+// FAT that gives it the cluster) cannot be emptied, only deleted. Only for
+// CONFIG.SYS while FDCONFIG.SYS is there, which the kernel reads instead.
+uint16_t writeAnew(const char* path, TextView text) {
+    uint16_t error = deleteIfThere(path);
+    return error != 0 ? error : diskWriteFile(path, text);
+}
+
 uint32_t crcOf(TextView t) { return crc32End(crc32Add(crc32Begin, t.data, t.length)); }
 
 // The file read whole into `text`; false when it cannot be read whole or
@@ -159,7 +168,7 @@ uint16_t runStep(Step step, Run& r) {
     switch (step) {
     case Step::writeStandIn:
         if (!readProven(n.fresh, r.mark.newLength, r.mark.newCrc, r.fresh)) return mismatch;
-        return diskWriteFile(n.standIn, r.fresh.view());
+        return writeAnew(n.standIn, r.fresh.view());
     case Step::raiseFront:
         if (!readProven(n.frontFresh, r.mark.newLength, r.mark.newCrc, r.fresh)) return mismatch;
         return renameAndFlush(n.frontFresh, n.front);
@@ -174,7 +183,7 @@ uint16_t runStep(Step step, Run& r) {
     }
     case Step::restoreStandIn:
         if (!readProven(n.saved, r.mark.savedLength, r.mark.savedCrc, r.saved)) return mismatch;
-        return diskWriteFile(n.standIn, r.saved.view());
+        return writeAnew(n.standIn, r.saved.view());
     case Step::deleteSaved: return diskDelete(n.saved);
     case Step::dropFront: {
         uint16_t error = diskDelete(n.front);

@@ -32,7 +32,10 @@
 //                     runs, the lengths and CRC-32s of the new text and of
 //                     the copy), written whole as \VINSTALL.VM$ first
 // Each file is written and committed before the next step; after each
-// rename the disk's buffers are flushed. From the mark on, a change only
+// rename the disk's buffers are flushed. DOS may put a file's directory
+// entry on the disk before the FAT that gives it its clusters: a file a cut
+// left so cannot be emptied, only deleted, so a stand-in CONFIG.SYS is
+// deleted and written anew, never emptied. From the mark on, a change only
 // goes forwards: the repair works out from the files on the disk which
 // step comes next, proves the texts it needs by their CRC-32, and runs the
 // rest. Work files without a mark are what a change left that never began:
