@@ -53,7 +53,7 @@ target_link_options(vestrik_tests PRIVATE
 include(GoogleTest)
 gtest_discover_tests(vestrik_tests DISCOVERY_TIMEOUT 60)
 add_executable(setup_port_host_tests ${SETUP_PORT_HOST_TEST_SOURCES} ${VESTRIK_SETUP_HOST_SOURCES})
-target_link_libraries(setup_port_host_tests PRIVATE vestrik_host_platform vestrik_pure_terminal GTest::gtest_main)
+target_link_libraries(setup_port_host_tests PRIVATE vestrik_host_platform vestrik_pure_terminal vestrik_host_files GTest::gtest_main)
 gtest_discover_tests(setup_port_host_tests DISCOVERY_TIMEOUT 60)
 
 # Host helpers of the end-to-end tests. conseq-sim runs the console sequence

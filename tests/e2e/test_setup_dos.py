@@ -173,6 +173,19 @@ def main() -> None:
         c.check(f"refused, {name}: says why", r.screen is not None and text in " ".join(r.screen.text().split()),
                 r.screen.text() if r.screen else r.output[-300:])
 
+    # --- --dir: the files go there, and the shell's drive and directory stay -------------------
+    # (CD afterwards prints C:'s current directory.)
+    for name, before, directory in (("on another drive than the current", ["d:"], "C:\\INST"),
+                                    ("relative to the current", [], "INST")):
+        r = run_dos(vsetup, keys=b"abc\r\n", args=f"--password-stdin --dir {directory}", directories=("INST",),
+                    before=before, after=["c:", "cd"])
+        c.check(f"--dir {name}: errorlevel 0", r.errorlevel == 0, r.describe())
+        c.check(f"--dir {name}: the three files in the directory, none elsewhere",
+                sorted(r.files) == [f"INST/{n}" for n in NAMES], str(sorted(r.files)))
+        rows = [line.strip() for line in r.screen.text().splitlines()] if r.screen else []
+        c.check(f"--dir {name}: C:'s current directory stays its root", "C:\\" in rows and "C:\\INST" not in rows,
+                str(rows[-12:]))
+
     # --- an existing installation -------------------------------------------------------------
     old = {
         "VESTRIK.001": password_file(ABC),

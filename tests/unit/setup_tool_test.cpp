@@ -114,6 +114,8 @@ int inputCharacter(uint8_t lead) { return lead == fake::refusedCharacter ? -1 : 
 
 TextView clearReadOnlyCommand() { return fake::dos ? TEXT("ATTRIB -R ") : TEXT("chmod u+w "); }
 
+uint16_t enterSetupDirectory(const char* path) { return changeDirectory(path); }
+
 void currentDirectoryName(PathText& name) {
     if (getcwd(name.text, sizeof name.text) == nullptr) name.text[0] = 0;
     name.length = static_cast<uint16_t>(strlen(name.text));

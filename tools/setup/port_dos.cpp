@@ -6,6 +6,7 @@
 // platform's (src/platform/dos/dos.h, machine.h).
 #include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
+#include "src/platform/error_numbers.h"
 #include "tools/setup/port_dos.h"
 #include "tools/setup/setup_port.h"
 
@@ -100,6 +101,26 @@ bool setupHelpInPages() { return true; }
 
 // DOS reads every key it can type as it was typed.
 uint16_t firstKeyTheLockCannotReceive(const uint8_t*, uint16_t count) { return count; }
+
+// DOS's full name of `path` (60h) is the directory of the tool's files.
+// DOS judges that it is a directory by entering it (3Bh); its drive's own
+// directory is entered again at once.
+uint16_t enterSetupDirectory(const char* path) {
+    char full[128];
+    Registers r{};
+    r.ax = 0x6000;  // DS:SI the name, ES:DI 128 bytes for the full one
+    r.si = nearAddress(path);
+    r.di = nearAddress(full);
+    intcall(0x21, r);
+    if (r.carry) return r.ax;
+    char before[3 + 64];
+    uint8_t drive = static_cast<uint8_t>((full[0] | 0x20) - 'a');
+    bool onDrive = full[1] == ':' && currentDirectory(drive, before);
+    uint16_t error = changeCurrentDirectory(full);
+    if (error != 0) return error;
+    if (onDrive) changeCurrentDirectory(before);
+    return setFileDirectory(full) ? 0 : dosError::pathNotFound;
+}
 
 void currentDirectoryName(PathText& name) {
     name.length = 0;

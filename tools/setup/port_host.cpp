@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "src/base/utf8.h"
+#include "src/platform/file_system_port.h"
 #include "src/platform/host/keydecode.h"
 #include "src/platform/host/terminal_keys.h"
 #include "src/platform/host/terminal_modes.h"
@@ -98,6 +99,8 @@ int inputCharacter(uint8_t lead) {
 uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count) {
     return static_cast<uint16_t>(firstKeyNotGiven(keys, count));
 }
+
+uint16_t enterSetupDirectory(const char* path) { return changeDirectory(path); }
 
 void currentDirectoryName(PathText& name) {
     if (getcwd(name.text, sizeof name.text) == nullptr) name.text[0] = 0;

@@ -82,7 +82,7 @@ uint8_t printHelpOrVersion(const SetupOptions& options) {
 bool enterDirectory(const SetupOptions& options) {
     if (!options.hasDirectory) return true;
     const PathText& directory = options.directory;
-    uint16_t error = changeDirectory(directory.text);
+    uint16_t error = enterSetupDirectory(directory.text);
     if (error == 0) return true;
     Message m(printError);
     EntryInfo entry;

@@ -43,6 +43,14 @@ uint16_t firstKeyTheLockCannotReceive(const uint8_t* keys, uint16_t count);
 TextView setupCommandName();
 bool setupHelpInPages();
 
+// --dir: the installation's files are those of `path` from now on. Linux:
+// it becomes the current directory. DOS: the tool's file names are taken
+// from it, and DOS's current drive and directories stay the shell's (a
+// change of directory in DOS outlives the program, and one on another drive
+// than the current would not reach the files). 0 or the error (3 when
+// `path` names no directory).
+uint16_t enterSetupDirectory(const char* path);
+
 // The current directory's full name, for a message ("/home/anna/vestrik",
 // "C:\VESTRIK"); empty when the system does not give it.
 void currentDirectoryName(PathText& name);

@@ -160,7 +160,8 @@ def _config(c_dir: Path, d_dir: Path, cycles: str, memsize: int, machine: str = 
     return "\n".join(lines) + "\n"
 
 
-def _batch(program: str, args: str, env: dict[str, str] | None, keys: bool, before: list[str]) -> str:
+def _batch(program: str, args: str, env: dict[str, str] | None, keys: bool, before: list[str],
+           after: list[str]) -> str:
     lines = ["@echo off"]
     for name, value in (env or {}).items():
         lines.append(f"set {name}={value}")
@@ -175,6 +176,7 @@ def _batch(program: str, args: str, env: dict[str, str] | None, keys: bool, befo
     # holds, so each appends: the file ends up with 0 .. ERRORLEVEL.
     for n in range(256):
         lines.append(f"if errorlevel {n} echo {n} >>d:\\EL.TXT")
+    lines.extend(after)
     lines.append("d:\\SCRDUMP.COM d:\\SCREEN.BIN")
     return "\r\n".join(lines) + "\r\n"
 
@@ -215,7 +217,7 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
             env: dict[str, str] | None = None, args: str = "",
             read_only: tuple[str, ...] | list[str] = (), directories: tuple[str, ...] | list[str] = (),
             cycles: str = "max", memsize: int = 4, before: list[str] | tuple = (),
-            extra_files: dict[str, bytes] | None = None, machine: str = "svga_s3",
+            after: list[str] | tuple = (), extra_files: dict[str, bytes] | None = None, machine: str = "svga_s3",
             c_image: str | os.PathLike | None = None) -> DosResult:
     """Runs one DOS program in DOSBox (see the module's description).
 
@@ -224,7 +226,8 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
     folders on C:; keys: the bytes of the redirected standard input (None:
     no redirection, the keyboard); clock: local start time "YYYY-MM-DD
     hh:mm:ss" (needs faketime); env: SET lines before the program; args: its
-    command line; before: batch lines run before it; extra_files: further
+    command line; before, after: batch lines run before it and after it (before the screen
+    is taken); extra_files: further
     files (name -> bytes) for drive D:, beside the program; machine: the
     emulated PC (DOSBox's machine= value: svga_s3, vgaonly, ega, cga,
     hercules ...); c_image: a 1.44 MB FAT floppy image that is drive C:
@@ -267,7 +270,8 @@ def run_dos(program: str | os.PathLike, files: dict[str, bytes] | None = None,
             image = scratch / "c.img"
             shutil.copyfile(c_image, image)
         conf.write_text(_config(c_dir, d_dir, cycles, memsize, machine, image))
-        (d_dir / "RUN.BAT").write_bytes(_batch(dos_name, args, env, keys is not None, list(before)).encode("latin-1"))
+        batch = _batch(dos_name, args, env, keys is not None, list(before), list(after))
+        (d_dir / "RUN.BAT").write_bytes(batch.encode("latin-1"))
 
         privileges = drop_privileges_kwargs()
         if privileges:
