@@ -13,6 +13,9 @@ guide's start-up file) and loads VLOCK after it, as the guide says:
 - the attempts run out: the countdown as at boot, marked in Vestrik.003
   first, the prompt again after it and the mark cleared;
 - a power cut during that countdown: the next boot's gate runs the lockout;
+- in the 50-line and the 40-column text modes and in a graphics mode: the
+  lock's 80x25 prompt, and afterwards the mode, the rows, the font height
+  and the text memory (all 50 rows) as before;
 - loaded twice it says so; VLOCK /U unloads it (its memory block gone from
   the kernel's chain, which MCBWALK.COM walks) and refuses while a resident
   program loaded later (TSRSTUB.COM) lies above it; the memory block it
@@ -58,7 +61,8 @@ class Context(freedos.Cases):
         files["VLOCK.COM"] = (self.dos_dir / "VLOCK.COM").read_bytes()
         disk = freedos.lock_floppy(self.path("disk"), self.dos_dir, files,
                                    after=[f"A:\\VESTRIK\\VLOCK.COM {vlock}".strip()])
-        disk.put({name: (self.dos_dir / name).read_bytes() for name in ("COUNTER.COM", "MCBWALK.COM", "TSRSTUB.COM")})
+        disk.put({name: (self.dos_dir / name).read_bytes()
+                  for name in ("COUNTER.COM", "MCBWALK.COM", "TSRSTUB.COM", "VIDMODE.COM")})
         return disk
 
     def boot(self, disk: freedos.Floppy) -> freedos.PC:
@@ -171,6 +175,45 @@ def test_idle_lock(t: Checks, c: Context) -> None:
         t.check("the unlock is logged", "Richtiges Paßwort" in log_text(disk).split("Rechner gesperrt")[-1])
 
 
+# The modes the lock cannot draw in as they are: VIDMODE's arguments, the
+# BIOS's mode byte, the bytes of text memory to compare (0: a graphics
+# mode, whose picture the program may have to draw again).
+OTHER_MODES = [("50 text rows", "3 50", 0x03, 8000), ("40 columns", "1", 0x01, 2000),
+               ("graphics 320x200", "13", 0x13, 0)]
+
+
+def test_other_video_modes(t: Checks, c: Context) -> None:
+    disk = c.floppy()
+    with c.boot(disk) as pc:
+        for name, mode, number, text_bytes in OTHER_MODES:
+            pc.type(f"VIDMODE {mode}<Enter>")
+            pc.let_run(1)
+            pc.type("ECHO dies bleibt stehen<Enter>")
+            pc.let_run(1)
+            # The mode, its columns, the page, the cursors (40:49-62), the
+            # rows and the character height (40:84-85).
+            before = pc.memory(0x449, 0x62 - 0x49 + 1), pc.memory(0x484, 2), pc.memory(0xB8000, text_bytes)
+            t.check(f"{name}: VIDMODE set the mode", before[0][0] == number, before[0].hex())
+            pc.press("ctrl", "alt", "l")
+            screen = pc.wait_for_text(PROMPT, row=12, timeout=20)
+            t.check(f"{name}: the lock's prompt frame", "╔" in screen.row_text(11), screen.text())
+            unlock(t, pc, name)
+            pc.let_run(1)
+            after = pc.memory(0x449, 0x62 - 0x49 + 1), pc.memory(0x484, 2), pc.memory(0xB8000, text_bytes)
+            t.check(f"{name}: the mode, the page, the cursor and its shape are back", before[0] == after[0],
+                    f"{before[0].hex()} / {after[0].hex()}")
+            t.check(f"{name}: the rows and the font height are back", before[1] == after[1],
+                    f"{before[1].hex()} / {after[1].hex()}")
+            if text_bytes:
+                differ = [i for i in range(0, text_bytes, 2) if before[2][i:i + 2] != after[2][i:i + 2]]
+                t.check(f"{name}: the text memory is back byte for byte", not differ, f"cells {differ[:10]}")
+        pc.type("VIDMODE 3<Enter>")
+        pc.let_run(1)
+        locks = log_text(disk).split("Rechner gesperrt")[1:]
+        t.check("every lock and unlock is in the log",
+                len(locks) == len(OTHER_MODES) and all("Richtiges Paßwort" in block for block in locks), log_text(disk))
+
+
 def run_out(t: Checks, c: Context, disk: freedos.Floppy, pc: freedos.PC) -> None:
     """Ctrl+Alt+L and the one attempt failed: the countdown, marked first."""
     pc.press("ctrl", "alt", "l")
@@ -241,8 +284,8 @@ def test_load_unload_and_size(t: Checks, c: Context) -> None:
         unlock(t, pc, "after the refused unload")
 
 
-TESTS = [test_hotkey_in_a_counting_program, test_hotkey_at_the_prompt, test_idle_lock, test_attempts_run_out,
-         test_power_cut_in_the_countdown, test_load_unload_and_size]
+TESTS = [test_hotkey_in_a_counting_program, test_hotkey_at_the_prompt, test_other_video_modes, test_idle_lock,
+         test_attempts_run_out, test_power_cut_in_the_countdown, test_load_unload_and_size]
 
 
 def main() -> int:
