@@ -631,6 +631,58 @@ TEST_F(SetupRun, AnUnreadableSettingsFileGivesTheDefaults) {
     EXPECT_EQ(readFile("Vestrik.003"), defaultLockout);
 }
 
+// A file of the installation that is there but that the disk or the system
+// does not let the tool read to its end (an open, a read or the close that
+// fails, once or at every call) is never taken for a missing one: what it
+// holds would be lost under defaults. A change writes nothing, --show
+// shows nothing of the file as the installation's, and the message names
+// the file and the error.
+TEST_F(SetupRun, AFileThatIsThereButCannotBeReadChangesNothing) {
+    using fileFaults::Operation;
+    const std::string hashedRecord = "#1:1:000102030405060708090a0b0c0d0e0f:" + std::string(64, '0');
+    struct Fault {
+        Operation operation;
+        uint16_t error;
+    };
+    const Fault faults[] = {
+        {Operation::open, dosError::accessDenied},
+        {Operation::read, dosError::readFault},
+        {Operation::close, dosError::failedOnCriticalError},
+    };
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"--password-stdin"}, {"--keep-password", "--attempts", "1"}, {"--show"}};
+    for (const char* name : {"Vestrik.001", "Vestrik.002", "Vestrik.003"}) {
+        for (const Fault& f : faults) {
+            for (bool once : {true, false}) {
+                for (const std::vector<std::string>& args : commandLines) {
+                    const std::string what = std::string(name) + ", operation " +
+                                             std::to_string(static_cast<int>(f.operation)) +
+                                             (once ? " once, " : " always, ") + args[0];
+                    emptyDirectoryForTest();
+                    fake::reset();
+                    // Hashed: a new password written over an unread record would be codes.
+                    install(hashedRecord, {"2", "2", "2", "12", "01", ""}, "33", "00");
+                    const fixture::Files before = fixture::filesHere();
+                    fileFaults::clear();
+                    fileFaults::inject({f.operation, name, f.error, 0, once});
+                    int status = runWithLine(args, "abc");
+                    fileFaults::clear();
+                    EXPECT_EQ(status, 1) << what << fake::err;
+                    EXPECT_EQ(fixture::filesHere(), before) << what << fake::err;
+                    // "Vestrik.002 läßt sich nicht ganz lesen: Fehler 30 (Lesefehler).", or with
+                    // --keep-password and --show "Vestrik.001: Fehler 30 (Lesefehler)".
+                    const std::string said = flowing(fake::err), error = "Fehler " + std::to_string(f.error) + " (";
+                    EXPECT_TRUE(said.find(toCp437(std::string(name) + " läßt sich nicht ganz lesen: ") + error) !=
+                                    std::string::npos ||
+                                said.find(std::string(name) + ": " + error) != std::string::npos)
+                        << what << fake::err;
+                    EXPECT_EQ(fake::out.find("Geschrieben"), std::string::npos) << what << fake::out;
+                }
+            }
+        }
+    }
+}
+
 // A Vestrik.003 that is not whole pairs of records may hold a pending
 // lockout: it is never replaced by one with nothing pending, not even with
 // a new lockout time; the tool writes nothing and shows what the file holds.
@@ -2559,6 +2611,11 @@ TEST_F(SetupRun, EveryMessageComesInLinesOfAtMost79Columns) {
         {"a torn Vestrik.003 of ten digits", [] {
              install(abcCode, {"1", "3", "1", "9", "14", ""}, "05", "00");
              ASSERT_EQ(::truncate("Vestrik.003", 4294967294LL), 0);
+         },
+         {"--password-stdin"}, In::line, "abc", false},
+        {"a Vestrik.002 that cannot be read", [] {
+             install(abcCode, {"1", "3", "1", "9", "14", ""}, "05", "00");
+             fileFaults::inject({fileFaults::Operation::read, "Vestrik.002", dosError::failedOnCriticalError});
          },
          {"--password-stdin"}, In::line, "abc", false},
         {"a link in a file's place", [] {

@@ -137,14 +137,36 @@ static void addFileBytes(Message& m, const char* name) {
     closeRecordFile(file);
 }
 
+// "Vestrik.002 läßt sich nicht ganz lesen: Fehler 30 (Lesefehler).".
+static void addNotReadWhole(Message& m, const char* name, uint16_t error) {
+    m.add(name);
+    m.add(CTEXT(" läßt sich nicht ganz lesen: "));
+    addError(m, error);
+    m.add(".");
+}
+
+// A Vestrik.001 or Vestrik.002 that is there but that the disk or the
+// system does not give whole (an open, a read or the close that failed) is
+// no missing one: its password form and its settings would be lost under
+// a new installation's. One whose last record or group is cut short (100)
+// is what the lock cannot read either; the tool writes it anew.
+static bool readWhole(const char* name, uint16_t error) {
+    if (error == 0 || isMissingFileError(error) || error == dosError::readPastEnd) return true;
+    Message m(printError);
+    addNotReadWhole(m, name, error);
+    m.add(CTEXT(" Was die Datei enthält, ginge verloren: nichts geschrieben.\n"
+                "Ist sie nicht mehr zu lesen, sie löschen; dann den Aufruf wiederholen."));
+    m.end();
+    return false;
+}
+
 // A Vestrik.003 that cannot be read whole holds a pending lockout that
 // nobody knows: the tool writes nothing rather than a cleared one.
 static bool lockoutReadWhole(uint16_t lockoutError) {
     if (lockoutError == 0 || isMissingFileError(lockoutError)) return true;
     Message m(printError);
-    m.add(CTEXT("Vestrik.003 läßt sich nicht ganz lesen: "));
-    addError(m, lockoutError);
-    m.add(CTEXT(". Die Datei enthält "));
+    addNotReadWhole(m, lockoutFileName, lockoutError);
+    m.add(CTEXT(" Die Datei enthält "));
     addFileBytes(m, installedFileNames[2]);
     m.add(CTEXT(". Eine ausstehende Sperre darin ginge verloren: nichts geschrieben.\n"
                 "Reparatur: Vestrik.003 auf zwei Einträge zu 3 Bytes bringen, etwa 02 30 35 02 30 35 "
@@ -191,7 +213,8 @@ bool changeCanBeMade(const SetupOptions& options, const Installation& installed)
         m.end();
         return false;
     }
-    return lockoutReadWhole(installed.lockoutError);
+    return readWhole(passwordFileName, installed.passwordError) && readWhole(settingsFileName, installed.settingsError) &&
+           lockoutReadWhole(installed.lockoutError);
 }
 
 }  // namespace setup

@@ -15,8 +15,9 @@
 //   --empty-password, or at the terminal by answering J to the question
 //   that an empty first entry brings.
 // - A setting that is not given keeps the value of the installation (its
-//   record text as the lock reads it); without a readable installation it
-//   takes the default.
+//   record text as the lock reads it); without the file, or with one whose
+//   last group is cut short (which the lock cannot read either), it takes
+//   the default.
 // - The files are read as the lock reads them, with the lock's own record
 //   decoders. The records of Vestrik.003 that no option replaces are
 //   written back byte for byte: a pending lockout stays pending, and
@@ -38,8 +39,11 @@
 //   password is typed; what is kept of the installation is read then. A
 //   directory that cannot be locked (Linux: one the tool may not read)
 //   stops the run: it never works unlocked. A Vestrik.003 that cannot be
-//   read whole, a read-only file or a directory in a file's place stops
-//   the change before anything is written.
+//   read whole, a Vestrik.001 or Vestrik.002 that is there but cannot be
+//   read (an open, a read or a close that fails: never taken for a missing
+//   file, whose defaults would replace what it holds), a read-only file or
+//   a directory in a file's place stops the change before anything is
+//   written.
 // - Exit status 0 done, 1 a file could not be read or written (or may not
 //   be replaced, or the installation is busy or cannot be locked), 2 a
 //   wrong command line, a password that was refused, Esc or an answer

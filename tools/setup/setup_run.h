@@ -102,8 +102,10 @@ Installation readInstallation(PasswordCode& password);
 // Whether any of the three files was there.
 bool hadFiles(const Installation& installed);
 // Whether a change can be done whole: false (said why) for a file it could
-// not replace, a Vestrik.003 that cannot be read whole, or, with
-// --keep-password, a Vestrik.001 that cannot be read.
+// not replace, a Vestrik.003 that cannot be read whole, a Vestrik.001 or
+// Vestrik.002 that is there but cannot be read (a record or group cut
+// short aside), or, with --keep-password, a Vestrik.001 that cannot be
+// read.
 bool changeCanBeMade(const SetupOptions& options, const Installation& installed);
 
 // --- showing.cpp ------------------------------------------------------------------
