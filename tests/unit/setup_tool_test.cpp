@@ -57,6 +57,9 @@ bool terminalLock = false;  // the lock in a terminal, else the lock on DOS
 bool dos = false;           // the tool's names and help as on DOS
 int refusedCharacter = -1;  // a byte of standard input that is no character of code page 437
 int replaceCalls = 0;
+// Where the output stood when the keys were taken (as the terminal is on
+// Linux, at the latest at the first key read); npos: not taken.
+size_t outWhenKeysTaken = std::string::npos;
 
 struct Exited {
     int code;
@@ -69,6 +72,7 @@ void reset() {
     terminal = false;
     keys.clear();
     keyPosition = 0;
+    outWhenKeysTaken = std::string::npos;
     hasInputLine = false;
     inputLine.clear();
     rawInputGiven = false;
@@ -95,7 +99,12 @@ void printOut(TextView text) { fake::out.append(reinterpret_cast<const char*>(te
 void printError(TextView text) { fake::err.append(reinterpret_cast<const char*>(text.data), text.length); }
 bool inputIsTerminal() { return fake::terminal; }
 
+void takeSecretKeys() {
+    if (fake::outWhenKeysTaken == std::string::npos) fake::outWhenKeysTaken = fake::out.size();
+}
+
 bool readSecretKey(uint8_t& key) {
+    takeSecretKeys();
     if (fake::keyPosition >= fake::keys.size()) return false;
     key = static_cast<uint8_t>(fake::keys[fake::keyPosition++]);
     return true;
@@ -1036,6 +1045,15 @@ TEST_F(SetupRun, TheTerminalAsksTwiceAndBackspaceBeginsAnEntryAgain) {
     // Nothing typed is ever shown.
     EXPECT_EQ(fake::out.find("abc"), std::string::npos) << fake::out;
     EXPECT_EQ(fake::out.find(abcCode), std::string::npos) << fake::out;
+}
+
+// Keys typed as soon as the prompt shows are read without echo and kept:
+// the terminal is taken before the prompt, not at the first key read.
+TEST_F(SetupRun, TheKeysAreTakenBeforeThePromptShows) {
+    EXPECT_EQ(runAtTerminal({}, "abc\rabc\r"), 0) << fake::err;
+    size_t prompt = fake::out.find(toCp437("Paßwort: "));
+    ASSERT_NE(prompt, std::string::npos) << fake::out;
+    EXPECT_LE(fake::outWhenKeysTaken, prompt) << fake::out;
 }
 
 TEST_F(SetupRun, ExtendedKeysAreTwoKeysAndTwentyOneKeysAreAccepted) {

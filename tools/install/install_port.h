@@ -74,6 +74,9 @@ KernelAnswer runningKernel();
 // terminal decoded as the lock's keyboard): false when there is no
 // keyboard, or its input ended.
 bool readPasswordKey(uint8_t& key);
+// Before the password's prompt: keys typed from here on are read as
+// readPasswordKey reads them, none shown (Linux: the terminal taken now).
+void takePasswordKeys();
 // Whether standard input is a keyboard or terminal (not a file or pipe).
 bool installerInputIsKeyboard();
 // One byte of standard input; false at its end.

@@ -615,7 +615,10 @@ void takePassword() {
         complain(TEXT("Die Standardeingabe ist keine Tastatur: --password-stdin angeben.\r\n"));
         refuseNothingChanged();
     }
-    if (!fromLine) tell(TEXT("Das Paßwort der Sperre, einmal, wie beim Start (Esc als erste Taste bricht ab).\r\n"));
+    if (!fromLine) {
+        takePasswordKeys();
+        tell(TEXT("Das Paßwort der Sperre, einmal, wie beim Start (Esc als erste Taste bricht ab).\r\n"));
+    }
     bool hasPending = false;
     uint8_t pending = 0;
     for (;;) {

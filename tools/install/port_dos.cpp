@@ -162,6 +162,7 @@ bool readPasswordKey(uint8_t& key) {
     key = readKeyboardKey();
     return true;
 }
+void takePasswordKeys() {}
 bool installerInputIsKeyboard() { return inputIsTerminal(); }
 bool installerInputByte(uint8_t& byte) { return readInputByte(byte); }
 int installerInputCharacter(uint8_t lead) { return inputCharacter(lead); }

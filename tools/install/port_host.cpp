@@ -17,6 +17,7 @@ void installerOut(TextView text) { printOut(text); }
 void installerError(TextView text) { printError(text); }
 
 bool readPasswordKey(uint8_t& key) { return readSecretKey(key); }
+void takePasswordKeys() { takeSecretKeys(); }
 bool installerInputIsKeyboard() { return inputIsTerminal(); }
 bool installerInputByte(uint8_t& byte) { return readInputByte(byte); }
 int installerInputCharacter(uint8_t lead) { return inputCharacter(lead); }

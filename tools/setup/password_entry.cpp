@@ -9,6 +9,7 @@ namespace setup {
 // `keys`). False (said why) for Esc as the first key (also after
 // Backspace), or the input's end.
 static bool readEntry(const char* prompt, uint8_t* keys, uint16_t& count) {
+    takeSecretKeys();
     Message out(printOut);
     out.add(prompt);
     out.endAsPrompt();

@@ -83,6 +83,8 @@ bool inputIsTerminal() {
     return input.console;
 }
 
+void takeSecretKeys() {}
+
 // At the keyboard, the lock's own read: one key a press, Ctrl-Break the key
 // 3 like Ctrl-C, no DOS call that could see a break.
 bool readSecretKey(uint8_t& key) {

@@ -69,13 +69,15 @@ void printError(TextView text) { writeText(STDERR_FILENO, text); }
 
 bool inputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+void takeSecretKeys() {
+    if (terminalTaken()) return;
+    TypedAhead typedAhead;
+    if (takeTerminal(passwordUse, typedAhead)) startTerminalKeys(false, typedAhead);
+}
+
 bool readSecretKey(uint8_t& key) {
-    if (!terminalTaken()) {
-        TypedAhead typedAhead;
-        if (!takeTerminal(passwordUse, typedAhead)) return false;
-        startTerminalKeys(false, typedAhead);
-    }
-    return readTerminalKey(key, nullptr) == KeyRead::Key;
+    takeSecretKeys();
+    return terminalTaken() && readTerminalKey(key, nullptr) == KeyRead::Key;
 }
 
 bool readInputByte(uint8_t& byte) {

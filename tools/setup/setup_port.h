@@ -19,6 +19,13 @@ void printError(TextView text);
 // True when standard input is a keyboard/terminal rather than a file or pipe.
 bool inputIsTerminal();
 
+// Before the prompt of a secret entry: from here on keys are read without
+// echo, and those typed before are thrown away (typed blind). Linux: the
+// terminal is taken now, not at the first key, when keys typed just after
+// the prompt would still show and then be lost. DOS: nothing to do (the
+// keyboard never shows them).
+void takeSecretKeys();
+
 // One key from the terminal, without echo, as the lock reads it: character
 // code (code page 437), extended keys as 0 then the scan code. Returns false
 // at the end of input.
