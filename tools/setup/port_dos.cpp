@@ -6,7 +6,7 @@
 // platform's (src/platform/dos/dos.h, machine.h).
 #include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
-#include "src/platform/error_numbers.h"
+#include "src/platform/system.h"
 #include "tools/setup/port_dos.h"
 #include "tools/setup/setup_port.h"
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "src/base/utf8.h"
-#include "src/platform/file_system_port.h"
+#include "src/platform/system.h"
 #include "src/platform/host/keydecode.h"
 #include "src/platform/host/terminal_keys.h"
 #include "src/platform/host/terminal_modes.h"
