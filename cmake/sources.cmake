@@ -112,6 +112,7 @@ set(DOS_PLATFORM_SOURCES
     src/platform/dos/clock_dos.cpp
     src/platform/dos/files_dos.cpp
     src/platform/dos/file_block_dos.cpp
+    src/platform/dos/lines_back_dos.S
     src/platform/dos/keyboard_dos.cpp
     src/platform/dos/program_dos.cpp
     src/platform/dos/run_end_dos.cpp
@@ -127,6 +128,7 @@ set(DOS_RESIDENT_PLATFORM_SOURCES
     src/platform/dos/clock_dos.cpp
     src/platform/dos/files_dos.cpp
     src/platform/dos/file_block_dos.cpp
+    src/platform/dos/lines_back_dos.S
     src/platform/dos/keyboard_dos.cpp
     src/platform/dos/program_dos.cpp
     src/platform/dos/resident_dos.cpp

@@ -91,3 +91,14 @@ uint16_t portFindLastInBlock(uint16_t at, uint16_t count, uint8_t value);
 
 // Copies `count` bytes from `at` on out of the block. Cannot fail.
 void portCopyFromBlock(uint8_t* to, uint16_t at, uint16_t count);
+
+// The lines that end in the block before `end`, the last one first, back
+// to the first whose line end (CR LF, LF or CR) does not lie after `at`
+// (the byte at `at` may be the LF of a CR LF begun before it): at most
+// `most` of them, each cut to `width` bytes, into the slots most - 1,
+// most - 2, ... of `lines` (`width` bytes a slot) and of `lengths`. `end`
+// is where the last one's text ends (before its line end, or where the text
+// ends); afterwards it is where the text of the line before the last one
+// given ends. Returns how many it gave. Cannot fail.
+uint8_t portLinesBeforeInBlock(uint16_t at, uint16_t& end, uint8_t most, uint8_t width, uint8_t* lines,
+                               uint8_t* lengths);

@@ -226,13 +226,18 @@ void writeLinesAtBottom(const uint8_t* lines, const uint8_t* lengths, uint8_t wi
     // Every row comes up anew: rows 1 to 24 hold the last 24 lines, each on
     // a row that the line end before it blanked, and the last line end
     // blanked row 25.
+    // A line is shorter than a row: its characters above 13 go straight
+    // into the row, a control code and what follows it are write's.
     blankRows(cells, rows);
     topRow = 0;
     for (int row = 0; row < rows - 1; ++row) {
         uint8_t n = static_cast<uint8_t>(count - (rows - 1) + row);
-        column0 = 0;
+        const uint8_t* text = lines + n * width;
+        uint16_t drawn = portTextIntoCells(cells + row * columns, text, lengths[n], attribute);
+        if (drawn == lengths[n]) continue;
+        column0 = drawn;
         setCursorRow(row);
-        write(TextView{lines + n * width, lengths[n]});
+        write(TextView{text + drawn, static_cast<uint16_t>(lengths[n] - drawn)});
     }
     column0 = 0;
     setCursorRow(rows - 1);

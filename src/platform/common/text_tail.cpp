@@ -216,16 +216,20 @@ uint16_t linesBefore(Offset to, uint8_t count, uint8_t* lines, uint8_t* lengths,
         if (end == none) break;
         textEnd = pair ? end - 1 : end;
         if (result != 0 || got == count) break;
-        // Mostly the line end before lies in the block held, after its
-        // first byte (which may be half a CR LF): looked for there at once.
+        // Mostly the lines before lie in the block held, their line ends
+        // after its first byte (which may be half a CR LF): taken from there
+        // at once, as far as they go.
         uint16_t within = static_cast<uint16_t>(textEnd - l.heldStart);
         uint16_t from = low > l.heldStart ? static_cast<uint16_t>(low - l.heldStart) : 0;
-        uint16_t at = within;
-        if (l.held && textEnd >= l.heldStart && within <= l.heldLength) at = lastLineEndIn(from, within, pair);
-        if (at > 0 && at < within) end = l.heldStart + at;
-        else result = lastLineEnd(low, textEnd, end, pair);
+        if (l.held && textEnd >= l.heldStart && within <= l.heldLength) {
+            got = static_cast<uint8_t>(got + portLinesBeforeInBlock(from, within, static_cast<uint8_t>(count - got),
+                                                                     l.width, lines, lengths));
+            textEnd = l.heldStart + within;
+            if (got == count) break;
+        }
+        result = lastLineEnd(low, textEnd, end, pair);
     }
-    if (result != 0) return result;
+    if (result != 0 || got == count) return result;
     __builtin_memmove(lines, lines + (count - got) * l.width, got * l.width);
     __builtin_memmove(lengths, lengths + (count - got), got);
     return 0;

@@ -17,6 +17,10 @@ constexpr uint16_t paragraphsPerSector = 512 / 16;
 
 // The block's segment, found by portBlockSize; 0 when there is none.
 uint16_t segment;
+
+// The line end met last (CR or LF), looked for first: the lines of a text
+// with one kind of line end cost two short searches each.
+uint8_t likelyEnd = 13;
 }  // namespace
 
 uint16_t portBlockSize() {
@@ -54,3 +58,13 @@ uint16_t portFindLastInBlock(uint16_t at, uint16_t count, uint8_t value) {
 }
 
 void portCopyFromBlock(uint8_t* to, uint16_t at, uint16_t count) { farCopyBytesIn(to, segment, at, count); }
+
+// In machine code: lines_back_dos.S.
+extern "C" uint16_t linesBackInSegment(uint16_t segment, uint16_t at, uint16_t* end, uint8_t* slots,
+                                       uint8_t* lengths, uint16_t width, uint16_t most, uint8_t* likely);
+
+uint8_t portLinesBeforeInBlock(uint16_t at, uint16_t& end, uint8_t most, uint8_t width, uint8_t* lines,
+                               uint8_t* lengths) {
+    return static_cast<uint8_t>(
+        linesBackInSegment(segment, at, &end, lines + most * width, lengths + most, width, most, &likelyEnd));
+}

@@ -228,15 +228,20 @@ uint16_t farFindLastByte(uint16_t segment, uint16_t offset, uint16_t count, uint
 }
 
 void farCopyWordsOut(uint16_t segment, uint16_t offset, const void* from, uint16_t count) {
-    uint32_t s = reinterpret_cast<uintptr_t>(from), d = offset, c = count;
+    // Two words a move, then the odd one: a whole screen is 1,000 moves.
+    uint32_t s = reinterpret_cast<uintptr_t>(from), d = offset, c = count / 2u;
     __asm__ __volatile__(
         "pushw %%es\n\t"
         "movw %w3, %%es\n\t"
-        "rep movsw\n\t"
+        "rep movsl\n\t"
+        "testb $1, %b4\n\t"
+        "jz 1f\n\t"
+        "movsw\n"
+        "1:\n\t"
         "popw %%es"
         : "+S"(s), "+D"(d), "+c"(c)
-        : "r"(segment)
-        : "memory");
+        : "r"(segment), "q"(count)
+        : "memory", "cc");
 }
 
 uint16_t textIntoCells(uint16_t* cells, const uint8_t* text, uint16_t length, uint8_t attribute) {

@@ -28,3 +28,20 @@ uint16_t portFindLastInBlock(uint16_t at, uint16_t count, uint8_t value) {
 }
 
 void portCopyFromBlock(uint8_t* to, uint16_t at, uint16_t count) { memcpy(to, block + at, count); }
+
+uint8_t portLinesBeforeInBlock(uint16_t at, uint16_t& end, uint8_t most, uint8_t width, uint8_t* lines,
+                               uint8_t* lengths) {
+    uint8_t given = 0;
+    uint16_t lineEnd = end;
+    while (given < most) {
+        while (lineEnd > at && block[lineEnd - 1] != '\r' && block[lineEnd - 1] != '\n') --lineEnd;
+        if (lineEnd <= at + 1) break;
+        uint16_t start = lineEnd--;
+        uint8_t slot = static_cast<uint8_t>(most - ++given);
+        lengths[slot] = static_cast<uint8_t>(end - start < width ? end - start : width);
+        memcpy(lines + slot * width, block + start, lengths[slot]);
+        if (block[lineEnd] == '\n' && block[lineEnd - 1] == '\r') --lineEnd;
+        end = lineEnd;
+    }
+    return given;
+}
