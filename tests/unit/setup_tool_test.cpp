@@ -632,12 +632,17 @@ TEST_F(SetupRun, ANewLockoutTimeLeavesThePendingValueAsItWas) {
     EXPECT_NE(fake::err.find(toCp437("das Paßwort ist leer")), std::string::npos) << fake::err;
 }
 
+// A Vestrik.002 cut short is what the lock reads as the defaults: the tool
+// writes them and says that the settings the file held are gone.
 TEST_F(SetupRun, AnUnreadableSettingsFileGivesTheDefaults) {
     writeFile("Vestrik.002", std::string(7, '\x01'));  // cut short
     writeFile("Vestrik.003", defaultLockout);
     EXPECT_EQ(runWithLine({"--password-stdin"}, "abc"), 0) << fake::err;
     EXPECT_EQ(readFile("Vestrik.002"), defaultSettings);
     EXPECT_EQ(readFile("Vestrik.003"), defaultLockout);
+    EXPECT_NE(fake::err.find(toCp437("Hinweis: Vestrik.002 war unvollständig; jede Einstellung, die der Aufruf")),
+              std::string::npos)
+        << fake::err;
 }
 
 // A file of the installation that is there but that the disk or the system
@@ -2631,6 +2636,8 @@ TEST_F(SetupRun, EveryMessageComesInLinesOfAtMost79Columns) {
              ASSERT_EQ(::truncate("Vestrik.003", 4294967294LL), 0);
          },
          {"--password-stdin"}, In::line, "abc", false},
+        {"a Vestrik.002 cut short", withFile("Vestrik.002", std::string(7, '\x01')), {"--password-stdin"}, In::line,
+         "abc", false},
         {"a Vestrik.002 that cannot be read", [] {
              install(abcCode, {"1", "3", "1", "9", "14", ""}, "05", "00");
              fileFaults::inject({fileFaults::Operation::read, "Vestrik.002", dosError::failedOnCriticalError});

@@ -205,7 +205,7 @@ uint8_t runSetup(Secrets& secrets) {
     if (!keptPasswordHashable(options, installedForm, secrets.installed)) return exitFileError;
     if (options.keepPassword) secrets.entered = secrets.installed;
     InstallationTexts texts = composeTexts(options, installed);
-    warnings(options, texts, secrets.entered, keys);
+    warnings(options, installed, texts, secrets.entered, keys);
     if (!storePassword(options, installedForm, directory, installed, secrets.entered, secrets.stored))
         return exitFileError;
     if (!writeInstallation(directory, installed, texts, secrets)) return exitFileError;

@@ -127,7 +127,8 @@ bool passwordFromInput(bool emptyAllowed, EntrySecrets& scratch, PasswordCode& c
 InstallationTexts composeTexts(const SetupOptions& options, const Installation& installed);
 // The notes on what the new installation will do ("Hinweis: ..."), for the
 // password `code` of `keys` keys (kept with --keep-password).
-void warnings(const SetupOptions& options, const InstallationTexts& texts, const PasswordCode& code, uint16_t keys);
+void warnings(const SetupOptions& options, const Installation& installed, const InstallationTexts& texts,
+              const PasswordCode& code, uint16_t keys);
 // The three files written as one change, Vestrik.001 holding `secrets.stored`.
 // False (said why) when it failed; the installation is then as it was, or
 // as the next run that changes the files finishes it.

@@ -118,7 +118,11 @@ static void warn(const char* text) {
     m.end();
 }
 
-void warnings(const SetupOptions& options, const InstallationTexts& texts, const PasswordCode& code, uint16_t keys) {
+void warnings(const SetupOptions& options, const Installation& installed, const InstallationTexts& texts,
+              const PasswordCode& code, uint16_t keys) {
+    if (installed.settingsError == dosError::readPastEnd)
+        warn(CTEXT("Vestrik.002 war unvollständig; jede Einstellung, die der Aufruf nicht nennt, steht nun auf "
+                   "ihrer Vorgabe."));
     if (options.keepPassword) {
         if (storedPasswordDamaged(code)) warn(CTEXT("das behaltene Paßwort ist beschädigt; keine Eingabe paßt dazu."));
     } else if (keys == maxPasswordKeys) {
