@@ -143,8 +143,7 @@ void videoCall(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
 
 void copyBiosBytes(uint8_t* to, uint16_t offset, uint16_t count) { farCopyBytesIn(to, biosData, offset, count); }
 void putBiosBytes(uint16_t offset, const uint8_t* from, uint16_t count) {
-    for (uint16_t i = 0; i + 1 < count; i += 2)
-        farWrite16(biosData, static_cast<uint16_t>(offset + i), static_cast<uint16_t>(from[i] | from[i + 1] << 8));
+    farCopyWordsOut(biosData, offset, from, count / 2);
 }
 
 void takeScreen() {
