@@ -316,8 +316,7 @@ void lookUpEntry(const char* name, EntryInfo& info) {
     }
     info.kind = EntryKind::file;
     info.attributes = attributes;
-    info.size = static_cast<uint32_t>(findData[0x1A]) | (static_cast<uint32_t>(findData[0x1B]) << 8) |
-                (static_cast<uint32_t>(findData[0x1C]) << 16) | (static_cast<uint32_t>(findData[0x1D]) << 24);
+    info.size = littleEndian32(findData + 0x1A);
 }
 
 // DOS runs one program at a time: no other can change the files meanwhile.
