@@ -144,8 +144,7 @@ bool findDirectory(TextView given) {
     case UnloadRefusal::none: sayAndEnd(TEXT("VLOCK wurde aus dem Speicher entfernt.\r\n"), 0);
     case UnloadRefusal::vectorTaken: {
         say(TEXT("VLOCK bleibt geladen: ein später geladenes Programm hat Interrupt "));
-        const char* digits = "0123456789ABCDEF";
-        uint8_t hex[3] = {static_cast<uint8_t>(digits[vector >> 4]), static_cast<uint8_t>(digits[vector & 15]), 'h'};
+        uint8_t hex[3] = {hexDigit(vector >> 4), hexDigit(vector), 'h'};
         say(TextView{hex, 3});
         sayAndEnd(TEXT(" übernommen.\r\nErst jenes Programm entfernen, dann VLOCK /U.\r\n"), 3);
     }
