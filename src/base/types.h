@@ -47,6 +47,14 @@ inline uint32_t littleEndian32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+// The letter in upper case (a to z only; every other byte as it is).
+constexpr uint8_t asciiUpper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+
+// The capital hexadecimal digit of the low four bits of v.
+constexpr uint8_t hexDigit(uint32_t v) {
+    return static_cast<uint8_t>((v & 15) < 10 ? '0' + (v & 15) : 'A' + (v & 15) - 10);
+}
+
 // Whole-text comparison: same length, same bytes.
 inline bool sameText(TextView a, TextView b) {
     if (a.length != b.length) return false;

@@ -34,30 +34,26 @@ uint16_t readLockSealOfFile(const char* name, uint8_t* buffer, uint16_t room, Lo
     RecordFile file;
     uint16_t error = openRecordFileForReading(file, name, 1);
     if (error != 0) return error;
-    // Each piece begins with the last bytes of the one before, so that a
-    // mark across two pieces is seen; a position is counted in the piece
-    // where the whole mark first lies.
-    constexpr uint16_t kept = lockSealBytes - 1;
+    // Each piece begins with the last bytes of the one before, one fewer
+    // than a mark: a mark across two pieces is seen, and none twice.
+    constexpr uint16_t kept = sizeof lockSealMark - 1;
     uint32_t found = 0;
-    uint32_t at = 0;        // where the last mark found begins in the file
-    uint32_t start = 0;     // where the buffer begins in the file
+    uint32_t at = 0;     // where the last mark found begins in the file
+    uint32_t start = 0;  // where the buffer begins in the file
     uint16_t filled = 0;
-    uint16_t scanned = 0;   // positions of the buffer already looked at
     for (uint16_t got = 1; error == 0 && got > 0;) {
         error = readBytes(file, buffer + filled, static_cast<uint16_t>(room - filled), got);
         filled = static_cast<uint16_t>(filled + got);
-        for (uint16_t i = scanned; i + sizeof lockSealMark <= filled; ++i) {
+        for (uint16_t i = 0; i + sizeof lockSealMark <= filled; ++i) {
             if (!markAt(buffer, i)) continue;
             ++found;
             at = start + i;
         }
-        if (filled >= sizeof lockSealMark) scanned = static_cast<uint16_t>(filled - sizeof lockSealMark + 1);
-        if (filled > kept && got > 0) {
+        if (filled > kept) {
             uint16_t drop = static_cast<uint16_t>(filled - kept);
             for (uint16_t i = 0; i < kept; ++i) buffer[i] = buffer[drop + i];
             start += drop;
             filled = kept;
-            scanned = scanned > drop ? static_cast<uint16_t>(scanned - drop) : 0;
         }
     }
     // The record behind the one mark: read again at its place.

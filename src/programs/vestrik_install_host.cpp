@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "src/base/types.h"
+#include "src/control/help.h"
 #include "src/platform/host/terminal_modes.h"
 #include "src/platform/host/terminal_output.h"
 #include "tools/install/installer.h"
@@ -19,11 +20,6 @@ namespace {
     writeText(STDERR_FILENO, asciiView(why));
     writeText(STDERR_FILENO, TEXT("\nNichts geändert. Hilfe: vestrik-install --help\n"));
     _exit(2);
-}
-
-bool asksForText(const char* a) {
-    return strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0 || strcmp(a, "/?") == 0 || strcmp(a, "-?") == 0 ||
-           strcmp(a, "--version") == 0;
 }
 
 }  // namespace
@@ -44,7 +40,9 @@ int main(int argc, char** argv) {
             else useReleaseFolder(value);
             continue;
         }
-        textOnly = textOnly || asksForText(a);
+        // The lock's request words (help.h), each shorter than 16 bytes.
+        TextView word{reinterpret_cast<const uint8_t*>(a), static_cast<uint16_t>(strnlen(a, 16))};
+        textOnly = textOnly || commandRequest(1, &word) != CommandRequest::runLock;
         argv[kept++] = argv[i];
     }
     if (!textOnly) {

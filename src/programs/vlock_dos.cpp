@@ -56,8 +56,6 @@ constexpr uint8_t letterScanCodes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x2
                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
-uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
-
 struct Options {
     bool unload = false;
     uint8_t hotkey = 'L';
@@ -74,7 +72,7 @@ struct Options {
 // "/I:10" ten minutes, "/I:30S" thirty seconds; false for anything else.
 bool idleTime(TextView value, uint32_t& seconds) {
     uint16_t n = value.length;
-    bool inSeconds = n > 0 && upper(value.data[n - 1]) == 'S';
+    bool inSeconds = n > 0 && asciiUpper(value.data[n - 1]) == 'S';
     if (inSeconds) --n;
     if (n == 0 || n > 3) return false;
     uint32_t number = 0;
@@ -96,13 +94,13 @@ Options readOptions(const TextView* words, int count) {
             options.directory = w;
             continue;
         }
-        uint8_t letter = w.length >= 2 ? upper(w.data[1]) : 0;
+        uint8_t letter = w.length >= 2 ? asciiUpper(w.data[1]) : 0;
         TextView value{w.data + 3, static_cast<uint16_t>(w.length >= 3 ? w.length - 3 : 0)};
         bool hasValue = w.length >= 3 && w.data[2] == ':';
         if (letter == 'U' && w.length == 2) options.unload = true;
-        else if (letter == 'T' && hasValue && value.length == 1 && upper(value.data[0]) >= 'A' &&
-                 upper(value.data[0]) <= 'Z')
-            options.hotkey = upper(value.data[0]);
+        else if (letter == 'T' && hasValue && value.length == 1 && asciiUpper(value.data[0]) >= 'A' &&
+                 asciiUpper(value.data[0]) <= 'Z')
+            options.hotkey = asciiUpper(value.data[0]);
         else if (letter == 'I' && hasValue && idleTime(value, options.idleSeconds)) {
         } else refuseWord(w);
     }
@@ -146,8 +144,7 @@ bool findDirectory(TextView given) {
     case UnloadRefusal::none: sayAndEnd(TEXT("VLOCK wurde aus dem Speicher entfernt.\r\n"), 0);
     case UnloadRefusal::vectorTaken: {
         say(TEXT("VLOCK bleibt geladen: ein später geladenes Programm hat Interrupt "));
-        const char* digits = "0123456789ABCDEF";
-        uint8_t hex[3] = {static_cast<uint8_t>(digits[vector >> 4]), static_cast<uint8_t>(digits[vector & 15]), 'h'};
+        uint8_t hex[3] = {hexDigit(vector >> 4), hexDigit(vector), 'h'};
         say(TextView{hex, 3});
         sayAndEnd(TEXT(" übernommen.\r\nErst jenes Programm entfernen, dann VLOCK /U.\r\n"), 3);
     }

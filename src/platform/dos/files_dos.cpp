@@ -244,8 +244,6 @@ bool findEntry(const char* name, uint16_t allowed, uint8_t refused) {
     return (findData[0x15] & refused) == 0;
 }
 
-uint8_t upperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 // --- environment and existence ----------------------------------------------------------
@@ -264,7 +262,7 @@ void environmentValue(const char* name, PathText& value) {
         // Compare this entry's name with the wanted one in upper case.
         uint16_t i = 0;
         while (name[i] != 0 && farRead8(segment, static_cast<uint16_t>(offset + i)) ==
-                                   upperCase(static_cast<uint8_t>(name[i])))
+                                   asciiUpper(static_cast<uint8_t>(name[i])))
             ++i;
         if (name[i] == 0 && farRead8(segment, static_cast<uint16_t>(offset + i)) == '=') {
             uint16_t at = static_cast<uint16_t>(offset + i + 1);
@@ -318,8 +316,7 @@ void lookUpEntry(const char* name, EntryInfo& info) {
     }
     info.kind = EntryKind::file;
     info.attributes = attributes;
-    info.size = static_cast<uint32_t>(findData[0x1A]) | (static_cast<uint32_t>(findData[0x1B]) << 8) |
-                (static_cast<uint32_t>(findData[0x1C]) << 16) | (static_cast<uint32_t>(findData[0x1D]) << 24);
+    info.size = littleEndian32(findData + 0x1A);
 }
 
 // DOS runs one program at a time: no other can change the files meanwhile.

@@ -5,15 +5,6 @@
 
 namespace {
 
-// One software interrupt, with DS = `data` during the call. The vector
-// must be known at compile time (it is part of the INT instruction). The
-// carry flag is cleared before the INT, so a service that leaves it alone
-// reports success. EBP is saved by hand since some BIOSes change it; DS
-// and ES are saved for the services that return pointers in them. The data
-// segment comes in through FS, loaded before the pushes move the stack
-// under a memory operand. Afterwards SP is zero-extended into ESP (some
-// BIOSes change its upper half, and the compiled code addresses the stack
-// through all of ESP) and the direction flag is cleared.
 // The registers a service left, into r.
 inline __attribute__((always_inline)) void keepRegisters(Registers& r, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
                                                          uint32_t s, uint32_t i, bool carry) {
@@ -26,6 +17,15 @@ inline __attribute__((always_inline)) void keepRegisters(Registers& r, uint32_t 
     r.carry = carry;
 }
 
+// One software interrupt, with DS = `data` during the call. The vector
+// must be known at compile time (it is part of the INT instruction). The
+// carry flag is cleared before the INT, so a service that leaves it alone
+// reports success. EBP is saved by hand since some BIOSes change it; DS
+// and ES are saved for the services that return pointers in them. The data
+// segment comes in through FS, loaded before the pushes move the stack
+// under a memory operand. Afterwards SP is zero-extended into ESP (some
+// BIOSes change its upper half, and the compiled code addresses the stack
+// through all of ESP) and the direction flag is cleared.
 template <uint8_t Vector>
 inline __attribute__((always_inline)) void raise(Registers& r, uint16_t data) {
     uint32_t a = r.ax, b = r.bx, c = r.cx, d = r.dx, s = r.si, i = r.di;

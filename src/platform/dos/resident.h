@@ -44,6 +44,3 @@ UnloadRefusal unloadResidentLock(uint16_t segment, uint8_t& vector);
 // memory past the resident part, and ends the program so that the
 // resident part stays (INT 21h 31h). Does not return.
 [[noreturn]] void stayResident(const ResidentSettings& settings);
-
-// The bytes the resident part keeps from the program segment prefix on.
-uint16_t residentBytes();

@@ -45,9 +45,12 @@ struct DosState {
     uint16_t dtaSegment, dtaOffset;
     uint16_t breakVector[2], criticalVector[2];  // INT 23h, 24h: segment, offset
     uint8_t breakChecking;
-    uint16_t error[6];  // 59h: AX, BX, CX, DX, DI, ES
 };
 DosState program;
+
+// DOS's parameter list for 5D0Ah, filled from 59h: AX to ES, a reserved
+// word, the computer and the PSP (0: this one).
+uint16_t errorList[11];
 
 void takeDosState() {
     Registers r{};
@@ -70,13 +73,13 @@ void takeDosState() {
 
     r = Registers{};
     r.ax = 0x5900;
-    uint16_t errorSegment = dosCallReturningSegment(r);
-    program.error[0] = r.ax;
-    program.error[1] = r.bx;
-    program.error[2] = r.cx;
-    program.error[3] = r.dx;
-    program.error[4] = r.di;
-    program.error[5] = errorSegment;
+    errorList[7] = dosCallReturningSegment(r);
+    errorList[0] = r.ax;
+    errorList[1] = r.bx;
+    errorList[2] = r.cx;
+    errorList[3] = r.dx;
+    errorList[5] = r.di;
+    errorList[6] = programSegment();
 
     interruptVector(0x23, program.breakVector[0], program.breakVector[1]);
     interruptVector(0x24, program.criticalVector[0], program.criticalVector[1]);
@@ -84,10 +87,6 @@ void takeDosState() {
     installCriticalErrorHandler();
     program.breakChecking = setBreakChecking(0);
 }
-
-// DOS's parameter list for 5D0Ah: AX to ES, a reserved word, the computer
-// and the PSP (0: this one).
-uint16_t errorList[11];
 
 void giveBackDosState() {
     setBreakChecking(program.breakChecking);
@@ -97,13 +96,6 @@ void giveBackDosState() {
     r.ax = 0x1A00;
     r.dx = program.dtaOffset;
     dosCallWithDataSegment(r, program.dtaSegment);
-    errorList[0] = program.error[0];
-    errorList[1] = program.error[1];
-    errorList[2] = program.error[2];
-    errorList[3] = program.error[3];
-    errorList[5] = program.error[4];
-    errorList[6] = programSegment();
-    errorList[7] = program.error[5];
     r = Registers{};
     r.ax = 0x5D0A;
     r.dx = nearAddress(errorList);
@@ -143,8 +135,7 @@ void videoCall(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
 
 void copyBiosBytes(uint8_t* to, uint16_t offset, uint16_t count) { farCopyBytesIn(to, biosData, offset, count); }
 void putBiosBytes(uint16_t offset, const uint8_t* from, uint16_t count) {
-    for (uint16_t i = 0; i + 1 < count; i += 2)
-        farWrite16(biosData, static_cast<uint16_t>(offset + i), static_cast<uint16_t>(from[i] | from[i + 1] << 8));
+    farCopyWordsOut(biosData, offset, from, count / 2);
 }
 
 void takeScreen() {

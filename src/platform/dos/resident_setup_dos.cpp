@@ -97,8 +97,6 @@ UnloadRefusal unloadResidentLock(uint16_t segment, uint8_t& vector) {
     return r.carry ? UnloadRefusal::notFreed : UnloadRefusal::none;
 }
 
-uint16_t residentBytes() { return offsetOf(__residentEnd); }
-
 void stayResident(const ResidentSettings& settings) {
     residentHotkeyScan = settings.hotkeyScan;
     residentIdleLimit = settings.idleTicks;
@@ -124,7 +122,7 @@ void stayResident(const ResidentSettings& settings) {
 
     r = Registers{};
     r.ax = 0x3100;
-    r.dx = static_cast<uint16_t>((residentBytes() + 15) / 16);
+    r.dx = static_cast<uint16_t>((offsetOf(__residentEnd) + 15) / 16);  // the resident part's paragraphs
     intcall(0x21, r);
     for (;;) {
     }

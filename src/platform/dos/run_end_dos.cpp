@@ -18,15 +18,8 @@ uint16_t breakVectorBefore[2];  // INT 1Bh: segment, offset
 }  // namespace
 
 void portDisableBreak() {
-    Registers r{};
-    r.ax = 0x3300;  // DL: break checking on (1) or off (0)
-    intcall(0x21, r);
-    breakCheckingBefore = r.dl();
+    breakCheckingBefore = setBreakChecking(0);
     breakCheckingChanged = true;
-    r = Registers{};
-    r.ax = 0x3301;  // break checking off
-    r.dx = 0;
-    intcall(0x21, r);
     ignoreBreaksFromNowOn();  // INT 23h (DOS restores it when we end)
     // INT 1Bh, which DOS does not restore: without it the kernel learns of
     // a Ctrl-Break and the FreeDOS kernel's key reads then answer it with
@@ -41,10 +34,7 @@ namespace {
 // Puts back what portDisableBreak changed for the run; called on the way out.
 void restoreMachineState() {
     if (!breakCheckingChanged) return;
-    Registers r{};
-    r.ax = 0x3301;
-    r.dx = breakCheckingBefore;
-    intcall(0x21, r);
+    setBreakChecking(breakCheckingBefore);
     setInterruptVector(0x1B, breakVectorBefore[0], breakVectorBefore[1]);
     breakCheckingChanged = false;
 }

@@ -13,11 +13,6 @@ constexpr uint16_t tokenOffset = 0, answerOffset = 4, endOffset = 8;  // within 
 static_assert(offsetof(StartReport, token) == tokenOffset && offsetof(StartReport, answer) == answerOffset &&
               offsetof(StartReport, end) == endOffset && offsetof(StartReport, code) == endOffset + 1);
 
-uint8_t hexDigit(uint32_t value) {
-    value &= 0xF;
-    return static_cast<uint8_t>(value < 10 ? '0' + value : 'A' + value - 10);
-}
-
 uint8_t* putHex(uint8_t* to, uint32_t value, int digits) {
     for (int i = digits - 1; i >= 0; --i) *to++ = hexDigit(value >> (4 * i));
     return to;
