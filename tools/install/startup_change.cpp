@@ -356,9 +356,8 @@ uint16_t repairStartupChange(uint8_t drive, bool examineOnly, StartupText& a, St
     outcome = RepairOutcome::none;
     target[0] = 0;
     char root[4] = {static_cast<char>(drive), ':', '\\', 0};
-    char markName[80], inWriting[80];
+    char markName[80];
     rootName(root, "VINSTALL.VMK", markName, sizeof markName);
-    rootName(root, "VINSTALL.VM$", inWriting, sizeof inWriting);
     if (!exists(markName)) {
         // Work files without a mark: a change that never began.
         const char* const leftovers[] = {"VINSTALL.VM$", "FDCONFIG.VNW", "CONFIG.VNW", "CONFIG.VSV"};
