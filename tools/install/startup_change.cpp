@@ -176,20 +176,12 @@ uint16_t runStep(Step step, Run& r) {
     case Step::renameIn:
         if (!readProven(n.fresh, r.mark.newLength, r.mark.newCrc, r.fresh)) return mismatch;
         return renameAndFlush(n.fresh, n.target);
-    case Step::removeStandIn: {
-        uint16_t error = diskDelete(n.standIn);
-        diskFlush();
-        return error;
-    }
+    case Step::removeStandIn: return deleteStartupFile(n.standIn);
     case Step::restoreStandIn:
         if (!readProven(n.saved, r.mark.savedLength, r.mark.savedCrc, r.saved)) return mismatch;
         return writeAnew(n.standIn, r.saved.view());
     case Step::deleteSaved: return diskDelete(n.saved);
-    case Step::dropFront: {
-        uint16_t error = diskDelete(n.front);
-        diskFlush();
-        return error;
-    }
+    case Step::dropFront: return deleteStartupFile(n.front);
     case Step::tidy: {
         uint16_t error = r.mark.keepOld ? 0 : deleteIfThere(n.old);
         if (error == 0 && r.mark.dropBackup) error = deleteIfThere(n.backup);
