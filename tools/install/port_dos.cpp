@@ -29,8 +29,7 @@ char ownDirectory[80];
 void findOwnDirectory() {
     if (ownDirectory[0] != 0) return;
     uint16_t n = ownProgramPath(ownDirectory, sizeof ownDirectory);
-    while (n > 0 && ownDirectory[n - 1] != '\\' && ownDirectory[n - 1] != ':') --n;
-    if (n > 1 && ownDirectory[n - 1] == '\\' && ownDirectory[n - 2] != ':') --n;
+    n = directoryLength(TextView{reinterpret_cast<const uint8_t*>(ownDirectory), n});
     ownDirectory[n] = 0;
     for (uint16_t i = 0; i < n; ++i)
         if (ownDirectory[i] >= 'a' && ownDirectory[i] <= 'z') ownDirectory[i] = static_cast<char>(ownDirectory[i] - 32);

@@ -735,13 +735,16 @@ void examineStartup(TextView text, Dialect dialect, StartupFindings& f) {
         if (argument.length > 0) {
             f.lockDirectory = argument;
         } else {
-            uint16_t cut = program.length;
-            while (cut > 0 && program.data[cut - 1] != '\\' && program.data[cut - 1] != ':') --cut;
-            // "C:\VSTART.COM" runs the lock in C:\; "C:\VESTRIK\VSTART.COM" in C:\VESTRIK.
-            if (cut > 1 && program.data[cut - 1] == '\\' && program.data[cut - 2] != ':') --cut;
-            f.lockDirectory = slice(program, 0, cut);
+            f.lockDirectory = slice(program, 0, directoryLength(program));
         }
     }
+}
+
+uint16_t directoryLength(TextView path) {
+    uint16_t cut = path.length;
+    while (cut > 0 && path.data[cut - 1] != '\\' && path.data[cut - 1] != ':') --cut;
+    if (cut > 1 && path.data[cut - 1] == '\\' && path.data[cut - 2] != ':') --cut;
+    return cut;
 }
 
 bool samePath(TextView a, TextView b) {

@@ -146,6 +146,10 @@ struct StartupFindings {
 };
 void examineStartup(TextView text, Dialect dialect, StartupFindings& findings);
 
+// The length of the directory part of a file's DOS path: "C:\VESTRIK" of
+// "C:\VESTRIK\VSTART.COM", "C:\" of "C:\VSTART.COM".
+uint16_t directoryLength(TextView path);
+
 // Whether two DOS paths name the same thing: letters in either case, a
 // backslash at the end of either ignored.
 bool samePath(TextView a, TextView b);
