@@ -458,11 +458,6 @@ struct Writer {
         }
     }
     void add(const char* ascii) { add(view(ascii)); }
-    void addHex(uint32_t v) {
-        uint8_t digits[8];
-        for (int i = 7; i >= 0; --i, v >>= 4) digits[i] = hexDigit(static_cast<uint8_t>(v & 15));
-        add(TextView{digits, 8});
-    }
     // A line of the text: its own line end, or `end` when it had none
     // (a line follows it now).
     void addLine(TextView text, TextView ownEnd, TextView end) {
@@ -557,10 +552,10 @@ void composeInstall(TextView before, const InstallRequest& request, StartupText&
     out.add(o.switchesAdded || (record.found && record.switchesAdded) ? " N=1" : " N=0");
     out.add(existed ? " B=1 L=" : " B=0 L=");
     uint16_t lengthAt = after.length;
-    out.addHex(0);
+    out.add("00000000");
     out.add(" C=");
     uint16_t crcAt = after.length;
-    out.addHex(0);
+    out.add("00000000");
     out.add("]");
     out.add(end);
     if (o.choice.length > 0) {
