@@ -249,6 +249,14 @@ def test_uninstall(t: Checks) -> None:
             and "REM von Hand" in lines and "FDCONFIG.VBK" in said(done) and (root / "FDCONFIG.VBK").is_file(),
             f"{said(done)}\n{lines}")
     t.check("the data files and the log stay", (root / "VESTRIK" / "Vestrik.001").is_file())
+    # The install's own file whose backup is gone: its lines go, the rest stays.
+    plain = tree({"FDCONFIG.SYS": crlf(["FILES=20"])})
+    install(["--root", str(plain)])
+    (plain / "FDCONFIG.VBK").unlink()
+    done = install(["--root", str(plain), "--uninstall"], password=None)
+    t.check("the install's own file, its backup gone: only its lines go",
+            done.returncode == 0 and (plain / "FDCONFIG.SYS").read_bytes() == crlf(["FILES=20"])
+            and "das /N von SWITCHES auch" in said(done), f"{said(done)}\n{(plain / 'FDCONFIG.SYS').read_bytes()!r}")
     done = install(["--root", str(root), "--uninstall", "--remove-files"], password=None)
     t.check("--remove-files: the data files go, the programs stay",
             done.returncode == 0 and not (root / "VESTRIK" / "Vestrik.001").exists()

@@ -870,11 +870,8 @@ void removeDataFiles() {
     bool there = readStartupFile(target, textA);
     UninstallOutcome u;
     composeUninstall(textA.view(), dialect, textB, u);
-    if (u.way == UninstallWay::restoreBackup && !pathExists(backup)) {
-        // The install's own file, its backup gone: its lines go.
-        composeUninstall(textA.view(), dialect, textB, u);
-        u.way = UninstallWay::removeLines;
-    }
+    // The install's own file, its backup gone: its lines go.
+    if (u.way == UninstallWay::restoreBackup && !pathExists(backup)) u.way = UninstallWay::removeLines;
     if (!there || u.way == UninstallWay::notInstalled) {
         tell(there ? TEXT("\x01 startet die Sperre nicht: nichts geändert.\r\n")
                    : TEXT("\x01 gibt es nicht: nichts geändert.\r\n"));

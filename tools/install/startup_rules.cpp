@@ -637,10 +637,6 @@ void composeUninstall(TextView current, Dialect dialect, StartupText& after, Uni
     if (record.found) {
         o.choice = record.choice;
         o.menuInBackup = record.choice.length > 0;
-        if (record.matches) {
-            o.way = record.fileExisted ? UninstallWay::restoreBackup : UninstallWay::deleteFile;
-            return;
-        }
     }
     o.switchesUnknown = !record.found;
     Writer out{after, false};
@@ -687,6 +683,7 @@ void composeUninstall(TextView current, Dialect dialect, StartupText& after, Uni
     uint16_t content = contentLength(current);
     out.add(slice(current, content, current.length));
     o.way = (recordTaken || o.gateLinesRemoved > 0) ? UninstallWay::removeLines : UninstallWay::notInstalled;
+    if (record.matches) o.way = record.fileExisted ? UninstallWay::restoreBackup : UninstallWay::deleteFile;
     if (o.way == UninstallWay::notInstalled) after.length = 0;
 }
 
