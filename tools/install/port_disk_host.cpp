@@ -232,12 +232,17 @@ void imageLookUp(const char* path, EntryInfo& info) {
     }
 }
 
-// A scratch file holding `bytes`, for mcopy; its name into `name`.
-bool scratchFile(TextView bytes, char* name, size_t room) {
+// The template of a scratch file's or folder's name, for mkstemp or mkdtemp.
+void scratchTemplate(char* name, size_t room) {
     const char* folder = getenv("TMPDIR");
     name[0] = 0;
     append(name, room, folder != nullptr && folder[0] != 0 ? folder : "/tmp");
     append(name, room, "/vestrik-install-XXXXXX");
+}
+
+// A scratch file holding `bytes`, for mcopy; its name into `name`.
+bool scratchFile(TextView bytes, char* name, size_t room) {
+    scratchTemplate(name, room);
     int fd = mkstemp(name);
     if (fd < 0) return false;
     size_t done = 0;
@@ -445,10 +450,7 @@ uint16_t enterInstallationDirectory(const char* path) {
     EntryInfo e;
     imageLookUp(path, e);
     if (e.kind != EntryKind::other) return dosError::pathNotFound;
-    scratch[0] = 0;
-    const char* folder = getenv("TMPDIR");
-    append(scratch, sizeof scratch, folder != nullptr && folder[0] != 0 ? folder : "/tmp");
-    append(scratch, sizeof scratch, "/vestrik-install-XXXXXX");
+    scratchTemplate(scratch, sizeof scratch);
     if (mkdtemp(scratch) == nullptr) return dosError::writeFault;
     char files[1100];
     if (!imagePath(path, files, sizeof files)) return dosError::invalidDrive;
