@@ -204,7 +204,9 @@ void imageEntry(const char* folder, const char* name, EntryInfo& info) {
     }
 }
 
-void imageLookUp(const char* path, EntryInfo& info) {
+// What lies under a DOS path on the image (mdir), with a file's attributes
+// (mattrib) unless `attributes` is false.
+void imageLookUp(const char* path, EntryInfo& info, bool attributes = true) {
     info = EntryInfo{EntryKind::none, 0, 0};
     char name[1024];
     if (!imagePath(path, name, sizeof name)) return;
@@ -217,7 +219,7 @@ void imageLookUp(const char* path, EntryInfo& info) {
     memcpy(folder, name, static_cast<size_t>(last - name) + 1);
     folder[last - name + 1] = 0;
     imageEntry(folder, last + 1, info);
-    if (info.kind != EntryKind::file) return;
+    if (info.kind != EntryKind::file || !attributes) return;
     char shown[1200];
     size_t got;
     const char* arguments[] = {name};
@@ -318,7 +320,7 @@ uint16_t diskReadFile(const char* path, uint8_t* buffer, uint16_t room, uint16_t
         char name[1024];
         if (!imagePath(path, name, sizeof name)) return dosError::invalidDrive;
         EntryInfo e;
-        imageLookUp(path, e);
+        imageLookUp(path, e, false);
         if (e.kind == EntryKind::none) return dosError::fileNotFound;
         if (e.kind != EntryKind::file) return dosError::accessDenied;
         size_t got;
