@@ -255,10 +255,7 @@ bool rootFileHolds(const char* file, const char* wanted) {
     rootName(drive, file, path, sizeof path);
     bool whole;
     if (diskReadFile(path, textB.bytes, maxStartupBytes, textB.length, whole) != 0) return false;
-    TextView w = view(wanted);
-    for (uint16_t i = 0; i + w.length <= textB.length; ++i)
-        if (sameWord(TextView{textB.bytes + i, w.length}, wanted)) return true;
-    return false;
+    return findWord(textB.view(), wanted) < textB.length;
 }
 
 void findKernel() {

@@ -32,15 +32,6 @@ bool beginsWith(TextView t, const char* word) {
     return t.length >= w.length && sameLetters(slice(t, 0, w.length), w);
 }
 
-// The offset of the first occurrence of `word` (letters in either case) in
-// t, or t.length.
-uint16_t findWord(TextView t, const char* word) {
-    TextView w = view(word);
-    for (uint16_t i = 0; i + w.length <= t.length; ++i)
-        if (sameLetters(slice(t, i, static_cast<uint16_t>(i + w.length)), w)) return i;
-    return t.length;
-}
-
 [[gnu::noinline]] TextView trimmed(TextView t) {
     uint16_t from = 0, to = t.length;
     while (from < to && blank(t.data[from])) ++from;
@@ -745,6 +736,13 @@ bool samePath(TextView a, TextView b) {
         return t;
     };
     return sameLetters(withoutSlash(a), withoutSlash(b));
+}
+
+uint16_t findWord(TextView t, const char* word) {
+    TextView w = view(word);
+    for (uint16_t i = 0; i + w.length <= t.length; ++i)
+        if (sameLetters(slice(t, i, static_cast<uint16_t>(i + w.length)), w)) return i;
+    return t.length;
 }
 
 // --- the batch file ---------------------------------------------------------------------------------

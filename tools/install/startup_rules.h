@@ -153,6 +153,10 @@ void examineStartup(TextView text, Dialect dialect, StartupFindings& findings);
 // "C:\VESTRIK\VSTART.COM", "C:\" of "C:\VSTART.COM".
 uint16_t directoryLength(TextView path);
 
+// The offset of the first occurrence of the ASCII `word` (letters in either
+// case) in t, or t.length.
+uint16_t findWord(TextView t, const char* word);
+
 // Whether two DOS paths name the same thing: letters in either case, a
 // backslash at the end of either ignored.
 bool samePath(TextView a, TextView b);
