@@ -344,12 +344,17 @@ PasswordCode enteredCode;
 
 int faults;
 
+// The rest of a fault whose line "- ..." is printed: the fix below it.
+void faultFix(TextView fix) {
+    ++faults;
+    tell(fix);
+    tell(TEXT(".\r\n"));
+}
+
 // One fault of the check: what is wrong, and below it the fix.
 void fault(TextView what) {
-    ++faults;
     tell(TEXT("- "));
-    tell(what);
-    tell(TEXT(".\r\n"));
+    faultFix(what);
 }
 
 constexpr TextView copyTheProgramsFix = TEXT("\r\n  Abhilfe: VESTRIK.COM und VSTART.COM aus demselben Vestrik-Paket (BIN) dorthin\r\n  kopieren");
@@ -362,9 +367,7 @@ void fileFault(const char* file, uint16_t error, bool damaged, TextView fix) {
     if (error == 2 || error == 3) tell(TEXT("- \x07 in \x02 fehlt"));
     else if (error != 0) tell(TEXT("- \x07 in \x02 ist nicht lesbar: \x08"));
     else if (damaged) tell(TEXT("- \x07 in \x02 ist beschädigt"));
-    ++faults;
-    tell(fix);
-    tell(TEXT(".\r\n"));
+    faultFix(fix);
 }
 
 // The lock and its start program, as VSTART checks them.
@@ -424,8 +427,8 @@ void checkRoom() {
     if (error != 0) return fault(TEXT("Der freie Platz auf \x07 ist nicht zu erfahren: \x08"));
     tell(TEXT("- Auf \x07 sind nur \x06 Bytes frei; die Sperre braucht beim Start "));
     said.number = needed;
-    fault(TEXT("\x06\r\n  (zwei Cluster: LOGBUCH.LOG und VESTRIK.004 wachsen um je bis zu einen)\r\n"
-               "  Abhilfe: Platz schaffen (etwa LOGBUCH.LOG kürzen)"));
+    faultFix(TEXT("\x06\r\n  (zwei Cluster: LOGBUCH.LOG und VESTRIK.004 wachsen um je bis zu einen)\r\n"
+                  "  Abhilfe: Platz schaffen (etwa LOGBUCH.LOG kürzen)"));
 }
 
 // The directory's lock, data files and room; the faults counted.
@@ -478,7 +481,7 @@ void checkStartup() {
         said.subject = f.lockDirectory;
         if (!samePath(f.lockDirectory, view(directory))) {
             tell(TEXT("- Die INSTALL=-Zeile von \x01 startet die Sperre in \x07, nicht in \x02"));
-            fault(callInstaller);
+            faultFix(callInstaller);
         } else if (!(n > 2 && program[1] == ':' && program[2] == '\\') ||
                    (!pathExists(program) && !samePath(view(program), view(gateProgram)))) {
             // (VSTART.COM of the lock's own directory: the directory's check names it.)
@@ -497,7 +500,7 @@ void checkStartup() {
                    "  Abhilfe: SWITCHES=/N eintragen oder \x04 ohne --check aufrufen"));
     if (f.menu || f.gateInChoice) {
         tell(TEXT("- Ein Bootmenü ist geblieben: an ihm wirken F5 und F8 immer"));
-        fault(callInstaller);
+        faultFix(callInstaller);
     }
     if (kernel == Kernel::msdos7 && !rootFileHolds("MSDOS.SYS", "BootKeys=0"))
         fault(TEXT("MS-DOS 7 nimmt die Starttasten aus MSDOS.SYS: dort fehlt BootKeys=0\r\n"
