@@ -19,6 +19,7 @@ and an image (--image, mtools).
 from __future__ import annotations
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -249,6 +250,14 @@ def test_uninstall(t: Checks) -> None:
             and "REM von Hand" in lines and "FDCONFIG.VBK" in said(done) and (root / "FDCONFIG.VBK").is_file(),
             f"{said(done)}\n{lines}")
     t.check("the data files and the log stay", (root / "VESTRIK" / "Vestrik.001").is_file())
+    # The install's own file whose backup is gone: its lines go, the rest stays.
+    plain = tree({"FDCONFIG.SYS": crlf(["FILES=20"])})
+    install(["--root", str(plain)])
+    (plain / "FDCONFIG.VBK").unlink()
+    done = install(["--root", str(plain), "--uninstall"], password=None)
+    t.check("the install's own file, its backup gone: only its lines go",
+            done.returncode == 0 and (plain / "FDCONFIG.SYS").read_bytes() == crlf(["FILES=20"])
+            and "das /N von SWITCHES auch" in said(done), f"{said(done)}\n{(plain / 'FDCONFIG.SYS').read_bytes()!r}")
     done = install(["--root", str(root), "--uninstall", "--remove-files"], password=None)
     t.check("--remove-files: the data files go, the programs stay",
             done.returncode == 0 and not (root / "VESTRIK" / "Vestrik.001").exists()
@@ -320,11 +329,13 @@ def test_check(t: Checks) -> None:
         text = said(done)
         fault_line = next((line for line in text.splitlines() if fault in line), "")
         t.check(f"--check, {kind}: status 1, the fault on a line of its own, its fix below, only it",
-                done.returncode == 1 and fault_line.startswith("- ") and "Abhilfe:" in text
-                and "1 Fehler" in text, text)
+                done.returncode == 1 and fault_line.startswith("- ") and not fault_line.endswith("- ")
+                and "Abhilfe:" in text and "1 Fehler" in text, text)
     done = install(full_floppy() + ["--check", "A:\\VESTRIK"], password=None)
+    room_line = next((line for line in said(done).splitlines() if "Bytes frei" in line), "")
     t.check("--check, a full disk: status 1, how much room it needs and why",
-            done.returncode == 1 and "Bytes frei" in said(done) and "LOGBUCH.LOG" in said(done), said(done))
+            done.returncode == 1 and room_line.startswith("- ") and re.search(r"beim Start \d+$", room_line) is not None
+            and "LOGBUCH.LOG" in said(done), said(done))
 
 
 def test_image(t: Checks) -> None:

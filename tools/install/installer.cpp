@@ -211,31 +211,6 @@ void printHelp() {
 uint8_t drive;          // the boot drive's letter
 char batch[80];         // the start-up batch file
 
-void joinPath(char* to, uint16_t room, const char* folder, const char* file) {
-    uint16_t n = 0;
-    for (; folder[n] != 0 && n + 1 < room; ++n) to[n] = folder[n];
-    if (n > 0 && to[n - 1] != '\\' && n + 1 < room) to[n++] = '\\';
-    for (uint16_t i = 0; file[i] != 0 && n + 1 < room; ++i) to[n++] = file[i];
-    to[n] = 0;
-}
-
-void copyPath(char* to, uint16_t room, const char* from) {
-    uint16_t n = 0;
-    for (; from[n] != 0 && n + 1 < room; ++n) to[n] = from[n];
-    to[n] = 0;
-}
-
-void rootPath(char* to, uint16_t room, const char* file) {
-    char root[4] = {static_cast<char>(drive), ':', '\\', 0};
-    joinPath(to, room, root, file);
-}
-
-bool exists(const char* path) {
-    EntryInfo e;
-    diskLookUp(path, e);
-    return e.kind != EntryKind::none;
-}
-
 // The directory as a full DOS path in capitals: "X:\..." as given, "\..."
 // on the boot drive; false for anything else.
 bool resolveDirectory(const char* given) {
@@ -259,7 +234,7 @@ bool resolveDirectory(const char* given) {
     }
     while (n > 3 && directory[n - 1] == '\\') --n;
     directory[n] = 0;
-    joinPath(gateProgram, sizeof gateProgram, directory, "VSTART.COM");
+    joinPath(directory, "VSTART.COM", gateProgram, sizeof gateProgram);
     return true;
 }
 
@@ -277,13 +252,10 @@ StartupText textB;  // the text written
 // into textB.
 bool rootFileHolds(const char* file, const char* wanted) {
     char path[80];
-    rootPath(path, sizeof path, file);
+    rootName(drive, file, path, sizeof path);
     bool whole;
     if (diskReadFile(path, textB.bytes, maxStartupBytes, textB.length, whole) != 0) return false;
-    TextView w = view(wanted);
-    for (uint16_t i = 0; i + w.length <= textB.length; ++i)
-        if (sameWord(TextView{textB.bytes + i, w.length}, wanted)) return true;
-    return false;
+    return findWord(textB.view(), wanted) < textB.length;
 }
 
 void findKernel() {
@@ -296,12 +268,12 @@ void findKernel() {
         else kernel = Kernel::other;
     } else {
         char path[80];
-        rootPath(path, sizeof path, "KERNEL.SYS");
-        bool freedos = exists(path);
-        rootPath(path, sizeof path, "IO.SYS");
-        bool io = exists(path);
-        rootPath(path, sizeof path, "MSDOS.SYS");
-        bool msdos = exists(path);
+        rootName(drive, "KERNEL.SYS", path, sizeof path);
+        bool freedos = pathExists(path);
+        rootName(drive, "IO.SYS", path, sizeof path);
+        bool io = pathExists(path);
+        rootName(drive, "MSDOS.SYS", path, sizeof path);
+        bool msdos = pathExists(path);
         kernelOem = 0;
         if (freedos) kernel = Kernel::freedos;
         else if (io && msdos) kernel = rootFileHolds("MSDOS.SYS", "[Options]") ? Kernel::msdos7 : Kernel::msdos;
@@ -322,9 +294,9 @@ void findKernel() {
 
 void findStartupFile() {
     char fdconfig[80];
-    rootPath(fdconfig, sizeof fdconfig, "FDCONFIG.SYS");
-    if (dialect == Dialect::freedos && exists(fdconfig)) copyPath(target, sizeof target, fdconfig);
-    else rootPath(target, sizeof target, "CONFIG.SYS");
+    rootName(drive, "FDCONFIG.SYS", fdconfig, sizeof fdconfig);
+    if (dialect == Dialect::freedos && pathExists(fdconfig)) copyPath(fdconfig, target, sizeof target);
+    else rootName(drive, "CONFIG.SYS", target, sizeof target);
     workName(target, "VBK", backup, sizeof backup);
 }
 
@@ -372,12 +344,17 @@ PasswordCode enteredCode;
 
 int faults;
 
+// The rest of a fault whose line "- ..." is printed: the fix below it.
+void faultFix(TextView fix) {
+    ++faults;
+    tell(fix);
+    tell(TEXT(".\r\n"));
+}
+
 // One fault of the check: what is wrong, and below it the fix.
 void fault(TextView what) {
-    ++faults;
     tell(TEXT("- "));
-    tell(what);
-    tell(TEXT(".\r\n"));
+    faultFix(what);
 }
 
 constexpr TextView copyTheProgramsFix = TEXT("\r\n  Abhilfe: VESTRIK.COM und VSTART.COM aus demselben Vestrik-Paket (BIN) dorthin\r\n  kopieren");
@@ -390,9 +367,7 @@ void fileFault(const char* file, uint16_t error, bool damaged, TextView fix) {
     if (error == 2 || error == 3) tell(TEXT("- \x07 in \x02 fehlt"));
     else if (error != 0) tell(TEXT("- \x07 in \x02 ist nicht lesbar: \x08"));
     else if (damaged) tell(TEXT("- \x07 in \x02 ist beschädigt"));
-    ++faults;
-    tell(fix);
-    tell(TEXT(".\r\n"));
+    faultFix(fix);
 }
 
 // The lock and its start program, as VSTART checks them.
@@ -452,8 +427,8 @@ void checkRoom() {
     if (error != 0) return fault(TEXT("Der freie Platz auf \x07 ist nicht zu erfahren: \x08"));
     tell(TEXT("- Auf \x07 sind nur \x06 Bytes frei; die Sperre braucht beim Start "));
     said.number = needed;
-    fault(TEXT("\x06\r\n  (zwei Cluster: LOGBUCH.LOG und VESTRIK.004 wachsen um je bis zu einen)\r\n"
-               "  Abhilfe: Platz schaffen (etwa LOGBUCH.LOG kürzen)"));
+    faultFix(TEXT("\x06\r\n  (zwei Cluster: LOGBUCH.LOG und VESTRIK.004 wachsen um je bis zu einen)\r\n"
+                  "  Abhilfe: Platz schaffen (etwa LOGBUCH.LOG kürzen)"));
 }
 
 // The directory's lock, data files and room; the faults counted.
@@ -506,9 +481,9 @@ void checkStartup() {
         said.subject = f.lockDirectory;
         if (!samePath(f.lockDirectory, view(directory))) {
             tell(TEXT("- Die INSTALL=-Zeile von \x01 startet die Sperre in \x07, nicht in \x02"));
-            fault(callInstaller);
+            faultFix(callInstaller);
         } else if (!(n > 2 && program[1] == ':' && program[2] == '\\') ||
-                   (!exists(program) && !samePath(view(program), view(gateProgram)))) {
+                   (!pathExists(program) && !samePath(view(program), view(gateProgram)))) {
             // (VSTART.COM of the lock's own directory: the directory's check names it.)
             said.subject = view(program);
             fault(TEXT("\x07 aus der INSTALL=-Zeile gibt es nicht\r\n  Abhilfe: den vollen Pfad von VSTART.COM "
@@ -525,7 +500,7 @@ void checkStartup() {
                    "  Abhilfe: SWITCHES=/N eintragen oder \x04 ohne --check aufrufen"));
     if (f.menu || f.gateInChoice) {
         tell(TEXT("- Ein Bootmenü ist geblieben: an ihm wirken F5 und F8 immer"));
-        fault(callInstaller);
+        faultFix(callInstaller);
     }
     if (kernel == Kernel::msdos7 && !rootFileHolds("MSDOS.SYS", "BootKeys=0"))
         fault(TEXT("MS-DOS 7 nimmt die Starttasten aus MSDOS.SYS: dort fehlt BootKeys=0\r\n"
@@ -539,8 +514,8 @@ void noteCompression() {
     const char* const drivers[] = {"DBLSPACE.BIN", "DRVSPACE.BIN"};
     for (const char* driver : drivers) {
         char path[80];
-        rootPath(path, sizeof path, driver);
-        if (!exists(path)) continue;
+        rootName(drive, driver, path, sizeof path);
+        if (!pathExists(path)) continue;
         said.subject = TextView{reinterpret_cast<const uint8_t*>(driver), 8};
         tell(TEXT("Hinweis: mit \x07 bleiben Strg+F5 und Strg+F8 offen, bis \x07 /SWITCHES:N lief.\r\n"));
     }
@@ -702,19 +677,19 @@ void decideCopy() {
 
 void copyTheRelease() {
     if (!copyPrograms) return;
-    if (!exists(directory)) {
+    if (!pathExists(directory)) {
         uint16_t error = diskMakeDirectory(directory);
         if (error != 0) fileFailed(directory, error);
     }
     for (int i = 0; i < 2; ++i) {
         char path[96], work[96];
-        joinPath(path, sizeof path, directory, programs[i]);
+        joinPath(directory, programs[i], path, sizeof path);
         workName(path, "VNW", work, sizeof work);
         // (The start-up file's text is no longer needed: its buffer is the copy's.)
         // A work file a cut left half made is deleted, not emptied.
-        uint16_t error = exists(work) ? diskDelete(work) : 0;
+        uint16_t error = deleteIfThere(work);
         if (error == 0) error = diskCopyIn(releaseNames[i], work, textA.bytes, sizeof textA.bytes);
-        if (error == 0 && exists(path)) error = diskDelete(path);
+        if (error == 0) error = deleteIfThere(path);
         if (error == 0) error = diskRename(work, path);
         diskFlush();
         if (error != 0) fileFailed(path, error);
@@ -762,7 +737,7 @@ void refuseUnwritable(const char* path) {
 void changeFile(const char* path, ChangePlan plan, bool keepOld, bool dropBackup) {
     ChangeRequest r{};
     r.plan = plan;
-    copyPath(r.target, sizeof r.target, path);
+    copyPath(path, r.target, sizeof r.target);
     r.keepOld = keepOld;
     r.dropBackup = dropBackup;
     uint16_t error = changeStartupFile(r, textB, textA);
@@ -777,7 +752,7 @@ void changeFile(const char* path, ChangePlan plan, bool keepOld, bool dropBackup
 void takeOutBatchStart() {
     TextView named = startupBatchOf(textB.view(), dialect);
     if (named.length == 0 || named.length > 70) {
-        rootPath(batch, sizeof batch, "AUTOEXEC.BAT");
+        rootName(drive, "AUTOEXEC.BAT", batch, sizeof batch);
     } else {
         uint16_t n = 0;
         bool withDrive = named.length > 1 && named.data[1] == ':';
@@ -822,7 +797,7 @@ void takeOutBatchStart() {
     InstallOutcome o;
     composeInstall(textA.view(), request, textB, o);
     if (o.refusal != Refusal::none) refuseStartupText(o);
-    if (o.changed && !o.recordCarried && exists(backup)) {
+    if (o.changed && !o.recordCarried && pathExists(backup)) {
         complain(TEXT("\x05 gibt es schon (von einer früheren Installation?): umbenennen oder\r\n"
                       "löschen, dann \x04 erneut aufrufen.\r\n"));
         refuseNothingChanged();
@@ -880,8 +855,8 @@ void removeDataFiles() {
     said.number = 0;
     for (const char* file : names) {
         char path[96];
-        joinPath(path, sizeof path, directory, file);
-        if (!exists(path)) continue;
+        joinPath(directory, file, path, sizeof path);
+        if (!pathExists(path)) continue;
         uint16_t error = diskDelete(path);
         if (error != 0) fileFailed(path, error);
         ++said.number;
@@ -895,11 +870,8 @@ void removeDataFiles() {
     bool there = readStartupFile(target, textA);
     UninstallOutcome u;
     composeUninstall(textA.view(), dialect, textB, u);
-    if (u.way == UninstallWay::restoreBackup && !exists(backup)) {
-        // The install's own file, its backup gone: its lines go.
-        composeUninstall(textA.view(), dialect, textB, u);
-        u.way = UninstallWay::removeLines;
-    }
+    // The install's own file, its backup gone: its lines go.
+    if (u.way == UninstallWay::restoreBackup && !pathExists(backup)) u.way = UninstallWay::removeLines;
     if (!there || u.way == UninstallWay::notInstalled) {
         tell(there ? TEXT("\x01 startet die Sperre nicht: nichts geändert.\r\n")
                    : TEXT("\x01 gibt es nicht: nichts geändert.\r\n"));

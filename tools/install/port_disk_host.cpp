@@ -204,7 +204,9 @@ void imageEntry(const char* folder, const char* name, EntryInfo& info) {
     }
 }
 
-void imageLookUp(const char* path, EntryInfo& info) {
+// What lies under a DOS path on the image (mdir), with a file's attributes
+// (mattrib) unless `attributes` is false.
+void imageLookUp(const char* path, EntryInfo& info, bool attributes = true) {
     info = EntryInfo{EntryKind::none, 0, 0};
     char name[1024];
     if (!imagePath(path, name, sizeof name)) return;
@@ -217,7 +219,7 @@ void imageLookUp(const char* path, EntryInfo& info) {
     memcpy(folder, name, static_cast<size_t>(last - name) + 1);
     folder[last - name + 1] = 0;
     imageEntry(folder, last + 1, info);
-    if (info.kind != EntryKind::file) return;
+    if (info.kind != EntryKind::file || !attributes) return;
     char shown[1200];
     size_t got;
     const char* arguments[] = {name};
@@ -232,12 +234,17 @@ void imageLookUp(const char* path, EntryInfo& info) {
     }
 }
 
-// A scratch file holding `bytes`, for mcopy; its name into `name`.
-bool scratchFile(TextView bytes, char* name, size_t room) {
+// The template of a scratch file's or folder's name, for mkstemp or mkdtemp.
+void scratchTemplate(char* name, size_t room) {
     const char* folder = getenv("TMPDIR");
     name[0] = 0;
     append(name, room, folder != nullptr && folder[0] != 0 ? folder : "/tmp");
     append(name, room, "/vestrik-install-XXXXXX");
+}
+
+// A scratch file holding `bytes`, for mcopy; its name into `name`.
+bool scratchFile(TextView bytes, char* name, size_t room) {
+    scratchTemplate(name, room);
     int fd = mkstemp(name);
     if (fd < 0) return false;
     size_t done = 0;
@@ -313,7 +320,7 @@ uint16_t diskReadFile(const char* path, uint8_t* buffer, uint16_t room, uint16_t
         char name[1024];
         if (!imagePath(path, name, sizeof name)) return dosError::invalidDrive;
         EntryInfo e;
-        imageLookUp(path, e);
+        imageLookUp(path, e, false);
         if (e.kind == EntryKind::none) return dosError::fileNotFound;
         if (e.kind != EntryKind::file) return dosError::accessDenied;
         size_t got;
@@ -445,10 +452,7 @@ uint16_t enterInstallationDirectory(const char* path) {
     EntryInfo e;
     imageLookUp(path, e);
     if (e.kind != EntryKind::other) return dosError::pathNotFound;
-    scratch[0] = 0;
-    const char* folder = getenv("TMPDIR");
-    append(scratch, sizeof scratch, folder != nullptr && folder[0] != 0 ? folder : "/tmp");
-    append(scratch, sizeof scratch, "/vestrik-install-XXXXXX");
+    scratchTemplate(scratch, sizeof scratch);
     if (mkdtemp(scratch) == nullptr) return dosError::writeFault;
     char files[1100];
     if (!imagePath(path, files, sizeof files)) return dosError::invalidDrive;

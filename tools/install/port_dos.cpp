@@ -8,6 +8,7 @@
 #include "src/platform/dos/machine.h"
 #include "tools/install/install_port.h"
 #include "tools/install/port_files.h"
+#include "tools/install/startup_change.h"
 #include "tools/install/startup_rules.h"
 #include "tools/setup/setup_port.h"
 
@@ -28,8 +29,7 @@ char ownDirectory[80];
 void findOwnDirectory() {
     if (ownDirectory[0] != 0) return;
     uint16_t n = ownProgramPath(ownDirectory, sizeof ownDirectory);
-    while (n > 0 && ownDirectory[n - 1] != '\\' && ownDirectory[n - 1] != ':') --n;
-    if (n > 1 && ownDirectory[n - 1] == '\\' && ownDirectory[n - 2] != ':') --n;
+    n = directoryLength(TextView{reinterpret_cast<const uint8_t*>(ownDirectory), n});
     ownDirectory[n] = 0;
     for (uint16_t i = 0; i < n; ++i)
         if (ownDirectory[i] >= 'a' && ownDirectory[i] <= 'z') ownDirectory[i] = static_cast<char>(ownDirectory[i] - 32);
@@ -122,11 +122,7 @@ bool releaseProgram(const char* program, char* native, uint16_t room) {
     findOwnDirectory();
     native[0] = 0;
     if (ownDirectory[0] == 0) return false;
-    uint16_t n = 0;
-    for (; ownDirectory[n] != 0 && n + 1 < room; ++n) native[n] = ownDirectory[n];
-    if (n > 0 && native[n - 1] != '\\' && n + 1 < room) native[n++] = '\\';
-    for (uint16_t i = 0; program[i] != 0 && n + 1 < room; ++i) native[n++] = program[i];
-    native[n] = 0;
+    joinPath(ownDirectory, program, native, room);
     return true;
 }
 

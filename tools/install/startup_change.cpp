@@ -49,20 +49,6 @@ uint16_t textLength(const char* s) {
     return n;
 }
 
-void copyText(const char* from, char* to, uint16_t room) {
-    uint16_t i = 0;
-    for (; from[i] != 0 && i + 1 < room; ++i) to[i] = from[i];
-    to[i] = 0;
-}
-
-// "X:\" and a name in the root of the target's drive.
-void rootName(const char* target, const char* name, char* out, uint16_t room) {
-    char drive[4] = {target[0], ':', '\\', 0};
-    copyText(drive, out, room);
-    uint16_t at = textLength(out);
-    copyText(name, out + at, static_cast<uint16_t>(room - at));
-}
-
 // Every name a change of `target` uses.
 struct Names {
     char target[80];
@@ -78,27 +64,17 @@ struct Names {
 };
 
 void nameAll(const StartupMark& m, Names& n) {
-    copyText(m.target, n.target, sizeof n.target);
+    copyPath(m.target, n.target, sizeof n.target);
     workName(m.target, "VNW", n.fresh, sizeof n.fresh);
     workName(m.target, m.keepOld ? "VBK" : "VOL", n.old, sizeof n.old);
     workName(m.target, "VBK", n.backup, sizeof n.backup);
-    rootName(m.target, "CONFIG.SYS", n.standIn, sizeof n.standIn);
-    rootName(m.target, "CONFIG.VSV", n.saved, sizeof n.saved);
-    rootName(m.target, "FDCONFIG.SYS", n.front, sizeof n.front);
-    rootName(m.target, "FDCONFIG.VNW", n.frontFresh, sizeof n.frontFresh);
-    rootName(m.target, "VINSTALL.VMK", n.mark, sizeof n.mark);
-    rootName(m.target, "VINSTALL.VM$", n.markInWriting, sizeof n.markInWriting);
-}
-
-bool exists(const char* path) {
-    EntryInfo e;
-    diskLookUp(path, e);
-    return e.kind != EntryKind::none;
-}
-
-uint16_t deleteIfThere(const char* path) {
-    if (!exists(path)) return 0;
-    return diskDelete(path);
+    uint8_t drive = static_cast<uint8_t>(m.target[0]);
+    rootName(drive, "CONFIG.SYS", n.standIn, sizeof n.standIn);
+    rootName(drive, "CONFIG.VSV", n.saved, sizeof n.saved);
+    rootName(drive, "FDCONFIG.SYS", n.front, sizeof n.front);
+    rootName(drive, "FDCONFIG.VNW", n.frontFresh, sizeof n.frontFresh);
+    rootName(drive, "VINSTALL.VMK", n.mark, sizeof n.mark);
+    rootName(drive, "VINSTALL.VM$", n.markInWriting, sizeof n.markInWriting);
 }
 
 uint16_t renameAndFlush(const char* from, const char* to) {
@@ -176,20 +152,12 @@ uint16_t runStep(Step step, Run& r) {
     case Step::renameIn:
         if (!readProven(n.fresh, r.mark.newLength, r.mark.newCrc, r.fresh)) return mismatch;
         return renameAndFlush(n.fresh, n.target);
-    case Step::removeStandIn: {
-        uint16_t error = diskDelete(n.standIn);
-        diskFlush();
-        return error;
-    }
+    case Step::removeStandIn: return deleteStartupFile(n.standIn);
     case Step::restoreStandIn:
         if (!readProven(n.saved, r.mark.savedLength, r.mark.savedCrc, r.saved)) return mismatch;
         return writeAnew(n.standIn, r.saved.view());
     case Step::deleteSaved: return diskDelete(n.saved);
-    case Step::dropFront: {
-        uint16_t error = diskDelete(n.front);
-        diskFlush();
-        return error;
-    }
+    case Step::dropFront: return deleteStartupFile(n.front);
     case Step::tidy: {
         uint16_t error = r.mark.keepOld ? 0 : deleteIfThere(n.old);
         if (error == 0 && r.mark.dropBackup) error = deleteIfThere(n.backup);
@@ -214,7 +182,7 @@ uint16_t runFrom(uint8_t first, Run& r) {
 // Which step of the plan comes next, as the files on the disk show; false
 // when they fit no moment of the plan.
 bool nextStep(const StartupMark& m, const Names& n, uint8_t& index) {
-    bool fresh = exists(n.fresh), target = exists(n.target);
+    bool fresh = pathExists(n.fresh), target = pathExists(n.target);
     Step next;
     switch (m.plan) {
     case ChangePlan::replace:
@@ -225,14 +193,14 @@ bool nextStep(const StartupMark& m, const Names& n, uint8_t& index) {
         next = fresh ? Step::renameIn : Step::tidy;
         break;
     case ChangePlan::standIn:
-        next = fresh ? (target ? Step::writeStandIn : Step::renameIn) : exists(n.standIn) ? Step::removeStandIn : Step::tidy;
+        next = fresh ? (target ? Step::writeStandIn : Step::renameIn) : pathExists(n.standIn) ? Step::removeStandIn : Step::tidy;
         break;
     case ChangePlan::savedStandIn:
-        next = fresh ? (target ? Step::writeStandIn : Step::renameIn) : exists(n.saved) ? Step::restoreStandIn : Step::tidy;
+        next = fresh ? (target ? Step::writeStandIn : Step::renameIn) : pathExists(n.saved) ? Step::restoreStandIn : Step::tidy;
         break;
     case ChangePlan::front:
-        if (exists(n.frontFresh)) next = Step::raiseFront;
-        else if (!exists(n.front)) next = Step::tidy;
+        if (pathExists(n.frontFresh)) next = Step::raiseFront;
+        else if (!pathExists(n.front)) next = Step::tidy;
         else next = fresh ? (target ? Step::renameAway : Step::renameIn) : Step::dropFront;
         break;
     default: return false;
@@ -248,26 +216,56 @@ bool nextStep(const StartupMark& m, const Names& n, uint8_t& index) {
 
 }  // namespace
 
+bool pathExists(const char* path) {
+    EntryInfo e;
+    diskLookUp(path, e);
+    return e.kind != EntryKind::none;
+}
+
+uint16_t deleteIfThere(const char* path) {
+    if (!pathExists(path)) return 0;
+    return diskDelete(path);
+}
+
+void copyPath(const char* from, char* out, uint16_t room) {
+    uint16_t i = 0;
+    for (; from[i] != 0 && i + 1 < room; ++i) out[i] = from[i];
+    out[i] = 0;
+}
+
+void joinPath(const char* folder, const char* file, char* out, uint16_t room) {
+    uint16_t n = 0;
+    for (; folder[n] != 0 && n + 1 < room; ++n) out[n] = folder[n];
+    if (n > 0 && out[n - 1] != '\\' && n + 1 < room) out[n++] = '\\';
+    for (uint16_t i = 0; file[i] != 0 && n + 1 < room; ++i) out[n++] = file[i];
+    out[n] = 0;
+}
+
+void rootName(uint8_t drive, const char* name, char* out, uint16_t room) {
+    char root[4] = {static_cast<char>(drive), ':', '\\', 0};
+    joinPath(root, name, out, room);
+}
+
 void workName(const char* path, const char* extension, char* out, uint16_t room) {
-    copyText(path, out, room);
+    copyPath(path, out, room);
     uint16_t n = textLength(out);
     uint16_t dot = n;
     while (dot > 0 && out[dot - 1] != '.' && out[dot - 1] != '\\' && out[dot - 1] != ':') --dot;
     uint16_t at = (dot > 0 && out[dot - 1] == '.') ? dot : static_cast<uint16_t>(n + 1);
     if (at == n + 1 && n + 1 < room) out[n] = '.';
     if (at >= room) return;
-    copyText(extension, out + at, static_cast<uint16_t>(room - at));
+    copyPath(extension, out + at, static_cast<uint16_t>(room - at));
 }
 
 ChangePlan planFor(const char* target, Dialect dialect) {
-    if (!exists(target)) return ChangePlan::create;
+    if (!pathExists(target)) return ChangePlan::create;
     if (dialect == Dialect::msdos) return ChangePlan::replace;
     char other[80];
     TextView name = asciiView(target);
     bool fdconfig = name.length >= 12 && sameWord(TextView{name.data + name.length - 12, 12}, "FDCONFIG.SYS");
-    rootName(target, fdconfig ? "CONFIG.SYS" : "FDCONFIG.SYS", other, sizeof other);
-    if (fdconfig) return exists(other) ? ChangePlan::savedStandIn : ChangePlan::standIn;
-    return exists(other) ? ChangePlan::replace : ChangePlan::front;
+    rootName(static_cast<uint8_t>(target[0]), fdconfig ? "CONFIG.SYS" : "FDCONFIG.SYS", other, sizeof other);
+    if (fdconfig) return pathExists(other) ? ChangePlan::savedStandIn : ChangePlan::standIn;
+    return pathExists(other) ? ChangePlan::replace : ChangePlan::front;
 }
 
 void encodeStartupMark(const StartupMark& m, uint8_t* bytes) {
@@ -312,7 +310,7 @@ uint16_t changeStartupFile(const ChangeRequest& request, StartupText& text, Star
     m.plan = request.plan;
     m.keepOld = request.keepOld;
     m.dropBackup = request.dropBackup;
-    copyText(request.target, m.target, sizeof m.target);
+    copyPath(request.target, m.target, sizeof m.target);
     m.newLength = newText.length;
     m.newCrc = crcOf(newText);
     Names n;
@@ -355,17 +353,15 @@ uint16_t repairStartupChange(uint8_t drive, bool examineOnly, StartupText& a, St
                              char* target, uint16_t targetRoom) {
     outcome = RepairOutcome::none;
     target[0] = 0;
-    char root[4] = {static_cast<char>(drive), ':', '\\', 0};
-    char markName[80], inWriting[80];
-    rootName(root, "VINSTALL.VMK", markName, sizeof markName);
-    rootName(root, "VINSTALL.VM$", inWriting, sizeof inWriting);
-    if (!exists(markName)) {
+    char markName[80];
+    rootName(drive, "VINSTALL.VMK", markName, sizeof markName);
+    if (!pathExists(markName)) {
         // Work files without a mark: a change that never began.
         const char* const leftovers[] = {"VINSTALL.VM$", "FDCONFIG.VNW", "CONFIG.VNW", "CONFIG.VSV"};
         for (const char* name : leftovers) {
             char path[80];
-            rootName(root, name, path, sizeof path);
-            if (!exists(path)) continue;
+            rootName(drive, name, path, sizeof path);
+            if (!pathExists(path)) continue;
             outcome = RepairOutcome::discarded;
             if (examineOnly) continue;
             uint16_t error = diskDelete(path);
@@ -380,7 +376,7 @@ uint16_t repairStartupChange(uint8_t drive, bool examineOnly, StartupText& a, St
         outcome = RepairOutcome::mismatch;
         return 0;
     }
-    copyText(m.target, target, targetRoom);
+    copyPath(m.target, target, targetRoom);
     nameAll(m, n);
     if (!nextStep(m, n, index)) {
         outcome = RepairOutcome::mismatch;

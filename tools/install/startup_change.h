@@ -65,6 +65,17 @@ struct ChangeRequest {
 // presence and the other start-up file's decide.
 ChangePlan planFor(const char* target, Dialect dialect);
 
+// --- names and files on the disk --------------------------------------------------
+// Each name goes into `out`: at most room - 1 characters and a NUL.
+// Whether anything (a file, a directory) lies under a DOS path.
+bool pathExists(const char* path);
+// The path deleted when something lies under it: 0 or the error.
+uint16_t deleteIfThere(const char* path);
+void copyPath(const char* from, char* out, uint16_t room);
+// `file` in `folder`, a backslash between them unless the folder ends in one.
+void joinPath(const char* folder, const char* file, char* out, uint16_t room);
+// `name` in the root of the drive (letter): "C:\CONFIG.SYS".
+void rootName(uint8_t drive, const char* name, char* out, uint16_t room);
 // The work names of a DOS path: its name with another extension.
 void workName(const char* path, const char* extension, char* out, uint16_t room);
 

@@ -32,15 +32,6 @@ bool beginsWith(TextView t, const char* word) {
     return t.length >= w.length && sameLetters(slice(t, 0, w.length), w);
 }
 
-// The offset of the first occurrence of `word` (letters in either case) in
-// t, or t.length.
-uint16_t findWord(TextView t, const char* word) {
-    TextView w = view(word);
-    for (uint16_t i = 0; i + w.length <= t.length; ++i)
-        if (sameLetters(slice(t, i, static_cast<uint16_t>(i + w.length)), w)) return i;
-    return t.length;
-}
-
 [[gnu::noinline]] TextView trimmed(TextView t) {
     uint16_t from = 0, to = t.length;
     while (from < to && blank(t.data[from])) ++from;
@@ -458,11 +449,6 @@ struct Writer {
         }
     }
     void add(const char* ascii) { add(view(ascii)); }
-    void addHex(uint32_t v) {
-        uint8_t digits[8];
-        for (int i = 7; i >= 0; --i, v >>= 4) digits[i] = hexDigit(static_cast<uint8_t>(v & 15));
-        add(TextView{digits, 8});
-    }
     // A line of the text: its own line end, or `end` when it had none
     // (a line follows it now).
     void addLine(TextView text, TextView ownEnd, TextView end) {
@@ -557,10 +543,10 @@ void composeInstall(TextView before, const InstallRequest& request, StartupText&
     out.add(o.switchesAdded || (record.found && record.switchesAdded) ? " N=1" : " N=0");
     out.add(existed ? " B=1 L=" : " B=0 L=");
     uint16_t lengthAt = after.length;
-    out.addHex(0);
+    out.add("00000000");
     out.add(" C=");
     uint16_t crcAt = after.length;
-    out.addHex(0);
+    out.add("00000000");
     out.add("]");
     out.add(end);
     if (o.choice.length > 0) {
@@ -642,10 +628,6 @@ void composeUninstall(TextView current, Dialect dialect, StartupText& after, Uni
     if (record.found) {
         o.choice = record.choice;
         o.menuInBackup = record.choice.length > 0;
-        if (record.matches) {
-            o.way = record.fileExisted ? UninstallWay::restoreBackup : UninstallWay::deleteFile;
-            return;
-        }
     }
     o.switchesUnknown = !record.found;
     Writer out{after, false};
@@ -692,6 +674,7 @@ void composeUninstall(TextView current, Dialect dialect, StartupText& after, Uni
     uint16_t content = contentLength(current);
     out.add(slice(current, content, current.length));
     o.way = (recordTaken || o.gateLinesRemoved > 0) ? UninstallWay::removeLines : UninstallWay::notInstalled;
+    if (record.matches) o.way = record.fileExisted ? UninstallWay::restoreBackup : UninstallWay::deleteFile;
     if (o.way == UninstallWay::notInstalled) after.length = 0;
 }
 
@@ -735,13 +718,16 @@ void examineStartup(TextView text, Dialect dialect, StartupFindings& f) {
         if (argument.length > 0) {
             f.lockDirectory = argument;
         } else {
-            uint16_t cut = program.length;
-            while (cut > 0 && program.data[cut - 1] != '\\' && program.data[cut - 1] != ':') --cut;
-            // "C:\VSTART.COM" runs the lock in C:\; "C:\VESTRIK\VSTART.COM" in C:\VESTRIK.
-            if (cut > 1 && program.data[cut - 1] == '\\' && program.data[cut - 2] != ':') --cut;
-            f.lockDirectory = slice(program, 0, cut);
+            f.lockDirectory = slice(program, 0, directoryLength(program));
         }
     }
+}
+
+uint16_t directoryLength(TextView path) {
+    uint16_t cut = path.length;
+    while (cut > 0 && path.data[cut - 1] != '\\' && path.data[cut - 1] != ':') --cut;
+    if (cut > 1 && path.data[cut - 1] == '\\' && path.data[cut - 2] != ':') --cut;
+    return cut;
 }
 
 bool samePath(TextView a, TextView b) {
@@ -750,6 +736,13 @@ bool samePath(TextView a, TextView b) {
         return t;
     };
     return sameLetters(withoutSlash(a), withoutSlash(b));
+}
+
+uint16_t findWord(TextView t, const char* word) {
+    TextView w = view(word);
+    for (uint16_t i = 0; i + w.length <= t.length; ++i)
+        if (sameLetters(slice(t, i, static_cast<uint16_t>(i + w.length)), w)) return i;
+    return t.length;
 }
 
 // --- the batch file ---------------------------------------------------------------------------------

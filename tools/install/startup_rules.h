@@ -117,7 +117,7 @@ void findInstallRecord(TextView text, InstallRecord& record);
 enum class UninstallWay : uint8_t {
     restoreBackup,  // the text is the install's own: the file before it comes back
     deleteFile,     // the same, and there was no file before the install
-    removeLines,    // changed since: only the install's lines go (`after`)
+    removeLines,    // changed since: only the install's lines go
     notInstalled,   // neither a record nor a gate line
 };
 struct UninstallOutcome {
@@ -128,6 +128,9 @@ struct UninstallOutcome {
     bool menuInBackup;       // the menu made flat is in the file before the install
     ShortString<maxChoiceLength> choice;
 };
+// `after`: the text without the install's lines, for every way but
+// notInstalled (for the install's own text too: its lines go instead when
+// the file before it is gone).
 void composeUninstall(TextView current, Dialect dialect, StartupText& after, UninstallOutcome& outcome);
 
 // --- what a start-up text says about the next boot ----------------------------------
@@ -145,6 +148,14 @@ struct StartupFindings {
     bool record;              // the install's REM line is there
 };
 void examineStartup(TextView text, Dialect dialect, StartupFindings& findings);
+
+// The length of the directory part of a file's DOS path: "C:\VESTRIK" of
+// "C:\VESTRIK\VSTART.COM", "C:\" of "C:\VSTART.COM".
+uint16_t directoryLength(TextView path);
+
+// The offset of the first occurrence of the ASCII `word` (letters in either
+// case) in t, or t.length.
+uint16_t findWord(TextView t, const char* word);
 
 // Whether two DOS paths name the same thing: letters in either case, a
 // backslash at the end of either ignored.
