@@ -102,10 +102,8 @@ uint16_t listShownLines(TextFile& journal, bool& taken) {
     return result;
 }
 
-// Reads the next line into the slot after the waiting lines, `lastSlot`
-// (the line buffer takes it once the listing is over).
-uint8_t lastSlot;
-
+// Reads the next line into the slot after the waiting lines. Once they are
+// drawn, the line read last lies in the slot before `first`.
 uint16_t listLine(TextFile& journal) {
     uint8_t slot = static_cast<uint8_t>(first + waitingCount);
     if (slot >= linesKept) slot = static_cast<uint8_t>(slot - linesKept);
@@ -114,7 +112,6 @@ uint16_t listLine(TextFile& journal) {
     uint16_t result = readLine(journal, text, width, length);
     if (result != 0) return result;
     waitingLength[slot] = static_cast<uint8_t>(length);
-    lastSlot = slot;
     if (waitingCount < linesKept) ++waitingCount;
     else if (++first == linesKept) first = 0;  // the oldest no longer shapes the screen
     if (__builtin_memchr(text, 7, length) != nullptr) drawWaitingLines();
@@ -161,17 +158,19 @@ void GrantAccess() {
         if (!atEnd) {
             bool taken;
             mustSucceed(listShownLines(journal, taken));
-            bool listed = false;
             while (!taken && !atEnd) {
                 // What was read is on the screen before a failure stops the run.
                 uint16_t result = listLine(journal);
                 if (result == 0) result = textAtEnd(journal, atEnd);
                 if (result != 0) drawWaitingLines();
                 mustSucceed(result);
-                listed = true;
             }
-            if (listed) lineBuffer.assign(TextView{waitingText + lastSlot * width, waitingLength[lastSlot]});
             drawWaitingLines();
+            if (!taken) {
+                // Listed line by line: the line buffer takes the last line.
+                uint8_t last = static_cast<uint8_t>((first == 0 ? linesKept : first) - 1);
+                lineBuffer.assign(TextView{waitingText + last * width, waitingLength[last]});
+            }
         }
         mustSucceed(closeTextFile(journal));
         drawHeader(dateLine);

@@ -53,13 +53,10 @@ void addFileFailure(Message& m, const Directory& directory, uint16_t error, cons
 // 'Verzeichnis "inner"': as --dir names it, else the current one's full name.
 void addDirectory(Message& m, const Directory& directory) {
     m.add(CTEXT("Verzeichnis "));
-    if (directory.length != 0) {
-        m.addQuoted(TextView{reinterpret_cast<const uint8_t*>(directory.text), directory.length});
-        return;
-    }
     PathText current;
-    currentDirectoryName(current);
-    m.addQuoted(TextView{reinterpret_cast<const uint8_t*>(current.text), current.length});
+    if (directory.length == 0) currentDirectoryName(current);
+    const PathText& named = directory.length != 0 ? directory : current;
+    m.addQuoted(TextView{reinterpret_cast<const uint8_t*>(named.text), named.length});
 }
 
 }  // namespace setup
