@@ -62,8 +62,7 @@ def at_prompt(screen) -> bool:
 def booted(pc: freedos.PC, timeout: float = 60) -> str:
     """Until the boot shows the gate ("gate"), FDAUTO.BAT's line at a
     prompt ("fdauto"), or a prompt without it ("shell")."""
-    screen = pc.wait_for(lambda s: PROMPT in s.text() or (RAN in s.text() and at_prompt(s)) or at_prompt(s),
-                         timeout)
+    screen = pc.wait_for(lambda s: PROMPT in s.text() or at_prompt(s), timeout)
     if PROMPT in screen.text():
         return "gate"
     return "fdauto" if RAN in screen.text() else "shell"
