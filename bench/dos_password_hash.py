@@ -100,7 +100,8 @@ def main() -> None:
                     for build, program in builds.items() for count in args.counts}
         bare = pool.submit(compressions, builds["this build"], args.compressions, args.cycles)
         compression = bare.result() / args.compressions
-    print(f"DOSBox cycles={args.cycles}; vestrik-setup's default count {default_count()}")
+    default = default_count()
+    print(f"DOSBox cycles={args.cycles}; vestrik-setup's default count {default}")
     print(f"{'build':<11} {'rounds':>8} {'one attempt':>12} {'per round':>10}")
     rates = {}
     for build in builds:
@@ -118,8 +119,8 @@ def main() -> None:
     if "before" in rates:
         print(f"rounds a second: {rates['this build']:.1f} against {rates['before']:.1f} before, "
               f"{rates['this build'] / rates['before']:.2f} times")
-    rate = guesses_per_second(default_count())
-    print(f"a guesser's hashes with {default_count()} rounds, hashlib on one core of this machine: {rate:,.0f} a second")
+    rate = guesses_per_second(default)
+    print(f"a guesser's hashes with {default} rounds, hashlib on one core of this machine: {rate:,.0f} a second")
 
 
 if __name__ == "__main__":

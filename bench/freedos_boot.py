@@ -98,7 +98,7 @@ def freedos_boots(dos_dir: Path, host_bin: Path, scratch: Path, boots: int, gate
     if gate:
         config = (disk.read("CONFIG.SYS") or b"").decode("cp437").splitlines() + freedos.guide_configuration("A:")
         disk.put({"VESTRIK/VSTART.COM": (dos_dir / "VSTART.COM").read_bytes(), "AUTOEXEC.BAT": b"@ECHO OFF\r\n",
-                  "CONFIG.SYS": "".join(line + "\r\n" for line in config).encode("cp437")})
+                  "CONFIG.SYS": freedos.crlf(config)})
     for _ in range(boots):
         with freedos.PC(disk) as pc:
             pc.wait_for(lambda s: PROMPT in s.row_text(12), timeout=60, poll=0.005)

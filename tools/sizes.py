@@ -30,22 +30,24 @@ def kib(size: int) -> str:
     return f"{size / 1024:.1f}"
 
 
+def symbols(dos_dir: Path, program: str, *names: str) -> list[int]:
+    """The addresses the linker's map of the program gives its symbols."""
+    text = (dos_dir / "elf" / f"{program}.map").read_text()
+    found = {name: re.search(rf"0x([0-9a-f]+)\s+{name} = ", text) for name in names}
+    missing = [name for name, match in found.items() if not match]
+    if missing:
+        raise RuntimeError(f"{program}.map names no {' or '.join(missing)}")
+    return [int(match.group(1), 16) for match in found.values()]
+
+
 def spare(dos_dir: Path, program: str) -> int:
     """Bytes of the segment left above the program's stack room."""
-    text = (dos_dir / "elf" / f"{program}.map").read_text()
-    found = re.search(r"0x([0-9a-f]+)\s+__stack_limit = ", text)
-    if not found:
-        raise RuntimeError(f"{program}.map names no __stack_limit")
-    return SEGMENT_END - int(found.group(1), 16)
+    return SEGMENT_END - symbols(dos_dir, program, "__stack_limit")[0]
 
 
 def resident_bytes(dos_dir: Path) -> int:
     """The bytes VLOCK keeps: its PSP and resident part, whole paragraphs."""
-    text = (dos_dir / "elf" / "VLOCK.map").read_text()
-    found = re.search(r"0x([0-9a-f]+)\s+__residentEnd = ", text)
-    if not found:
-        raise RuntimeError("VLOCK.map names no __residentEnd")
-    return (int(found.group(1), 16) + 15) // 16 * 16
+    return (symbols(dos_dir, "VLOCK", "__residentEnd")[0] + 15) // 16 * 16
 
 
 def resident_line(dos_dir: Path) -> str:
@@ -56,12 +58,8 @@ def resident_line(dos_dir: Path) -> str:
 
 def stack_room(dos_dir: Path, program: str) -> int:
     """The stack room the linker kept above the program's data."""
-    text = (dos_dir / "elf" / f"{program}.map").read_text()
-    limit = re.search(r"0x([0-9a-f]+)\s+__stack_limit = ", text)
-    end = re.search(r"0x([0-9a-f]+)\s+__bss_end = ", text)
-    if not limit or not end:
-        raise RuntimeError(f"{program}.map names no __stack_limit or __bss_end")
-    return int(limit.group(1), 16) - int(end.group(1), 16)
+    limit, end = symbols(dos_dir, program, "__stack_limit", "__bss_end")
+    return limit - end
 
 
 def readme_line(dos_dir: Path) -> str:

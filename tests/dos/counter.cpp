@@ -7,6 +7,7 @@
 // Usage: COUNTER
 #include "src/platform/dos/dos.h"
 #include "src/platform/dos/machine.h"
+#include "src/base/decimal.h"
 
 namespace {
 constexpr char fileName[] = "COUNTER.TXT";
@@ -87,11 +88,7 @@ extern "C" [[noreturn]] void comMain() {
         decimal(count, digits, 5);
         for (uint16_t i = 0; i < 5; ++i) farWrite16(screen, static_cast<uint16_t>((4 * 80 + 8 + i) * 2), static_cast<uint16_t>(0x0700 | digits[i]));
         farWrite16(screen, 79 * 2, static_cast<uint16_t>(0x0700 | spinner[count % 4]));
-        uint16_t n = 0;
-        uint8_t all[10];
-        uint16_t width = count < 10 ? 1 : count < 100 ? 2 : count < 1000 ? 3 : count < 10000 ? 4 : 5;
-        decimal(count, all, static_cast<uint8_t>(width));
-        for (; n < width; ++n) line[n] = all[n];
+        uint16_t n = decimalDigits(count, line);
         line[n++] = '\r';
         line[n++] = '\n';
         append(line, n);

@@ -44,7 +44,13 @@ class Context(freedos.Cases):
         self.base = fi.prepared_disk(self.scratch / "base.img", dos_dir, host_bin)
         self.before = self.base.path.read_bytes()
         self._logged: dict[str, tuple] = {}
+        self._installed_config = b""  # FDCONFIG.SYS as the logged install left it
         self._lock_logged = threading.RLock()
+
+    def start(self, what: str) -> bytes:
+        """The disk before a run of `what`: the prepared one, or the one the
+        uncut install left."""
+        return self.before if what == "install" else self.logged("install")[3]
 
     def logged(self, what: str) -> tuple[bytes, list, int, bytes]:
         """The run `what` ("install" or "uninstall") made once with its
@@ -52,7 +58,7 @@ class Context(freedos.Cases):
         number of them before the command was typed, the disk after it."""
         with self._lock_logged:
             if what not in self._logged:
-                start = self.before if what == "install" else self.logged("install")[3]
+                start = self.start(what)
                 disk = freedos.HardDisk(self.path("logged"))
                 disk.path.write_bytes(start)
                 log = self.path("log")
@@ -61,37 +67,43 @@ class Context(freedos.Cases):
                         fi.through_the_gate(pc)
                     fi.settle(pc)
                     first = len(freedos.written_entries(log))
-                    status, said = (fi.command(pc, INSTALL, fi.PASSWORD) if what == "install"
-                                    else fi.command(pc, UNINSTALL))
+                    status, said = command(pc, what)
                     if status != 0:
                         raise RuntimeError(f"the logged {what} ended with {status}:\n{said}")
                     fi.settle(pc)
                     pc.power_off()
                 self._logged[what] = (start, freedos.written_entries(log), first, disk.path.read_bytes())
+                if what == "install":
+                    self._installed_config = disk.read("FDCONFIG.SYS") or b""
             return self._logged[what]
 
-    def installed_config(self) -> bytes:
-        """FDCONFIG.SYS as the uncut install wrote it."""
-        probe = freedos.HardDisk(self.path("final"))
-        probe.path.write_bytes(self.logged("install")[3])
-        try:
-            return probe.read("FDCONFIG.SYS") or b""
-        finally:
-            probe.path.unlink()
+    def expected(self, what: str) -> bytes:
+        """FDCONFIG.SYS as a finished `what` leaves it: as the uncut install
+        wrote it, or the one from before the install."""
+        if what != "install":
+            return fi.CONFIG
+        self.logged("install")
+        return self._installed_config
 
 
-def boot_and_finish(c: Context, image: bytes, what: str, expected: bytes) -> str:
+def command(pc: freedos.PC, what: str) -> tuple[int, str]:
+    """The command of `what` at the prompt, the password given to the
+    install: its exit status and what it said."""
+    return fi.command(pc, INSTALL, fi.PASSWORD) if what == "install" else fi.command(pc, UNINSTALL)
+
+
+def boot_and_finish(c: Context, image: bytes, what: str) -> str:
     """Boots the disk a cut left, checks what it reads, runs the command of
     `what` again and checks what that leaves; "" or what was wrong."""
     disk = freedos.HardDisk(c.path("cut"))
     disk.path.write_bytes(image)
     try:
-        return finish_on(disk, what, expected)
+        return finish_on(c, disk, what)
     finally:
         disk.path.unlink(missing_ok=True)
 
 
-def finish_on(disk: freedos.HardDisk, what: str, expected: bytes) -> str:
+def finish_on(c: Context, disk: freedos.HardDisk, what: str) -> str:
     try:
         with freedos.PC(disk) as pc:
             how = fi.booted(pc)
@@ -102,7 +114,7 @@ def finish_on(disk: freedos.HardDisk, what: str, expected: bytes) -> str:
                 return f"a boot without the gate and without FDAUTO.BAT:\n{screen}"
             if how == "gate":
                 fi.through_the_gate(pc)
-            status, said = fi.command(pc, INSTALL, fi.PASSWORD) if what == "install" else fi.command(pc, UNINSTALL)
+            status, said = command(pc, what)
             if status != 0:
                 return f"the next VINSTALL ended with {status}:\n{said}"
             fi.settle(pc)
@@ -110,7 +122,7 @@ def finish_on(disk: freedos.HardDisk, what: str, expected: bytes) -> str:
     except (TimeoutError, freedos.QmpError) as e:
         return f"{e}"
     config = disk.read("FDCONFIG.SYS")
-    if config != expected:
+    if config != c.expected(what):
         return f"FDCONFIG.SYS afterwards:\n{(config or b'(none)').decode('cp437', 'replace')}"
     left = [name for name in WORK_FILES if disk.read(name) is not None]
     if left:
@@ -136,7 +148,6 @@ def visible(c: Context, image: bytes) -> str:
 
 def cut_every_step(t: Checks, c: Context, what: str) -> None:
     start, entries, first, after = c.logged(what)
-    expected = c.installed_config() if what == "install" else fi.CONFIG
     steps = list(range(first, len(entries) + 1))
     writes = sum(1 for _, data, flush in entries[first:] if data)
     flushes = sum(1 for _, data, flush in entries[first:] if flush)
@@ -150,7 +161,7 @@ def cut_every_step(t: Checks, c: Context, what: str) -> None:
         states.setdefault(visible(c, freedos.disk_after(start, entries, k)), []).append(k)
 
     def one(ks: list[int]) -> tuple[list[int], str]:
-        return ks, boot_and_finish(c, freedos.disk_after(start, entries, ks[0]), what, expected)
+        return ks, boot_and_finish(c, freedos.disk_after(start, entries, ks[0]), what)
 
     t.check(f"{what}: {len(states)} disks DOS tells apart among the {len(steps)} steps", len(states) >= 4)
     with ThreadPoolExecutor(max_workers=PARALLEL) as pool:
@@ -196,13 +207,13 @@ def torn_stand_in(t: Checks, c: Context, what: str) -> None:
     marked = None
     for k in range(first, len(entries) + 1):
         image = freedos.disk_after(start, entries, k)
-        if b"VINSTALLVMK" in root_directory_of(image) and b"CONFIG  SYS" not in root_directory_of(image):
+        root = root_directory_of(image)
+        if b"VINSTALLVMK" in root and b"CONFIG  SYS" not in root:
             marked = image
             break
     if not t.check(f"{what}: a step after the mark and before the stand-in", marked is not None):
         return
-    wrong = boot_and_finish(c, with_torn_stand_in(marked), what,
-                            c.installed_config() if what == "install" else fi.CONFIG)
+    wrong = boot_and_finish(c, with_torn_stand_in(marked), what)
     t.check(f"{what}, cut while CONFIG.SYS was being made (its entry written, its FAT cluster not): "
             "the next VINSTALL finishes the change", wrong == "", wrong)
 
@@ -236,9 +247,8 @@ def cut_at_random(c: Context, what: str, seed: int) -> tuple[bool, str]:
     finished: whether the cut met a change under way (its work files on the
     disk), and "" or what was wrong."""
     rng = random.Random(seed)
-    start = c.before if what == "install" else c.logged("install")[3]
     disk = freedos.HardDisk(c.path("random"))
-    disk.path.write_bytes(start)
+    disk.path.write_bytes(c.start(what))
     try:
         with freedos.PC(disk) as pc:
             if fi.booted(pc) == "gate":
@@ -270,7 +280,7 @@ def cut_at_random(c: Context, what: str, seed: int) -> tuple[bool, str]:
     midway = any(disk.read(name) is not None for name in WORK_FILES if name != "CONFIG.SYS")
     left = {name: len(data) for name, data in disk.files("").items() if not name.endswith((".COM", "KERNEL.SYS"))}
     try:
-        wrong = finish_on(disk, what, c.installed_config() if what == "install" else fi.CONFIG)
+        wrong = finish_on(c, disk, what)
         return midway, wrong and f"{wrong}\n     the cut left in C:\\ {left}"
     finally:
         disk.path.unlink(missing_ok=True)

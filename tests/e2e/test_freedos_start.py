@@ -267,7 +267,7 @@ def test_hard_disk(t: Checks, c: Context) -> None:
         drive = freedos.hard_disk(hd, files)
         floppy = freedos.Floppy.from_image(c.path("floppy"))
         config = ["FILES=20", "SHELL=A:\\COMMAND.COM /E:512 /P", *freedos.guide_configuration("C:")]
-        floppy.put({"CONFIG.SYS": "".join(line + "\r\n" for line in config).encode("cp437"),
+        floppy.put({"CONFIG.SYS": freedos.crlf(config),
                     "AUTOEXEC.BAT": ("@ECHO OFF\r\nECHO " + GOES_ON + "\r\n").encode("cp437")})
         with freedos.PC(floppy, extra=freedos.hard_disk_option(hd)) as pc:
             if case == "granted":
@@ -304,7 +304,7 @@ def test_denial_cycle(t: Checks, c: Context) -> None:
             config = ["FILES=20", "SWITCHES=/N", "SHELL=A:\\COMMAND.COM /E:512 /P",
                       "INSTALL=A:\\VSTART.COM C:\\VESTRIK"]
             disk.put({"VSTART.COM": (c.dos_dir / "VSTART.COM").read_bytes(),
-                      "CONFIG.SYS": "".join(line + "\r\n" for line in config).encode("cp437"),
+                      "CONFIG.SYS": freedos.crlf(config),
                       "AUTOEXEC.BAT": ("@ECHO OFF\r\nECHO " + GOES_ON + "\r\n").encode("cp437")})
             extra = freedos.hard_disk_option(hd)
             log = lambda: freedos.hard_disk_read(drive, "LOGBUCH.LOG")  # noqa: E731

@@ -98,14 +98,14 @@ def sources(root: Path) -> dict[str, str]:
     return texts
 
 
-def include_graph(root: Path) -> dict[str, list[str]]:
-    """Each C++ file of src/ and tools/ (path from the top) -> its includes."""
-    return {file: INCLUDE.findall(text) for file, text in sources(root).items()}
+def include_graph(texts: dict[str, str]) -> dict[str, list[str]]:
+    """Each file of sources() -> its includes."""
+    return {file: INCLUDE.findall(text) for file, text in texts.items()}
 
 
-def relative_includes(root: Path) -> list[tuple[str, str]]:
+def relative_includes(texts: dict[str, str]) -> list[tuple[str, str]]:
     """Quoted includes that do not name their file from the top of the tree."""
-    return [(file, included) for file, text in sources(root).items() for included in QUOTED_INCLUDE.findall(text)
+    return [(file, included) for file, text in texts.items() for included in QUOTED_INCLUDE.findall(text)
             if not included.startswith(("src/", "tools/"))]
 
 
@@ -204,8 +204,8 @@ def check_planted_tree(c: Checks) -> None:
         for name, text in PLANTED.items():
             (Path(scratch) / name).parent.mkdir(parents=True, exist_ok=True)
             (Path(scratch) / name).write_text(text)
-        graph = include_graph(Path(scratch))
-        relative = relative_includes(Path(scratch))
+        texts = sources(Path(scratch))
+    graph, relative = include_graph(texts), relative_includes(texts)
     c.check("planted tree: the upward include is found, and only it",
             upward_includes(graph) == [("src/base/planted.h", "src/control/planted.h")], str(upward_includes(graph)))
     c.check("planted tree: the steps' includes of a port are found, and only they",
@@ -225,7 +225,8 @@ def main() -> None:
     parse_arguments()
     c = Checks()
     check_planted_tree(c)
-    graph = include_graph(ROOT)
+    texts = sources(ROOT)
+    graph = include_graph(texts)
     includes = sum(len(v) for v in graph.values())
     c.check(f"the scan found the includes of src/ and tools/ ({len(graph)} files, {includes} includes)",
             len(graph) > 50 and includes > 100)
@@ -250,7 +251,7 @@ def main() -> None:
     crossings = sorted(platform_crossings(graph))
     c.check("no platform included by another, or by the system code outside the named port files",
             not crossings, "\n".join(f"{f} includes {i}" for f, i in crossings))
-    relative = relative_includes(ROOT)
+    relative = relative_includes(texts)
     c.check("every quoted include names its file from the top of the tree", not relative, str(relative))
     stale = sorted(f for f in PLATFORM_USERS if f not in graph)
     c.check("every file named as a platform user exists", not stale, str(stale))

@@ -13,7 +13,6 @@ b 98 "5940", c 99 "6480", Ü 154 "776", x 120 "760", ß 225 "623", F1 = 0 "904" 
 from __future__ import annotations
 
 import contextlib
-import fcntl
 import os
 import shutil
 import signal

@@ -29,6 +29,7 @@ import zlib
 from pathlib import Path
 
 from harness import freedos
+from harness.freedos import crlf
 from harness import pty_host
 from harness.arguments import parse_arguments
 from harness.checks import Checks, run_tests
@@ -47,10 +48,6 @@ def data_files() -> dict[str, bytes]:
     if not _data:
         _data.update(freedos.installation(host_bin, PASSWORD))
     return _data
-
-
-def crlf(lines: list[str]) -> bytes:
-    return "".join(line + "\r\n" for line in lines).encode("cp437")
 
 
 _trees = 0

@@ -12,8 +12,11 @@
 #include "src/config/password_form.h"
 #include "src/crypto/sha256.h"
 #include "src/entry/entry.h"
+#include "tests/unit/fixture.h"
 
 namespace {
+
+using fixture::viewOf;
 
 std::vector<uint8_t> bytesOf(const std::string& hex) {
     std::vector<uint8_t> out;
@@ -30,10 +33,6 @@ std::string hexOf(const uint8_t* bytes, size_t n) {
         s += digits[bytes[i] & 15];
     }
     return s;
-}
-
-TextView viewOf(const std::string& s) {
-    return TextView{reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint16_t>(s.size())};
 }
 
 PasswordCode codeText(const std::string& s) {

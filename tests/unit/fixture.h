@@ -65,6 +65,11 @@ inline bool exists(const std::string& name) {
     return ::stat(name.c_str(), &st) == 0;
 }
 
+// A string's bytes as a TextView.
+inline TextView viewOf(const std::string& s) {
+    return TextView{reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint16_t>(s.size())};
+}
+
 // Bytes from a list of numbers.
 inline std::string bytes(std::initializer_list<int> list) {
     std::string s;

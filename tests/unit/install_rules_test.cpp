@@ -15,9 +15,10 @@
 
 namespace {
 
+using fixture::viewOf;
+
 const char gate[] = "C:\\VESTRIK\\VSTART.COM";
 
-TextView view(const std::string& s) { return TextView{reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint16_t>(s.size())}; }
 std::string text(const StartupText& t) { return std::string(reinterpret_cast<const char*>(t.bytes), t.length); }
 std::string text(TextView t) { return std::string(reinterpret_cast<const char*>(t.data), t.length); }
 
@@ -139,7 +140,7 @@ std::vector<Case> cases() {
 }
 
 InstallRequest requestFor(const Case& c, const std::string& choice) {
-    return InstallRequest{c.dialect, asciiView(gate), view(choice),
+    return InstallRequest{c.dialect, asciiView(gate), viewOf(choice),
                           c.dialect == Dialect::msdos ? TEXT("CONFIG.VBK") : TEXT("FDCONFIG.VBK"), c.existed};
 }
 
@@ -149,7 +150,7 @@ TEST(InstallRules, TheTableOfStartupFiles) {
         std::string choice = c.choice;
         StartupText after;
         InstallOutcome o;
-        composeInstall(view(c.before), requestFor(c, choice), after, o);
+        composeInstall(viewOf(c.before), requestFor(c, choice), after, o);
         if (c.expected.empty()) {
             EXPECT_EQ(o.refusal, c.refusal);
             EXPECT_EQ(o.line, c.line);
@@ -211,12 +212,12 @@ TEST(InstallRules, UninstallOfAChangedTextTakesOutOnlyTheInstallsLines) {
         SCOPED_TRACE(c.what);
         StartupText after;
         InstallOutcome o;
-        composeInstall(view(c.before), InstallRequest{Dialect::freedos, asciiView(gate), {}, TEXT("FDCONFIG.VBK"), true},
+        composeInstall(viewOf(c.before), InstallRequest{Dialect::freedos, asciiView(gate), {}, TEXT("FDCONFIG.VBK"), true},
                        after, o);
         std::string edited = text(after) + (c.before.find("\r\n") != std::string::npos ? "BUFFERS=30\r\n" : "BUFFERS=30\n");
         StartupText back;
         UninstallOutcome u;
-        composeUninstall(view(edited), Dialect::freedos, back, u);
+        composeUninstall(viewOf(edited), Dialect::freedos, back, u);
         EXPECT_EQ(u.way, UninstallWay::removeLines);
         EXPECT_EQ(u.gateLinesRemoved, 1);
         EXPECT_EQ(u.switchesRemoved, c.removesSwitches);
@@ -228,11 +229,11 @@ TEST(InstallRules, UninstallOfAChangedFlatMenuNamesTheBackupAndDropsTheConfigVar
     std::string before = lines({"MENUDEFAULT=2", "MENU 1 - a", "MENU 2 - b", "1?FILES=10", "2?FILES=20"});
     StartupText after;
     InstallOutcome o;
-    composeInstall(view(before), InstallRequest{Dialect::freedos, asciiView(gate), {}, TEXT("FDCONFIG.VBK"), true}, after, o);
+    composeInstall(viewOf(before), InstallRequest{Dialect::freedos, asciiView(gate), {}, TEXT("FDCONFIG.VBK"), true}, after, o);
     std::string edited = text(after) + "REM neu\r\n";
     StartupText back;
     UninstallOutcome u;
-    composeUninstall(view(edited), Dialect::freedos, back, u);
+    composeUninstall(viewOf(edited), Dialect::freedos, back, u);
     EXPECT_EQ(u.way, UninstallWay::removeLines);
     EXPECT_TRUE(u.menuInBackup);
     EXPECT_EQ(text(u.choice.view()), "2");
@@ -243,11 +244,11 @@ TEST(InstallRules, UninstallWithoutARecordTakesOutTheGateAndKeepsSwitches) {
     std::string byHand = lines({"SWITCHES=/N", "INSTALL=C:\\VESTRIK\\VSTART.COM", "FILES=20"});
     StartupText back;
     UninstallOutcome u;
-    composeUninstall(view(byHand), Dialect::freedos, back, u);
+    composeUninstall(viewOf(byHand), Dialect::freedos, back, u);
     EXPECT_EQ(u.way, UninstallWay::removeLines);
     EXPECT_TRUE(u.switchesUnknown);
     EXPECT_EQ(text(back), lines({"SWITCHES=/N", "FILES=20"}));
-    composeUninstall(view(lines({"FILES=20"})), Dialect::freedos, back, u);
+    composeUninstall(viewOf(lines({"FILES=20"})), Dialect::freedos, back, u);
     EXPECT_EQ(u.way, UninstallWay::notInstalled);
 }
 
@@ -255,7 +256,7 @@ TEST(InstallRules, AnInstalledTextForAnotherDirectoryGetsTheNewGateAndKeepsItsRe
     std::string before = lines({"MENUDEFAULT=1", "MENU 1 - a", "1?FILES=10"});
     StartupText first, second;
     InstallOutcome o;
-    composeInstall(view(before), InstallRequest{Dialect::freedos, asciiView(gate), {}, TEXT("FDCONFIG.VBK"), true}, first, o);
+    composeInstall(viewOf(before), InstallRequest{Dialect::freedos, asciiView(gate), {}, TEXT("FDCONFIG.VBK"), true}, first, o);
     composeInstall(first.view(),
                    InstallRequest{Dialect::freedos, TEXT("D:\\LOCK\\VSTART.COM"), {}, TEXT("FDCONFIG.VBK"), true}, second, o);
     EXPECT_TRUE(o.changed);
@@ -276,18 +277,18 @@ TEST(InstallRules, AnInstalledTextForAnotherDirectoryGetsTheNewGateAndKeepsItsRe
 TEST(InstallRules, TheRecordNoLongerMatchesWhenAByteChanged) {
     StartupText after;
     InstallOutcome o;
-    composeInstall(view(lines({"FILES=20"})), InstallRequest{Dialect::freedos, asciiView(gate), {}, TEXT("FDCONFIG.VBK"), true},
+    composeInstall(viewOf(lines({"FILES=20"})), InstallRequest{Dialect::freedos, asciiView(gate), {}, TEXT("FDCONFIG.VBK"), true},
                    after, o);
     std::string t = text(after);
     for (size_t at : {t.size() - 3, size_t{0}, t.find("FILES") + 1}) {
         std::string changed = t;
         changed[at] = changed[at] == 'X' ? 'Y' : 'X';
         InstallRecord r;
-        findInstallRecord(view(changed), r);
+        findInstallRecord(viewOf(changed), r);
         EXPECT_FALSE(r.found && r.matches) << "byte " << at;
     }
     InstallRecord r;
-    findInstallRecord(view(t + "\r\n"), r);
+    findInstallRecord(viewOf(t + "\r\n"), r);
     EXPECT_TRUE(r.found);
     EXPECT_FALSE(r.matches);
 }
@@ -320,7 +321,7 @@ TEST(InstallRules, ExamineStartup) {
     for (const auto& e : table) {
         SCOPED_TRACE(e.what);
         StartupFindings f;
-        examineStartup(view(e.text), e.dialect, f);
+        examineStartup(viewOf(e.text), e.dialect, f);
         EXPECT_EQ(f.gateLines, e.gates);
         EXPECT_EQ(f.gateAsks, e.asks);
         EXPECT_EQ(f.gateInChoice, e.inChoice);
@@ -331,13 +332,13 @@ TEST(InstallRules, ExamineStartup) {
 }
 
 TEST(InstallRules, TheStartupBatchFile) {
-    EXPECT_EQ(text(startupBatchOf(view(lines({"SHELL=C:\\COMMAND.COM C:\\ /E:1024 /P=C:\\FDAUTO.BAT"})), Dialect::freedos)),
+    EXPECT_EQ(text(startupBatchOf(viewOf(lines({"SHELL=C:\\COMMAND.COM C:\\ /E:1024 /P=C:\\FDAUTO.BAT"})), Dialect::freedos)),
               "C:\\FDAUTO.BAT");
-    EXPECT_EQ(text(startupBatchOf(view(lines({"SHELL=A:\\COMMAND.COM /P=A:\\X.BAT", "SHELLHIGH=A:\\COMMAND.COM /P:B.BAT"})),
+    EXPECT_EQ(text(startupBatchOf(viewOf(lines({"SHELL=A:\\COMMAND.COM /P=A:\\X.BAT", "SHELLHIGH=A:\\COMMAND.COM /P:B.BAT"})),
                                   Dialect::freedos)),
               "B.BAT");
-    EXPECT_EQ(text(startupBatchOf(view(lines({"SHELL=A:\\COMMAND.COM /E:512 /P"})), Dialect::freedos)), "");
-    EXPECT_EQ(text(startupBatchOf(view(lines({"FILES=20"})), Dialect::msdos)), "");
+    EXPECT_EQ(text(startupBatchOf(viewOf(lines({"SHELL=A:\\COMMAND.COM /E:512 /P"})), Dialect::freedos)), "");
+    EXPECT_EQ(text(startupBatchOf(viewOf(lines({"FILES=20"})), Dialect::msdos)), "");
 }
 
 TEST(InstallRules, TheEarlierStartOfTheLockLeavesTheBatchFile) {
@@ -348,7 +349,7 @@ TEST(InstallRules, TheEarlierStartOfTheLockLeavesTheBatchFile) {
     StartupText after;
     uint8_t taken;
     Refusal refusal;
-    takeOutEarlierStart(view(before), TEXT("FDCONFIG.SYS"), after, taken, refusal);
+    takeOutEarlierStart(viewOf(before), TEXT("FDCONFIG.SYS"), after, taken, refusal);
     EXPECT_EQ(refusal, Refusal::none);
     EXPECT_EQ(taken, 3);
     EXPECT_EQ(text(after), lines({"@ECHO OFF", "C:", "CD \\VESTRIK",
@@ -357,11 +358,11 @@ TEST(InstallRules, TheEarlierStartOfTheLockLeavesTheBatchFile) {
                                   "REM Vestrik startet aus FDCONFIG.SYS: IF ERRORLEVEL 1 GOTO STOP", "CD \\", "ECHO weiter",
                                   "IF ERRORLEVEL 1 ECHO nicht die Sperre", "GOTO END", ":STOP", "CTTY NUL", ":END"}));
     for (const char* line : {"@C:\\VESTRIK\\VESTRIK.COM", "call vstart", "LH A:\\VSTART.COM C:\\VESTRIK"}) {
-        takeOutEarlierStart(view(lines({line})), TEXT("CONFIG.SYS"), after, taken, refusal);
+        takeOutEarlierStart(viewOf(lines({line})), TEXT("CONFIG.SYS"), after, taken, refusal);
         EXPECT_EQ(taken, 1) << line;
     }
     // Nothing of the lock: nothing to write.
-    takeOutEarlierStart(view(lines({"ECHO VESTRIK", "CD \\VESTRIK", "REM VESTRIK"})), TEXT("CONFIG.SYS"), after, taken,
+    takeOutEarlierStart(viewOf(lines({"ECHO VESTRIK", "CD \\VESTRIK", "REM VESTRIK"})), TEXT("CONFIG.SYS"), after, taken,
                         refusal);
     EXPECT_EQ(taken, 0);
     EXPECT_EQ(after.length, 0);

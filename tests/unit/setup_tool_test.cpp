@@ -151,6 +151,7 @@ using fixture::bytes;
 std::string toCp437(const std::string& utf8) { return fixture::cp437(utf8); }
 using fixture::readFile;
 using fixture::record;
+using fixture::viewOf;
 using fixture::writeFile;
 
 // A message with its lines, broken at blanks, joined again.
@@ -169,10 +170,6 @@ std::string flowing(const std::string& text) {
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
-}
-
-TextView viewOf(const std::string& s) {
-    return TextView{reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint16_t>(s.size())};
 }
 
 std::string textOf(TextView t) { return std::string(reinterpret_cast<const char*>(t.data), t.length); }

@@ -296,6 +296,11 @@ def hard_disk_missing() -> str | None:
     return None
 
 
+def crlf(lines: list[str] | tuple) -> bytes:
+    """The lines as a DOS text file: CR LF after each, code page 437."""
+    return "".join(line + "\r\n" for line in lines).encode("cp437")
+
+
 def guide_autoexec(drive: str = "A:", after: list[str] | tuple = ()) -> bytes:
     """The start-up file of the user guide (docs/guide.md, the first
     ```bat block), its drive letter changed to `drive` and its line
@@ -314,7 +319,7 @@ def guide_autoexec(drive: str = "A:", after: list[str] | tuple = ()) -> bytes:
             lines.extend(after)
             continue
         lines.append(line)
-    return ("\r\n".join(lines) + "\r\n").encode("cp437")
+    return crlf(lines)
 
 
 def freedos_13_config(drive: str, menu_seconds: int) -> bytes:
@@ -338,7 +343,7 @@ def freedos_13_config(drive: str, menu_seconds: int) -> bytes:
         f"1?SHELL={drive}\\COMMAND.COM {drive}\\ /E:1024 /P={drive}\\FDAUTO.BAT",
         f"23?SHELL={drive}\\COMMAND.COM {drive}\\ /E:512 /P={drive}\\FDAUTO.BAT",
     ]
-    return "".join(line + "\r\n" for line in lines).encode("cp437")
+    return crlf(lines)
 
 
 def guide_configuration(drive: str = "A:") -> list[str]:
@@ -382,9 +387,8 @@ def lock_floppy(path: str | os.PathLike, dos_dir: Path, files: dict[str, bytes],
     if start == "install":
         config = [line for line in (disk.read("CONFIG.SYS") or b"").decode("cp437").splitlines() if line.strip()]
         config += [line for line in guide_configuration("A:") if line.upper() not in {c.upper() for c in config}]
-        content["CONFIG.SYS"] = "".join(line + "\r\n" for line in config).encode("cp437")
-        content["AUTOEXEC.BAT"] = autoexec if autoexec is not None else \
-            "".join(line + "\r\n" for line in ["@ECHO OFF", *after]).encode("cp437")
+        content["CONFIG.SYS"] = crlf(config)
+        content["AUTOEXEC.BAT"] = autoexec if autoexec is not None else crlf(["@ECHO OFF", *after])
     elif start == "batch":
         content["AUTOEXEC.BAT"] = autoexec if autoexec is not None else guide_autoexec("A:", after)
     else:

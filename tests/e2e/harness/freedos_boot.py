@@ -78,8 +78,7 @@ def next_start(c: Context, disk: freedos.Floppy) -> tuple[list, str]:
     # The start-up configuration keeps all but its INSTALL= line, so that
     # the recorder's run is the lock's next start.
     config = (disk.read("CONFIG.SYS") or b"").decode("cp437").splitlines()
-    disk.put({"CONFIG.SYS": "".join(line + "\r\n" for line in config
-                                    if not line.strip().upper().startswith("INSTALL=")).encode("cp437"),
+    disk.put({"CONFIG.SYS": freedos.crlf([line for line in config if not line.strip().upper().startswith("INSTALL=")]),
               "SCREC.COM": (c.dos_dir / "SCREC.COM").read_bytes(), "NOKEYS.TXT": b"",
               "AUTOEXEC.BAT": ("@ECHO OFF\r\nA:\r\nCD \\VESTRIK\r\n"
                                "A:\\SCREC.COM A: VESTRIK.COM < A:\\NOKEYS.TXT\r\n"

@@ -23,14 +23,14 @@ KERNEL_COMPLAINS = re.compile(r"error in line|Bad or missing|Unrecognized comman
 
 # FreeDOS 1.3's start-up on C:, its menu's default after one second here.
 CONFIG = freedos.freedos_13_config("C:", 1)
-AUTO = "".join(line + "\r\n" for line in [
+AUTO = freedos.crlf([
     "@ECHO OFF",
     "SET DOSDIR=C:\\FREEDOS",
     "SET PATH=C:\\FREEDOS\\BIN;C:\\",
     "PROMPT $P$G",
     'IF "%CONFIG%"=="1" ECHO ' + RAN + " MENU-1",
     'IF NOT "%CONFIG%"=="1" ECHO ' + RAN + " CONFIG-%CONFIG%",
-]).encode("cp437")
+])
 PROGRAMS = ("VESTRIK.COM", "VSTART.COM", "VINSTALL.COM", "VSETUP.COM")
 
 
@@ -62,8 +62,7 @@ def at_prompt(screen) -> bool:
 def booted(pc: freedos.PC, timeout: float = 60) -> str:
     """Until the boot shows the gate ("gate"), FDAUTO.BAT's line at a
     prompt ("fdauto"), or a prompt without it ("shell")."""
-    screen = pc.wait_for(lambda s: PROMPT in s.text() or (RAN in s.text() and at_prompt(s)) or at_prompt(s),
-                         timeout)
+    screen = pc.wait_for(lambda s: PROMPT in s.text() or at_prompt(s), timeout)
     if PROMPT in screen.text():
         return "gate"
     return "fdauto" if RAN in screen.text() else "shell"
