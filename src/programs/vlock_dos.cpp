@@ -122,16 +122,7 @@ bool findDirectory(TextView given) {
     }
     if (length == 0) directory[length++] = '.';
     directory[length] = 0;
-    Registers r{};
-    r.ax = 0x6000;  // DS:SI the name, ES:DI 128 bytes for the full one
-    r.si = nearAddress(directory);
-    r.di = nearAddress(truename);
-    intcall(0x21, r);
-    if (r.carry) return false;
-    uint16_t n = 0;
-    while (truename[n] != 0) ++n;
-    if (n > 3 && truename[n - 1] == '\\') truename[--n] = 0;
-    return setFileDirectory(truename);
+    return fullName(directory, truename) == 0 && setFileDirectory(truename);
 }
 
 [[noreturn]] void unload() {

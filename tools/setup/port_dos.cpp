@@ -109,16 +109,12 @@ uint16_t firstKeyTheLockCannotReceive(const uint8_t*, uint16_t count) { return c
 // directory is entered again at once.
 uint16_t enterSetupDirectory(const char* path) {
     char full[128];
-    Registers r{};
-    r.ax = 0x6000;  // DS:SI the name, ES:DI 128 bytes for the full one
-    r.si = nearAddress(path);
-    r.di = nearAddress(full);
-    intcall(0x21, r);
-    if (r.carry) return r.ax;
+    uint16_t error = fullName(path, full);
+    if (error != 0) return error;
     char before[3 + 64];
     uint8_t drive = static_cast<uint8_t>((full[0] | 0x20) - 'a');
     bool onDrive = full[1] == ':' && currentDirectory(drive, before);
-    uint16_t error = changeCurrentDirectory(full);
+    error = changeCurrentDirectory(full);
     if (error != 0) return error;
     if (onDrive) changeCurrentDirectory(before);
     return setFileDirectory(full) ? 0 : dosError::pathNotFound;

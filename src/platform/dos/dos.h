@@ -68,6 +68,10 @@ uint8_t currentDrive();
 // "A:\" and the path DOS gives (47h), into `path` (68 bytes); false when
 // DOS refuses (no such drive).
 bool currentDirectory(uint8_t drive, char* path);
+// DOS's own full name of `name` (60h: drive, the path from the root, the
+// directories' real names) into `full` (128 bytes), with no backslash at
+// its end but the root's: 0 or the DOS error.
+uint16_t fullName(const char* name, char* full);
 // The current directory of its drive changed (3Bh): 0 or the DOS error.
 uint16_t changeCurrentDirectory(const char* path);
 // Runs the program `name` (4B00h) with the command tail `tail` of `length`

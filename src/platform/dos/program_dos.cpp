@@ -108,6 +108,19 @@ bool currentDirectory(uint8_t drive, char* path) {
     return !r.carry;
 }
 
+uint16_t fullName(const char* name, char* full) {
+    Registers r{};
+    r.ax = 0x6000;  // DS:SI the name, ES:DI 128 bytes for the full one
+    r.si = nearAddress(name);
+    r.di = nearAddress(full);
+    intcall(0x21, r);
+    if (r.carry) return r.ax;
+    uint16_t n = 0;
+    while (full[n] != 0) ++n;
+    if (n > 3 && full[n - 1] == '\\') full[n - 1] = 0;
+    return 0;
+}
+
 uint16_t changeCurrentDirectory(const char* path) {
     Registers r{};
     r.ax = 0x3B00;
