@@ -222,6 +222,14 @@ def test_programs_and_batch_file(t: Checks) -> None:
             "REM Vestrik startet aus CONFIG.SYS: VESTRIK" in batch
             and "REM Vestrik startet aus CONFIG.SYS: IF ERRORLEVEL 1 GOTO STOP" in batch
             and "CD \\VESTRIK" in batch and ":STOP" in batch, str(batch))
+    # A batch file too large to look through is left as it was, with a notice.
+    large = crlf(OLDER_WAY + ["REM " + "x" * 70] * 45)
+    root = tree({"CONFIG.SYS": crlf(["SHELL=C:\\COMMAND.COM /P"]), "AUTOEXEC.BAT": large})
+    done = install(["--root", str(root)])
+    t.check(f"a batch file of {len(large)} bytes: left as it was, the notice says to take out the lock's start",
+            done.returncode == 0 and (root / "AUTOEXEC.BAT").read_bytes() == large
+            and "AUTOEXEC.BAT ist größer als 3072 Bytes oder nicht lesbar" in said(done)
+            and "diese Zeilen von Hand entfernen" in said(done), said(done))
     foreign = scratch / "foreign"
     foreign.mkdir()
     shutil.copyfile(dos_dir / "VESTRIK.COM", foreign / "VESTRIK.COM")

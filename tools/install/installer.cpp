@@ -770,14 +770,18 @@ void takeOutBatchStart() {
     }
     EntryInfo e;
     diskLookUp(batch, e);
-    if (e.kind != EntryKind::file || e.size > maxStartupBytes) return;
-    bool whole;
-    if (diskReadFile(batch, textA.bytes, sizeof textA.bytes, textA.length, whole) != 0 || !whole) return;
+    if (e.kind != EntryKind::file) return;
+    said.subject = view(batch);
+    // A file that cannot be looked through may start the lock a second time.
+    bool whole = false;
+    if (e.size > maxStartupBytes || diskReadFile(batch, textA.bytes, sizeof textA.bytes, textA.length, whole) != 0 ||
+        !whole)
+        return tell(TEXT("Hinweis: \x07 ist größer als 3072 Bytes oder nicht lesbar:\r\n"
+                         "startet sie die Sperre auch, diese Zeilen von Hand entfernen.\r\n"));
     uint8_t taken;
     Refusal refusal;
     takeOutEarlierStart(textA.view(), withoutDrive(target), textB, taken, refusal);
     if (taken == 0) return;
-    said.subject = view(batch);
     said.number = taken;
     if ((e.attributes & fileAttribute::readOnly) != 0)
         return tell(TEXT("Hinweis: \x07 startet die Sperre auch, ist aber schreibgeschützt: diese Zeilen\r\n"
